@@ -1,0 +1,29 @@
+# Quick start: `make run` plays the game, `make test` runs the whole test suite.
+JOBS ?= $(shell nproc)
+ARGS ?=
+
+.PHONY: deps build run test test-asan bench clean
+
+deps:
+	@bash scripts/install-deps
+
+build: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS)
+
+run: build
+	./build/release/zorbly $(ARGS)
+
+test: build
+	ctest --preset release -j $(JOBS)
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests
+	ctest --preset asan -j $(JOBS)
+
+bench: build
+	@for b in build/release/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

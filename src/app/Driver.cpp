@@ -1,0 +1,232 @@
+#include "app/Driver.h"
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <ostream>
+#include <sstream>
+
+#include "engine/ui/UINode.h"
+#include "engine/ui/Widgets.h"
+
+namespace app {
+
+using engine::Camera;
+using engine::Vec2;
+
+bool parseFloat(const std::string& s, float& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e && std::isfinite(out);
+}
+
+bool parseInt(const std::string& s, int& out) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+
+namespace {
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w) words.push_back(w);
+    return words;
+}
+
+Vec2 toCanvas(float x, float y) { return {x, Camera::kRefHeight - y}; }
+
+std::string pathOf(const engine::Node* n) {
+    // Paths start at the screen: the child of a canvas.
+    std::vector<std::string> parts;
+    for (const engine::Node* p = n; p && p->parent(); p = p->parent()) {
+        if (dynamic_cast<const engine::Canvas*>(p)) break;
+        parts.push_back(p->name());
+    }
+    std::string s;
+    for (size_t i = parts.size(); i-- > 0;) {
+        s += parts[i];
+        if (i) s += '/';
+    }
+    return s;
+}
+
+void collectTappable(const engine::Node* n, std::vector<const engine::UINode*>& out) {
+    if (!n->activeInHierarchy()) return;
+    if (n->isUI()) {
+        auto* u = static_cast<const engine::UINode*>(n);
+        if (dynamic_cast<const engine::Button*>(u) || u->onClick) out.push_back(u);
+    }
+    for (auto& c : n->children()) collectTappable(c.get(), out);
+}
+}  // namespace
+
+Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
+    : app_(app), out_(out), err_(err) {
+    auto expect = [](const std::vector<std::string>& a, size_t n, const char* usage) {
+        return a.size() == n ? std::string() : std::string("usage: ") + usage;
+    };
+    addCommand("wait", [this, expect](const auto& a) {
+        if (auto e = expect(a, 1, "wait SECONDS"); !e.empty()) return e;
+        float s;
+        if (!parseFloat(a[0], s) || s < 0) return std::string("wait needs a number of seconds >= 0");
+        runFor(s);
+        return std::string();
+    });
+    for (const char* name : {"press", "move", "release"}) {
+        std::string n = name;
+        addCommand(n, [this, n, expect](const auto& a) {
+            if (auto e = expect(a, 2, (n + " X Y").c_str()); !e.empty()) return e;
+            float x, y;
+            if (!parseFloat(a[0], x) || !parseFloat(a[1], y))
+                return std::string("coordinates must be numbers");
+            if (n == "press") press(x, y);
+            else if (n == "move") move(x, y);
+            else release(x, y);
+            return std::string();
+        });
+    }
+    addCommand("tap", [this, expect](const auto& a) {
+        if (auto e = expect(a, 1, "tap PATH"); !e.empty()) return e;
+        engine::UINode* el = findElement(a[0]);
+        if (!el) return "no element '" + a[0] + "' on screen";
+        Vec2 c = el->canvasRect().center();
+        float x = c.x, y = Camera::kRefHeight - c.y;
+        press(x, y);
+        release(x, y);
+        return std::string();
+    });
+    addCommand("buttons", [this, expect](const auto& a) {
+        if (auto e = expect(a, 0, "buttons"); !e.empty()) return e;
+        out_ << nlohmann::json(tappablePaths()).dump() << std::endl;
+        return std::string();
+    });
+    addCommand("screenshot", [this, expect](const auto& a) {
+        if (auto e = expect(a, 1, "screenshot FILE"); !e.empty()) return e;
+        if (!app_.screenshot(a[0])) return "cannot write " + a[0];
+        return std::string();
+    });
+    addCommand("dump", [this, expect](const auto& a) {
+        if (auto e = expect(a, 0, "dump"); !e.empty()) return e;
+        out_ << dump().dump() << std::endl;
+        return std::string();
+    });
+    addCommand("quit", [this](const auto&) {
+        quit_ = true;
+        return std::string();
+    });
+}
+
+void Driver::addCommand(const std::string& name, Handler h) { commands_[name] = std::move(h); }
+
+void Driver::addDumpField(std::function<void(nlohmann::json&)> f) {
+    dumpFields_.push_back(std::move(f));
+}
+
+void Driver::frame() { app_.step(kFrame); }
+
+void Driver::runFor(float seconds) {
+    // Game time is scaled; while the clock stands still, count real frames so a wait ends.
+    auto& t = app_.world().time;
+    double end = t.time + seconds - 1e-6;
+    double realEnd = t.unscaledTime + seconds - 1e-6;
+    while (t.time < end && t.unscaledTime < realEnd) frame();
+}
+
+bool Driver::runUntil(const std::function<bool()>& done, float maxSeconds) {
+    auto& t = app_.world().time;
+    double end = t.time + maxSeconds;
+    double realEnd = t.unscaledTime + maxSeconds;
+    while (!done()) {
+        if (t.time >= end || t.unscaledTime >= realEnd) return false;
+        frame();
+    }
+    return true;
+}
+
+void Driver::press(float x, float y) {
+    app_.world().input.push(engine::PointerEventType::Down, toCanvas(x, y));
+    frame();
+}
+void Driver::move(float x, float y) {
+    app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
+    frame();
+}
+void Driver::release(float x, float y) {
+    app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
+    app_.world().input.push(engine::PointerEventType::Up, toCanvas(x, y));
+    frame();
+}
+
+engine::UINode* Driver::findElement(const std::string& path) const {
+    auto& root = const_cast<engine::App&>(app_).world().root();
+    for (auto& c : root.children()) {
+        auto* cv = dynamic_cast<engine::Canvas*>(c.get());
+        if (!cv) continue;
+        engine::Node* n = cv;
+        std::istringstream parts(path);
+        std::string part;
+        while (n && std::getline(parts, part, '/')) n = n->child(part);
+        if (n && n != cv && n->isUI() && n->activeInHierarchy())
+            return static_cast<engine::UINode*>(n);
+    }
+    return nullptr;
+}
+
+std::vector<std::string> Driver::tappablePaths() const {
+    auto& world = const_cast<engine::App&>(app_).world();
+    std::vector<const engine::UINode*> all;
+    collectTappable(&world.root(), all);
+    std::vector<std::string> paths;
+    for (auto* u : all) {
+        if (!u->effectivelyInteractable()) continue;
+        engine::UINode* hit = world.raycast(u->canvasRect().center());
+        bool reaches = false;
+        for (engine::Node* n = hit; n; n = n->parent())
+            if (n == u) reaches = true;
+        if (reaches) paths.push_back(pathOf(u));
+    }
+    return paths;
+}
+
+nlohmann::json Driver::dump() {
+    auto& w = app_.world();
+    nlohmann::json j;
+    j["time"] = w.time.time;
+    j["frame"] = w.time.frameCount;
+    j["timeScale"] = w.time.timeScale;
+    j["sounds"] = w.soundsPlayed;
+    w.soundsPlayed.clear();
+    for (auto& f : dumpFields_) f(j);
+    return j;
+}
+
+std::string Driver::execute(const std::string& line) {
+    auto words = split(line);
+    if (words.empty()) return "";
+    auto it = commands_.find(words[0]);
+    if (it == commands_.end()) return "unknown command '" + words[0] + "'";
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    engine::World::Scope scope(app_.world());
+    return it->second(args);
+}
+
+int Driver::run(std::istream& script) {
+    std::string line;
+    int number = 0;
+    while (!quit_ && std::getline(script, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::string error = execute(line);
+        if (!error.empty()) {
+            err_ << "error: " << number << ": " << error << std::endl;
+            return 2;
+        }
+    }
+    return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,71 @@
+#pragma once
+// The automation driver: runs a headless game from a script, one command per line, stepping
+// frames of 1/60 s. Game subsystems add their own commands and dump fields.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/App.h"
+
+namespace engine {
+class UINode;
+}
+
+namespace app {
+
+class Driver {
+public:
+    static constexpr float kFrame = 1.f / 60.f;
+    /// A command's handler: returns an error reason, or "" on success.
+    using Handler = std::function<std::string(const std::vector<std::string>& args)>;
+
+    Driver(engine::App& app, std::ostream& out, std::ostream& err);
+
+    void addCommand(const std::string& name, Handler h);
+    void addDumpField(std::function<void(nlohmann::json&)> f);
+
+    /// Run a whole script. Returns the exit status: 0, or 2 on the first failing command.
+    int run(std::istream& script);
+    /// Run one line (no comment handling). Returns the error reason or "".
+    std::string execute(const std::string& line);
+
+    /// Step one frame.
+    void frame();
+    /// Run frames for `seconds` of game time (real frames of 1/60 s while the clock is stopped).
+    void runFor(float seconds);
+    /// Run frames until `done` holds; false after `maxSeconds` of game time.
+    bool runUntil(const std::function<bool()>& done, float maxSeconds);
+
+    /// Pointer helpers on the reference canvas; coordinates as scripts give them (origin at
+    /// the top left, y down).
+    void press(float x, float y);
+    void move(float x, float y);
+    void release(float x, float y);
+
+    /// The on-screen UI element at a path "Screen/Child/...", or null.
+    engine::UINode* findElement(const std::string& path) const;
+    /// Paths of the tappable elements that a tap at their centre would reach.
+    std::vector<std::string> tappablePaths() const;
+    nlohmann::json dump();
+    bool quitRequested() const { return quit_; }
+    engine::App& app() { return app_; }
+    std::ostream& out() { return out_; }
+
+private:
+    engine::App& app_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::map<std::string, Handler> commands_;
+    std::vector<std::function<void(nlohmann::json&)>> dumpFields_;
+    bool quit_ = false;
+};
+
+/// Parse a number argument; false when it is not one.
+bool parseFloat(const std::string& s, float& out);
+bool parseInt(const std::string& s, int& out);
+
+}  // namespace app

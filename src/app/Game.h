@@ -1,0 +1,33 @@
+#pragma once
+// Putting the game together: the world, its services and the game scene, in a window or
+// headless under the driver.
+#include <cstdint>
+#include <string>
+
+namespace engine {
+class App;
+class World;
+}  // namespace engine
+
+namespace app {
+
+class Driver;
+
+struct GameOptions {
+    std::string dataDir;
+    uint64_t seed = 0;  ///< 0: from the clock
+    bool headless = false;
+    std::string script;
+    int windowW = 540, windowH = 960;
+};
+
+bool parseWindowSize(const std::string& s, int& w, int& h);
+
+/// Build the game scene into the app's world (services, screens, board).
+void buildGame(engine::App& app, const GameOptions& options);
+/// Register the game's driver commands and dump fields.
+void registerGameCommands(Driver& driver);
+/// Run the game as the options say; returns the process exit status.
+int runGame(const GameOptions& options);
+
+}  // namespace app

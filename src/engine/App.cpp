@@ -1,0 +1,141 @@
+#include "engine/App.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/Log.h"
+
+#include "engine/audio/AudioDevice.h"
+
+#include "engine/render/SdlRenderer.h"
+
+namespace engine {
+
+App::App(const AppOptions& options) : options_(options) {
+    world_ = std::make_unique<World>(options.seed);
+    world_->headless = options.headless;
+    world_->viewport = Viewport::fit(options.windowW, options.windowH);
+}
+
+App::~App() {
+    world_.reset();  // nodes may still stop sounds on the device
+    audio_.reset();
+    drawer_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void App::setAudio(std::unique_ptr<AudioDevice> device) {
+    audio_ = std::move(device);
+    world_->audio = audio_.get();
+}
+
+bool App::openWindow() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        logLine(std::string("window: ") + SDL_GetError());
+        return false;
+    }
+    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, options_.windowW, options_.windowH,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        logLine(std::string("window: ") + SDL_GetError());
+        return false;
+    }
+    // Vertical sync stays off: the loop paces itself at 60 frames per second.
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer_) {
+        logLine(std::string("window: no renderer: ") + SDL_GetError());
+        return false;
+    }
+    drawer_ = std::make_unique<SdlRenderer>(renderer_);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    world_->viewport = Viewport::fit(w, h);
+    world_->headless = false;
+    return true;
+}
+
+void App::handleEvents() {
+    SDL_Event e;
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    float kx = static_cast<float>(outW) / winW, ky = static_cast<float>(outH) / winH;
+    auto toCanvas = [&](int x, int y) { return world_->viewport.windowToCanvas(x * kx, y * ky); };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: running_ = false; break;
+            case SDL_KEYDOWN:
+                if (e.key.repeat) break;
+                if (onKey) onKey(e.key.keysym.sym);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    world_->input.push(PointerEventType::Down, toCanvas(e.button.x, e.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                world_->input.push(PointerEventType::Move, toCanvas(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT)
+                    world_->input.push(PointerEventType::Up, toCanvas(e.button.x, e.button.y));
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+                    world_->viewport = Viewport::fit(outW, outH);
+                } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    world_->sendApplicationPause(true);
+                } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                    world_->sendApplicationPause(false);
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: world_->sendApplicationPause(true); break;
+            case SDL_APP_DIDENTERFOREGROUND: world_->sendApplicationPause(false); break;
+            default: break;
+        }
+    }
+}
+
+int App::runWindow() {
+    using clock = std::chrono::steady_clock;
+    running_ = true;
+    const auto frame = std::chrono::microseconds(1000000 / Time::kTargetFps);
+    auto last = clock::now();
+    auto next = last + frame;
+    DrawList list;
+    while (running_) {
+        handleEvents();
+        if (!running_) break;
+        auto now = clock::now();
+        float dt = std::chrono::duration<float>(now - last).count();
+        last = now;
+        world_->step(dt);
+        list.commands.clear();
+        world_->buildDrawList(list);
+        drawer_->draw(list, world_->viewport);
+        SDL_RenderPresent(renderer_);
+        // Sleep to the next frame's deadline instead of spinning.
+        now = clock::now();
+        if (next > now) std::this_thread::sleep_until(next);
+        next += frame;
+        if (clock::now() > next + frame * 4) next = clock::now() + frame;  // after a hitch
+    }
+    return 0;
+}
+
+void App::step(float dt) { world_->step(dt); }
+
+bool App::screenshot(const std::string& path) {
+    DrawList list;
+    world_->buildDrawList(list);
+    int w = options_.windowW, h = options_.windowH;
+    return writeFramePng(list, w, h, path);
+}
+
+}  // namespace engine

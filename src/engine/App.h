@@ -1,0 +1,62 @@
+#pragma once
+// The application: one world and the backend that shows it. In a window it runs the frame loop
+// itself (60 frames per second, sleeping between frames); headless, its caller steps it with a
+// fixed frame time.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/World.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+class SdlRenderer;
+class AudioDevice;
+
+struct AppOptions {
+    bool headless = false;
+    int windowW = 540, windowH = 960;
+    uint64_t seed = 1;
+    std::string title = "Zorbly";
+};
+
+class App {
+public:
+    explicit App(const AppOptions& options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    World& world() { return *world_; }
+    const AppOptions& options() const { return options_; }
+
+    /// Open the window (false with one log line when there is no display).
+    bool openWindow();
+    /// Run the window's frame loop until it is closed. Returns the exit status.
+    int runWindow();
+    /// Headless: run one frame of `dt` seconds.
+    void step(float dt);
+    /// Write the current frame as PNG (in every mode).
+    bool screenshot(const std::string& path);
+    /// Install the audio device; the app owns it.
+    void setAudio(std::unique_ptr<AudioDevice> device);
+    /// Called on every key press in the window (SDL keycode).
+    std::function<void(int key)> onKey;
+    /// Ask the window loop to stop after this frame.
+    void quit() { running_ = false; }
+
+private:
+    void handleEvents();
+    AppOptions options_;
+    std::unique_ptr<World> world_;
+    std::unique_ptr<AudioDevice> audio_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> drawer_;
+    bool running_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,114 @@
+#include "engine/Tween.h"
+
+#include <algorithm>
+
+#include "engine/Time.h"
+
+namespace engine {
+
+Tween& TweenManager::add(const void* target, float duration) {
+    auto t = std::make_unique<Tween>();
+    t->target_ = target;
+    t->duration_ = std::max(0.f, duration);
+    t->ease_ = kDefaultEase;
+    t->serial_ = ++serial_;
+    Tween& ref = *t;
+    // Tweens made during a tick start on the next one, so a completion that chains a tween
+    // does not run it twice in one frame.
+    (ticking_ ? pending_ : tweens_).push_back(std::move(t));
+    return ref;
+}
+
+void TweenManager::finish(Tween& t) {
+    t.dead_ = true;
+    if (t.onComplete_) {
+        auto f = std::move(t.onComplete_);
+        t.onComplete_ = nullptr;
+        f();
+    }
+}
+
+void TweenManager::tick() {
+    ticking_ = true;
+    for (size_t i = 0; i < tweens_.size(); ++i) {
+        Tween& t = *tweens_[i];
+        if (t.dead_) continue;
+        float dt = t.unscaled_ ? time_.unscaledDeltaTime : time_.deltaTime;
+        if (!t.started_) {
+            if (t.delay_ > 0) {
+                t.delay_ -= dt;
+                if (t.delay_ > 0) continue;
+                dt = -t.delay_;  // carry the rest of the frame into the tween
+                t.delay_ = 0;
+            }
+            t.started_ = true;
+            if (t.onBegin) t.onBegin();
+            if (t.dead_) continue;
+        }
+        t.elapsed_ += dt;
+        bool loopEnded = t.duration_ <= 0 || t.elapsed_ >= t.duration_;
+        float p = t.duration_ <= 0 ? 1.f : std::min(1.f, t.elapsed_ / t.duration_);
+        bool backward = t.loopType_ == LoopType::Yoyo && (t.loopsDone_ % 2 == 1);
+        float e = evaluate(t.ease_, backward ? 1 - p : p);
+        if (t.apply) t.apply(e);
+        if (t.dead_ || !loopEnded) continue;
+        ++t.loopsDone_;
+        if (t.loops_ < 0 || t.loopsDone_ < t.loops_) {
+            t.elapsed_ = t.duration_ > 0 ? t.elapsed_ - t.duration_ : 0;
+            if (t.loopType_ == LoopType::Incremental && t.onBegin) t.onBegin();
+            continue;
+        }
+        finish(t);
+    }
+    ticking_ = false;
+    std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
+    for (auto& p : pending_) tweens_.push_back(std::move(p));
+    pending_.clear();
+}
+
+int TweenManager::kill(const void* target, bool complete) {
+    int n = 0;
+    auto killIn = [&](std::vector<std::unique_ptr<Tween>>& list) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            Tween& t = *list[i];
+            if (t.dead_ || t.target_ != target) continue;
+            ++n;
+            if (complete) {
+                if (!t.started_ && t.onBegin) t.onBegin();
+                t.started_ = true;
+                bool backward = t.loopType_ == LoopType::Yoyo && t.loops_ > 0 && t.loops_ % 2 == 0;
+                if (t.apply) t.apply(backward ? 0.f : 1.f);
+                finish(t);
+            } else {
+                t.dead_ = true;
+            }
+        }
+    };
+    killIn(tweens_);
+    killIn(pending_);
+    if (!ticking_)
+        std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
+    std::erase_if(pending_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
+    return n;
+}
+
+void TweenManager::killAll() {
+    for (auto& t : tweens_) t->dead_ = true;
+    pending_.clear();
+    if (!ticking_) tweens_.clear();
+}
+
+int TweenManager::count() const {
+    int n = 0;
+    for (auto& t : tweens_) n += !t->dead_;
+    return n + static_cast<int>(pending_.size());
+}
+
+int TweenManager::countOf(const void* target) const {
+    int n = 0;
+    for (auto& t : tweens_) n += !t->dead_ && t->target_ == target;
+    for (auto& t : pending_) n += !t->dead_ && t->target_ == target;
+    return n;
+}
+
+}  // namespace engine

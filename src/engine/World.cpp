@@ -1,0 +1,277 @@
+#include "engine/World.h"
+
+#include <algorithm>
+
+#include "engine/Sprite.h"
+#include "engine/render/DrawList.h"
+#include "engine/ui/UINode.h"
+
+namespace engine {
+
+namespace {
+thread_local World* tWorld = nullptr;
+
+class RootNode : public Node {
+public:
+    RootNode() : Node("Scene") {}
+    bool wantsUpdate() const override { return false; }
+};
+}  // namespace
+
+World* World::current() { return tWorld; }
+
+World::Scope::Scope(World& w)
+    : prevWorld_(tWorld), prevScheduler_(Scheduler::current()), services_(w.services) {
+    tWorld = &w;
+    Scheduler::current() = &w.scheduler;
+}
+
+World::Scope::~Scope() {
+    tWorld = prevWorld_;
+    Scheduler::current() = prevScheduler_;
+}
+
+World::World(uint64_t seed) : scheduler(time), tweens(time), rng(seed) {
+    Scope scope(*this);
+    root_ = std::make_unique<RootNode>();
+    root_->enterWorld(this);
+    root_->refreshActive(true);
+    persistent_ = root_->add<RootNode>();
+    persistent_->setName("DontDestroyOnLoad");
+    background_ = root_->add<Canvas>("BackgroundCanvas");
+    background_->sortingOrder = -100;
+    canvas_ = root_->add<Canvas>("Canvas");
+    canvas_->sortingOrder = 100;
+}
+
+World::~World() {
+    Scope scope(*this);
+    flushDestroyed();
+    root_.reset();
+    services.clear();
+}
+
+void World::registerNode(Node* n) {
+    if (n->registryIndex_ >= 0) return;
+    n->registryIndex_ = static_cast<int>(nodes_.size());
+    nodes_.push_back(n);
+    ++liveNodes_;
+}
+
+void World::unregisterNode(Node* n) {
+    if (n->registryIndex_ < 0) return;
+    nodes_[n->registryIndex_] = nullptr;
+    n->registryIndex_ = -1;
+    --liveNodes_;
+    if (pressed_ == n) pressed_ = nullptr;
+}
+
+void World::queueDestroy(Node* n) {
+    destroyQueue_.push_back(n);
+    n->refreshActive(false);
+}
+
+void World::flushDestroyed() {
+    while (!destroyQueue_.empty()) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (Node* n : queue) {
+            // A node whose ancestor was destroyed in the same frame is already gone.
+            bool alive = n->registryIndex_ >= 0 && nodes_[n->registryIndex_] == n;
+            if (!alive) continue;
+            n->onDestroy();
+            auto owned = n->detach();
+            owned.reset();
+        }
+    }
+}
+
+void World::step(float realDelta) {
+    Scope scope(*this);
+    float dt = std::clamp(realDelta, 0.f, Time::kMaxDeltaTime);
+    time.unscaledDeltaTime = dt;
+    time.deltaTime = dt * time.timeScale;
+    time.unscaledTime += dt;
+    time.time += time.deltaTime;
+
+    processInput();
+
+    time.fixedAccumulator += time.deltaTime;
+    while (time.fixedAccumulator >= Time::kFixedStep - 1e-7) {
+        time.fixedAccumulator -= Time::kFixedStep;
+        for (size_t i = 0; i < nodes_.size(); ++i) {
+            Node* n = nodes_[i];
+            if (n && n->activeInHierarchy_ && n->wantsUpdate()) n->onFixedUpdate();
+        }
+    }
+
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        Node* n = nodes_[i];
+        if (!n || !n->activeInHierarchy_ || !n->wantsUpdate()) continue;
+        if (!n->started_) {
+            n->started_ = true;
+            n->onStart();
+            if (!n->activeInHierarchy_) continue;
+        }
+        n->onUpdate();
+    }
+
+    scheduler.tick();
+    tweens.tick();
+    flushDestroyed();
+    input.pressedThisFrame = input.releasedThisFrame = false;
+    ++time.frameCount;
+
+    // Keep the registry dense once holes pile up.
+    if (nodes_.size() > 64 && liveNodes_ < nodes_.size() / 2) {
+        std::vector<Node*> dense;
+        dense.reserve(liveNodes_);
+        for (Node* n : nodes_)
+            if (n) {
+                n->registryIndex_ = static_cast<int>(dense.size());
+                dense.push_back(n);
+            }
+        nodes_.swap(dense);
+    }
+}
+
+void World::sendApplicationPause(bool paused) {
+    Scope scope(*this);
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+        Node* n = nodes_[i];
+        if (n && n->activeInHierarchy_) n->onApplicationPause(paused);
+    }
+}
+
+// --- UI events ---
+
+namespace {
+bool clippedOut(const UINode* n, Vec2 p) {
+    for (const UINode* a = n->parentUI(); a; a = a->parentUI())
+        if (a->clipChildren && !a->canvasRect().contains(p)) return true;
+    return false;
+}
+
+UINode* raycastIn(UINode* n, Vec2 p) {
+    if (!n->activeInHierarchy() || !n->blocksRaycasts) return nullptr;
+    const auto& kids = n->children();
+    for (size_t i = kids.size(); i-- > 0;) {
+        Node* c = kids[i].get();
+        if (!c->isUI()) continue;
+        if (UINode* hit = raycastIn(static_cast<UINode*>(c), p)) return hit;
+    }
+    if (!n->raycastTarget) return nullptr;
+    Vec2 local = n->worldMatrix().inverse().apply(p);
+    Rect r = n->localRect();
+    if (!r.contains(local) || clippedOut(n, p)) return nullptr;
+    return n;
+}
+}  // namespace
+
+UINode* World::raycast(Vec2 p) const {
+    std::vector<Canvas*> canvases;
+    for (auto& c : root_->children())
+        if (auto* cv = dynamic_cast<Canvas*>(c.get())) canvases.push_back(cv);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder > b->sortingOrder; });
+    for (Canvas* cv : canvases)
+        if (UINode* hit = raycastIn(cv, p)) return hit;
+    return nullptr;
+}
+
+void World::processInput() {
+    auto events = std::move(input.queued);
+    input.queued.clear();
+    for (const PointerEvent& e : events) {
+        switch (e.type) {
+            case PointerEventType::Down: {
+                input.held = true;
+                input.pressedThisFrame = true;
+                input.canvasPosition = lastPointer_ = e.canvas;
+                UINode* hit = raycast(e.canvas);
+                pressed_ = (hit && hit->effectivelyInteractable()) ? hit : nullptr;
+                if (pressed_) pressed_->pointerDown();
+                break;
+            }
+            case PointerEventType::Move: {
+                Vec2 delta = e.canvas - lastPointer_;
+                input.canvasPosition = lastPointer_ = e.canvas;
+                if (input.held && pressed_ && pressed_->activeInHierarchy()) pressed_->drag(delta);
+                break;
+            }
+            case PointerEventType::Up: {
+                input.held = false;
+                input.releasedThisFrame = true;
+                input.canvasPosition = lastPointer_ = e.canvas;
+                UINode* p = pressed_;
+                pressed_ = nullptr;
+                if (p && p->activeInHierarchy()) {
+                    UINode* hit = raycast(e.canvas);
+                    bool inside = false;
+                    for (Node* n = hit; n; n = n->parent())
+                        if (n == p) inside = true;
+                    p->pointerUp(inside && p->effectivelyInteractable());
+                }
+                break;
+            }
+        }
+    }
+}
+
+// --- drawing ---
+
+namespace {
+void collectWorld(const Node* n, std::vector<const WorldDrawable*>& out) {
+    if (!n->activeInHierarchy()) return;
+    if (n->isUI()) return;
+    if (auto* d = dynamic_cast<const WorldDrawable*>(n))
+        if (d->visible) out.push_back(d);
+    for (auto& c : n->children()) collectWorld(c.get(), out);
+}
+
+void drawUI(const UINode* n, DrawList& out, float alpha) {
+    if (!n->activeInHierarchy()) return;
+    alpha *= n->groupAlpha;
+    if (alpha <= 0.001f) return;
+    n->drawUI(out, n->worldMatrix(), alpha);
+    if (n->clipChildren) {
+        DrawCommand c;
+        c.kind = DrawCommand::ClipPush;
+        c.clip = n->canvasRect();
+        out.commands.push_back(c);
+    }
+    for (auto& c : n->children())
+        if (c->isUI()) drawUI(static_cast<const UINode*>(c.get()), out, alpha);
+    if (n->clipChildren) {
+        DrawCommand c;
+        c.kind = DrawCommand::ClipPop;
+        out.commands.push_back(c);
+    }
+}
+}  // namespace
+
+void World::buildDrawList(DrawList& out) const {
+    out.clearColor = camera.background;
+    std::vector<Canvas*> canvases;
+    for (auto& c : root_->children())
+        if (auto* cv = dynamic_cast<Canvas*>(c.get())) canvases.push_back(cv);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<const WorldDrawable*> sprites;
+    collectWorld(root_.get(), sprites);
+    std::stable_sort(sprites.begin(), sprites.end(),
+                     [](auto* a, auto* b) { return a->sortingOrder < b->sortingOrder; });
+    Affine toCanvas = camera.worldToCanvasMatrix();
+    bool worldDrawn = false;
+    for (Canvas* cv : canvases) {
+        if (!worldDrawn && cv->sortingOrder >= 0) {
+            for (auto* s : sprites) s->draw(out, toCanvas);
+            worldDrawn = true;
+        }
+        drawUI(cv, out, 1.f);
+    }
+    if (!worldDrawn)
+        for (auto* s : sprites) s->draw(out, toCanvas);
+}
+
+}  // namespace engine

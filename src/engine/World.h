@@ -1,0 +1,100 @@
+#pragma once
+// One running game world: its scene tree, clock, sequences, value animations, services,
+// random generator, pointer input, camera and UI canvases. Worlds are independent, so tests
+// and the simulator can run several side by side.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/Input.h"
+#include "engine/Node.h"
+#include "engine/Random.h"
+#include "engine/Scheduler.h"
+#include "engine/Services.h"
+#include "engine/Time.h"
+#include "engine/Tween.h"
+
+namespace engine {
+
+class Canvas;
+class UINode;
+class AudioDevice;
+struct DrawList;
+
+class World {
+public:
+    explicit World(uint64_t seed = 1);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    /// The world being stepped (or entered with a Scope) on this thread.
+    static World* current();
+    /// Enter a world on this thread: services, scheduler and current world point at it.
+    class Scope {
+    public:
+        explicit Scope(World& w);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        World* prevWorld_;
+        Scheduler* prevScheduler_;
+        Services::Scope services_;
+    };
+
+    Time time;
+    Scheduler scheduler;
+    TweenManager tweens;
+    Services services;
+    Random rng;
+    Input input;
+    Camera camera;
+    Viewport viewport = Viewport::fit(540, 960);
+    AudioDevice* audio = nullptr;  ///< null in headless worlds that play nothing
+    /// Sound names played since the last time they were taken (for automation).
+    std::vector<std::string> soundsPlayed;
+    bool headless = true;
+
+    Node& root() { return *root_; }
+    /// Scene objects that survive scene loads live here.
+    Node& persistentRoot() { return *persistent_; }
+    Canvas& canvas() { return *canvas_; }                  ///< main UI, above the world
+    Canvas& backgroundCanvas() { return *background_; }    ///< drawn below the world
+
+    /// Run one frame of `realDelta` seconds (scaled by the time scale for game time).
+    void step(float realDelta);
+    /// Tell every node the application was sent to the background (true) or came back.
+    void sendApplicationPause(bool paused);
+    /// Build this frame's drawing in canvas space.
+    void buildDrawList(DrawList& out) const;
+
+    /// The topmost UI element under a canvas point that catches the pointer, or null.
+    UINode* raycast(Vec2 canvasPoint) const;
+    /// The element that received the current press, if any.
+    UINode* pressedElement() const { return pressed_; }
+
+    // registry (used by Node)
+    void registerNode(Node* n);
+    void unregisterNode(Node* n);
+    void queueDestroy(Node* n);
+    size_t nodeCount() const { return liveNodes_; }
+
+private:
+    void processInput();
+    void flushDestroyed();
+    std::unique_ptr<Node> root_;
+    Node* persistent_ = nullptr;
+    Canvas* canvas_ = nullptr;
+    Canvas* background_ = nullptr;
+    std::vector<Node*> nodes_;
+    size_t liveNodes_ = 0;
+    std::vector<Node*> destroyQueue_;
+    UINode* pressed_ = nullptr;
+    Vec2 lastPointer_;
+};
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+// What a frame draws, in reference-canvas space, independent of the backend that draws it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+enum class TextAlign { Left, Center, Right };
+
+struct DrawCommand {
+    enum Kind { MeshKind, TextKind, ClipPush, ClipPop } kind = MeshKind;
+    std::shared_ptr<const Mesh> mesh;
+    Affine transform;  ///< local to canvas
+    Color tint;
+    // text
+    std::string text;
+    float fontPx = 0;  ///< em size in canvas pixels
+    TextAlign align = TextAlign::Center;
+    float boxWidth = 0;  ///< text box width in local units (for left/right alignment)
+    Rect clip;           ///< canvas rectangle for ClipPush
+};
+
+struct DrawList {
+    Color clearColor;
+    std::vector<DrawCommand> commands;
+};
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+#include "engine/render/Mesh.h"
+
+#include <cfloat>
+
+namespace engine {
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+}
+
+Rect Mesh::bounds() const {
+    if (positions.empty()) return {};
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    for (auto p : positions) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void Mesh::addFan(Vec2 center, const std::vector<Vec2>& ring, Color c, Color rim) {
+    int base = static_cast<int>(positions.size());
+    positions.push_back(center);
+    colors.push_back(c);
+    for (auto p : ring) {
+        positions.push_back(p);
+        colors.push_back(rim);
+    }
+    int n = static_cast<int>(ring.size());
+    for (int i = 0; i < n; ++i) {
+        indices.push_back(base);
+        indices.push_back(base + 1 + i);
+        indices.push_back(base + 1 + (i + 1) % n);
+    }
+}
+
+void Mesh::addPolygon(const std::vector<Vec2>& outline, Color c) {
+    Vec2 center;
+    for (auto p : outline) center += p;
+    if (!outline.empty()) center = center / static_cast<float>(outline.size());
+    addFan(center, outline, c, c);
+}
+
+void Mesh::addBand(const std::vector<Vec2>& outer, const std::vector<Vec2>& inner, Color co,
+                   Color ci) {
+    int base = static_cast<int>(positions.size());
+    int n = static_cast<int>(std::min(outer.size(), inner.size()));
+    for (int i = 0; i < n; ++i) {
+        positions.push_back(outer[i]);
+        colors.push_back(co);
+        positions.push_back(inner[i]);
+        colors.push_back(ci);
+    }
+    for (int i = 0; i < n; ++i) {
+        int a = base + 2 * i, b = base + 2 * ((i + 1) % n);
+        indices.insert(indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+    }
+}
+
+void Mesh::addStroke(const std::vector<Vec2>& pts, float width, Color c, bool closed) {
+    int n = static_cast<int>(pts.size());
+    if (n < 2) return;
+    int segs = closed ? n : n - 1;
+    for (int i = 0; i < segs; ++i) {
+        Vec2 a = pts[i], b = pts[(i + 1) % n];
+        Vec2 d = b - a;
+        float len = d.length();
+        if (len < 1e-6f) continue;
+        Vec2 nrm{-d.y / len * width * 0.5f, d.x / len * width * 0.5f};
+        int base = static_cast<int>(positions.size());
+        for (Vec2 p : {a + nrm, a - nrm, b + nrm, b - nrm}) {
+            positions.push_back(p);
+            colors.push_back(c);
+        }
+        indices.insert(indices.end(), {base, base + 1, base + 2, base + 1, base + 3, base + 2});
+    }
+    // round the joints so bends do not show notches
+    for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
+        addFan(pts[i], shapes::circleOutline(width * 0.5f, 10, pts[i]), c, c);
+}
+
+void Mesh::append(const Mesh& m, Affine t) {
+    int base = static_cast<int>(positions.size());
+    for (auto p : m.positions) positions.push_back(t.apply(p));
+    colors.insert(colors.end(), m.colors.begin(), m.colors.end());
+    for (int i : m.indices) indices.push_back(base + i);
+}
+
+namespace shapes {
+
+std::vector<Vec2> roundedRectOutline(float w, float h, float r, int seg) {
+    r = std::min({r, w * 0.5f, h * 0.5f});
+    std::vector<Vec2> out;
+    float hx = w * 0.5f - r, hy = h * 0.5f - r;
+    const Vec2 corners[4] = {{hx, hy}, {-hx, hy}, {-hx, -hy}, {hx, -hy}};
+    for (int c = 0; c < 4; ++c)
+        for (int i = 0; i <= seg; ++i) {
+            float a = (c * 90.f + 90.f * i / seg) * kPi / 180.f;
+            out.push_back({corners[c].x + r * std::cos(a), corners[c].y + r * std::sin(a)});
+        }
+    return out;
+}
+
+std::vector<Vec2> circleOutline(float r, int segments, Vec2 c) {
+    std::vector<Vec2> out;
+    for (int i = 0; i < segments; ++i) {
+        float a = 2 * kPi * i / segments;
+        out.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return out;
+}
+
+std::shared_ptr<const Mesh> rect(float w, float h) {
+    auto m = std::make_shared<Mesh>();
+    m->addPolygon({{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}});
+    return m;
+}
+
+std::shared_ptr<const Mesh> roundedRect(float w, float h, float radius, int seg) {
+    auto m = std::make_shared<Mesh>();
+    m->addPolygon(roundedRectOutline(w, h, radius, seg));
+    return m;
+}
+
+std::shared_ptr<const Mesh> roundedRectShaded(float w, float h, float radius, Color top,
+                                              Color bottom) {
+    auto m = std::make_shared<Mesh>();
+    auto outline = roundedRectOutline(w, h, radius, 6);
+    int base = 0;
+    m->positions.push_back({0, 0});
+    m->colors.push_back(lerp(bottom, top, 0.5f));
+    for (auto p : outline) {
+        m->positions.push_back(p);
+        m->colors.push_back(lerp(bottom, top, (p.y / h) + 0.5f));
+    }
+    int n = static_cast<int>(outline.size());
+    for (int i = 0; i < n; ++i) m->indices.insert(m->indices.end(), {base, 1 + i, 1 + (i + 1) % n});
+    return m;
+}
+
+std::shared_ptr<const Mesh> circle(float r, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->addPolygon(circleOutline(r, segments));
+    return m;
+}
+
+std::shared_ptr<const Mesh> ring(float r, float thickness, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->addBand(circleOutline(r, segments), circleOutline(r - thickness, segments), Color::white(),
+               Color::white());
+    return m;
+}
+
+std::shared_ptr<const Mesh> star(int points, float outer, float inner) {
+    std::vector<Vec2> out;
+    for (int i = 0; i < points * 2; ++i) {
+        float a = kPi / 2 + kPi * i / points;
+        float r = (i % 2 == 0) ? outer : inner;
+        out.push_back({r * std::cos(a), r * std::sin(a)});
+    }
+    auto m = std::make_shared<Mesh>();
+    m->addFan({0, 0}, out);
+    return m;
+}
+
+std::shared_ptr<const Mesh> glow(float r, int segments) {
+    auto m = std::make_shared<Mesh>();
+    m->addFan({0, 0}, circleOutline(r, segments), Color::white(), Color(1, 1, 1, 0));
+    return m;
+}
+
+}  // namespace shapes
+}  // namespace engine

@@ -1,0 +1,57 @@
+#pragma once
+// Draws a DrawList with an SDL renderer: a window's accelerated one or a software renderer on
+// a surface. Both take the same path, so what a screenshot shows is what the window shows.
+#include <SDL.h>
+
+#include <list>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+#include "engine/Camera.h"
+#include "engine/render/DrawList.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+class SdlRenderer {
+public:
+    explicit SdlRenderer(SDL_Renderer* r);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    /// Clear to the letterbox colour, draw the list through `vp`.
+    void draw(const DrawList& list, const Viewport& vp);
+    /// Width of a text in canvas pixels at `fontPx`.
+    float measure(const std::string& text, float fontPx);
+
+    /// Path of the game's bold font.
+    static std::string fontPath();
+
+private:
+    struct TextTexture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        int lastUsed = 0;
+    };
+    TTF_Font* font(int px);
+    TextTexture* text(const std::string& s, int px);
+    void drawMesh(const DrawCommand& c, const Affine& toWindow);
+    void drawText(const DrawCommand& c, const Affine& toWindow, const Viewport& vp);
+    void trimCache();
+
+    SDL_Renderer* r_;
+    std::map<int, TTF_Font*> fonts_;
+    std::unordered_map<std::string, TextTexture> texts_;
+    std::vector<SDL_Vertex> verts_;
+    std::vector<SDL_Rect> clips_;
+    int frame_ = 0;
+};
+
+/// Render one frame of `list` offscreen at `w` x `h` and write it as PNG. Works without any
+/// video driver. Returns false (and logs) when the file cannot be written.
+bool writeFramePng(const DrawList& list, int w, int h, const std::string& path);
+
+}  // namespace engine

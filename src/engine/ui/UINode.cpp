@@ -1,0 +1,110 @@
+#include "engine/ui/UINode.h"
+
+#include <cfloat>
+
+#include "engine/Camera.h"
+
+namespace engine {
+
+UINode& UINode::stretch(float left, float right, float bottom, float top) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    pivot = {0.5f, 0.5f};
+    anchoredPosition = {(left - right) * 0.5f, (bottom - top) * 0.5f};
+    sizeDelta = {-(left + right), -(bottom + top)};
+    return *this;
+}
+
+UINode& UINode::place(Vec2 anchor, Vec2 position, Vec2 sz) {
+    anchorMin = anchorMax = anchor;
+    anchoredPosition = position;
+    sizeDelta = sz;
+    return *this;
+}
+
+UINode* UINode::parentUI() const {
+    Node* p = parent();
+    return (p && p->isUI()) ? static_cast<UINode*>(p) : nullptr;
+}
+
+Vec2 UINode::size() const {
+    const UINode* p = parentUI();
+    Vec2 ps = p ? p->size() : Vec2{Camera::kRefWidth, Camera::kRefHeight};
+    return {(anchorMax.x - anchorMin.x) * ps.x + sizeDelta.x,
+            (anchorMax.y - anchorMin.y) * ps.y + sizeDelta.y};
+}
+
+Rect UINode::localRect() const {
+    Vec2 s = size();
+    return {-s.x * pivot.x, -s.y * pivot.y, s.x, s.y};
+}
+
+Affine UINode::localMatrix() const {
+    const UINode* p = parentUI();
+    if (!p) {
+        // A canvas root sits with its lower-left corner at the canvas origin.
+        return Affine::translate(size().x * pivot.x, size().y * pivot.y);
+    }
+    Rect pr = p->localRect();
+    Vec2 amin{pr.x + anchorMin.x * pr.w, pr.y + anchorMin.y * pr.h};
+    Vec2 amax{pr.x + anchorMax.x * pr.w, pr.y + anchorMax.y * pr.h};
+    Vec2 pos = amin + Vec2{(amax.x - amin.x) * pivot.x, (amax.y - amin.y) * pivot.y} +
+               anchoredPosition;
+    return Affine::translate(pos.x, pos.y) * Affine::rotate(localRotation()) *
+           Affine::scale(localScale().x, localScale().y);
+}
+
+Rect UINode::canvasRect() const {
+    Rect r = localRect();
+    Affine m = worldMatrix();
+    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
+    for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x, r.y + r.h},
+                   Vec2{r.x + r.w, r.y + r.h}}) {
+        Vec2 q = m.apply(p);
+        x0 = std::min(x0, q.x);
+        y0 = std::min(y0, q.y);
+        x1 = std::max(x1, q.x);
+        y1 = std::max(y1, q.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool UINode::effectivelyInteractable() const {
+    for (const UINode* n = this; n; n = n->parentUI())
+        if (!n->interactable) return false;
+    return true;
+}
+
+bool UINode::effectivelyBlocksRaycasts() const {
+    for (const UINode* n = this; n; n = n->parentUI())
+        if (!n->blocksRaycasts) return false;
+    return true;
+}
+
+float UINode::effectiveAlpha() const {
+    float a = 1;
+    for (const UINode* n = this; n; n = n->parentUI()) a *= n->groupAlpha;
+    return a;
+}
+
+void UINode::drawUI(DrawList&, const Affine&, float) const {}
+
+void UINode::pointerDown() {
+    if (onPointerDown) onPointerDown();
+}
+void UINode::pointerUp(bool inside) {
+    if (onPointerUp) onPointerUp();
+    if (inside && onClick) onClick();
+}
+void UINode::drag(Vec2) {
+    if (onDrag) onDrag();
+}
+
+Canvas::Canvas(std::string name) : UINode(std::move(name)) {
+    anchorMin = {0, 0};
+    anchorMax = {0, 0};
+    pivot = {0.5f, 0.5f};
+    sizeDelta = {Camera::kRefWidth, Camera::kRefHeight};
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+#pragma once
+// The UI canvas's elements: images, labels, buttons and scroll views.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Mesh.h"
+#include "engine/ui/UINode.h"
+
+namespace engine {
+
+/// A filled rectangle (optionally rounded), or a mesh scaled to fit the rectangle.
+class Image : public UINode {
+public:
+    explicit Image(std::string name = "Image", Color c = Color::white())
+        : UINode(std::move(name)), color(c) {
+        raycastTarget = true;
+    }
+    Color color;
+    float cornerRadius = 0;  ///< canvas pixels
+    /// Optional picture mesh, in a unit box (-0.5..0.5), stretched over the rectangle.
+    std::shared_ptr<const Mesh> mesh;
+    /// With a mesh: keep its aspect ratio inside the rectangle.
+    bool preserveAspect = true;
+    /// A soft drop shadow below the body.
+    float shadow = 0;
+    void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
+    void setAlpha(float a) { color.a = a; }
+
+private:
+    mutable std::shared_ptr<const Mesh> cache_;
+    mutable Vec2 cacheSize_{-1, -1};
+    mutable float cacheRadius_ = -1;
+};
+
+class Label : public UINode {
+public:
+    explicit Label(std::string name = "Label", std::string t = {}, float px = 48)
+        : UINode(std::move(name)), text(std::move(t)), fontPx(px) {}
+    std::string text;
+    float fontPx;  ///< em size in canvas pixels
+    Color color = Color::white();
+    TextAlign align = TextAlign::Center;
+    void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
+    void setAlpha(float a) { color.a = a; }
+};
+
+/// A clickable image: darkens while pressed, ignores the pointer when not interactable.
+class Button : public Image {
+public:
+    explicit Button(std::string name = "Button", Color c = Color::white());
+    /// Listeners called on a click (press and release inside while interactable).
+    std::vector<std::function<void()>> clickListeners;
+    /// Listeners called when the pointer goes down on the button while interactable.
+    std::vector<std::function<void()>> pressListeners;
+    void addListener(std::function<void()> f) { clickListeners.push_back(std::move(f)); }
+    bool pressed() const { return pressed_; }
+    void pointerDown() override;
+    void pointerUp(bool inside) override;
+    void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
+
+private:
+    bool pressed_ = false;
+};
+
+/// A vertical scroll view: its child "Content" moves with the dragging pointer, clipped to the
+/// view, and keeps a little momentum.
+class ScrollView : public Image {
+public:
+    explicit ScrollView(std::string name = "ScrollView");
+    UINode* content() const { return content_; }
+    /// 0 at the top, 1 at the bottom of the content.
+    float normalizedPosition() const;
+    void setNormalizedPosition(float v);
+    void drag(Vec2 delta) override;
+    void pointerUp(bool inside) override;
+    void onUpdate() override;
+    bool wantsUpdate() const override { return true; }
+
+private:
+    void clampContent();
+    UINode* content_;
+    float velocity_ = 0;
+};
+
+}  // namespace engine

@@ -186,13 +186,13 @@ TEST(SoundBank, WavFileReadsBackAsTheSameSamples) {
                               ("zorbly-score-" + std::to_string(::getpid()) + ".wav"))
                                  .string();
     ASSERT_TRUE(SoundBank::writeWav(clip, path));
-    SDL_AudioSpec spec;
+    SDL_AudioSpec wav;
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    ASSERT_NE(SDL_LoadWAV(path.c_str(), &spec, &buffer, &bytes), nullptr) << SDL_GetError();
-    EXPECT_EQ(spec.freq, 44100);
-    EXPECT_EQ(spec.channels, 1);
-    EXPECT_EQ(spec.format, AUDIO_S16LSB);
+    ASSERT_NE(SDL_LoadWAV(path.c_str(), &wav, &buffer, &bytes), nullptr) << SDL_GetError();
+    EXPECT_EQ(wav.freq, 44100);
+    EXPECT_EQ(wav.channels, 1);
+    EXPECT_EQ(wav.format, AUDIO_S16LSB);
     const std::vector<std::int16_t> pcm = toPcm16(clip);
     ASSERT_EQ(bytes, pcm.size() * 2);
     EXPECT_EQ(std::memcmp(buffer, pcm.data(), bytes), 0);

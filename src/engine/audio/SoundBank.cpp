@@ -30,36 +30,37 @@ struct Recipe {
 // The recipes are a table; one layer a line reads better than any reflowing of it.
 // clang-format off
 
-// Shared voices, so related sounds sound like one family.
-const Layer kPluck{.gen = Bell, .dur = 0.42, .f0 = hz(72), .attack = 0.002, .decay = 0.12, .ratio = 1, .index = 1.8};
-const Layer kBrass{.gen = Tone, .dur = 0.2, .f0 = hz(72), .attack = 0.012, .decay = 0.16, .bright = 0.55};
-const Layer kGlass{.gen = Bell, .dur = 0.32, .f0 = hz(96), .gain = 0.7, .attack = 0.001, .decay = 0.08,
-                   .ratio = 3.5, .index = 0.7};
-const Layer kChime{.gen = Bell, .dur = 0.55, .f0 = hz(88), .attack = 0.002, .decay = 0.16, .ratio = 1.4, .index = 1.1};
-const Layer kShimmer{.gen = Noise, .dur = 0.35, .f0 = 8000, .gain = 0.15, .attack = 0.02, .decay = 0.1, .band = 0.7};
-const Layer kClick{.gen = Noise, .dur = 0.03, .f0 = 3500, .attack = 0.0005, .decay = 0.006, .band = 0.4};
-const Layer kCoin{.gen = Tone, .dur = 0.06, .f0 = hz(83), .attack = 0.001, .bright = 0.45, .odd = true};
-
-// A chain of merges climbs a major scale, one step per link.
-Recipe match(int link) {
-    static const float kScale[] = {72, 74, 76, 77, 79, 81};
-    const float note = kScale[link - 1];
-    return {"match_" + std::to_string(link),
-            {shifted(kPluck, note - 72, 0),
-             {.gen = Tone, .dur = 0.42, .f0 = hz(note), .gain = 0.35, .decay = 0.2},
-             {.gen = Bell, .dur = 0.25, .f0 = hz(note + 12), .gain = 0.3, .attack = 0.001, .decay = 0.05,
-              .ratio = 3, .index = 0.6}}};
-}
-
-// The quiet merges: rounder, slower to speak and lower in the mix.
-Recipe softMatch(int link) {
-    static const float kNotes[] = {72, 76, 79};
-    return {"_match_" + std::to_string(link),
-            {{.gen = Tone, .dur = 0.36, .f0 = hz(kNotes[link - 1]), .attack = 0.008, .decay = 0.11, .bright = 0.25}},
-            0.55};
-}
-
+// Built on first use rather than at start-up, so no other file can see it half made.
 std::vector<Recipe> makeRecipes() {
+    // Shared voices, so related sounds sound like one family.
+    const Layer kPluck{.gen = Bell, .dur = 0.42, .f0 = hz(72), .attack = 0.002, .decay = 0.12, .ratio = 1, .index = 1.8};
+    const Layer kBrass{.gen = Tone, .dur = 0.2, .f0 = hz(72), .attack = 0.012, .decay = 0.16, .bright = 0.55};
+    const Layer kGlass{.gen = Bell, .dur = 0.32, .f0 = hz(96), .gain = 0.7, .attack = 0.001, .decay = 0.08,
+                       .ratio = 3.5, .index = 0.7};
+    const Layer kChime{.gen = Bell, .dur = 0.55, .f0 = hz(88), .attack = 0.002, .decay = 0.16, .ratio = 1.4, .index = 1.1};
+    const Layer kShimmer{.gen = Noise, .dur = 0.35, .f0 = 8000, .gain = 0.15, .attack = 0.02, .decay = 0.1, .band = 0.7};
+    const Layer kClick{.gen = Noise, .dur = 0.03, .f0 = 3500, .attack = 0.0005, .decay = 0.006, .band = 0.4};
+    const Layer kCoin{.gen = Tone, .dur = 0.06, .f0 = hz(83), .attack = 0.001, .bright = 0.45, .odd = true};
+
+    // A chain of merges climbs a major scale, one step per link.
+    const auto match = [&](int link) -> Recipe {
+        static const float kScale[] = {72, 74, 76, 77, 79, 81};
+        const float note = kScale[link - 1];
+        return {"match_" + std::to_string(link),
+                {shifted(kPluck, note - 72, 0),
+                 {.gen = Tone, .dur = 0.42, .f0 = hz(note), .gain = 0.35, .decay = 0.2},
+                 {.gen = Bell, .dur = 0.25, .f0 = hz(note + 12), .gain = 0.3, .attack = 0.001, .decay = 0.05,
+                  .ratio = 3, .index = 0.6}}};
+    };
+
+    // The quiet merges: rounder, slower to speak and lower in the mix.
+    const auto softMatch = [](int link) -> Recipe {
+        static const float kNotes[] = {72, 76, 79};
+        return {"_match_" + std::to_string(link),
+                {{.gen = Tone, .dur = 0.36, .f0 = hz(kNotes[link - 1]), .attack = 0.008, .decay = 0.11, .bright = 0.25}},
+                0.55};
+    };
+
     std::vector<Recipe> r;
     r.push_back({"Achievement 2", seq(kBrass, {0, 4, 7}, 0.1) + Layers{
         {.gen = Tone, .at = 0.3, .dur = 0.75, .f0 = hz(84), .attack = 0.012, .decay = 0.35, .bright = 0.55, .vibrato = 0.1}}
@@ -118,9 +119,11 @@ std::vector<Recipe> makeRecipes() {
         {.gen = Noise, .dur = 0.04, .f0 = 3000, .f1 = 800, .gain = 0.6, .attack = 0.0005, .decay = 0.008},
         {.gen = Tone, .dur = 0.09, .f0 = 300, .f1 = 900, .attack = 0.001, .decay = 0.03},
         {.gen = Tone, .at = 0.08, .dur = 0.2, .f0 = hz(84), .f1 = hz(91), .attack = 0.002, .decay = 0.08, .bright = 0.3}}});
+    // Soft and low, yet with enough overtones that a phone speaker, which has no bass, still
+    // gives the block its weight.
     r.push_back({"Put", {
-        {.gen = Tone, .dur = 0.16, .f0 = 150, .f1 = 55, .attack = 0.002, .decay = 0.045, .bright = 0.15},
-        {.gen = Noise, .dur = 0.05, .f0 = 600, .f1 = 200, .gain = 0.35, .attack = 0.001, .decay = 0.012}}});
+        {.gen = Tone, .dur = 0.16, .f0 = 220, .f1 = 80, .attack = 0.002, .decay = 0.045, .bright = 0.35},
+        {.gen = Noise, .dur = 0.05, .f0 = 900, .f1 = 250, .gain = 0.45, .attack = 0.001, .decay = 0.012}}});
     // A coin: a short square-ish note and a longer one a fourth up. Heard often, so kept quieter.
     r.push_back({"Score", {kCoin, shifted({.gen = Tone, .dur = 0.22, .f0 = hz(83), .attack = 0.001, .decay = 0.08,
                                            .bright = 0.45, .odd = true}, 5, 0.06)}, 0.6});

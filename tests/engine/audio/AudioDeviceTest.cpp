@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "engine/Log.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/audio/SoundBank.h"
+
+namespace engine {
+namespace {
+
+TEST(NullAudioDevice, RecordsWhatWasPlayedInOrder) {
+    NullAudioDevice device;
+    const int a = device.play(SoundBank::synthesize("Shoot"));
+    const int b = device.play(SoundBank::synthesize("Put"), 0.5f, 1.5f);
+    device.play(SoundBank::synthesize("match_2"));
+    EXPECT_GE(a, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(device.play(SoundBank::synthesize("not a sound")), -1);
+    EXPECT_EQ(device.takePlayed(), (std::vector<std::string>{"Shoot", "Put", "match_2"}));
+    EXPECT_TRUE(device.takePlayed().empty());
+}
+
+/// A clip that cannot end by itself while a test looks at it.
+AudioClip longSilence() {
+    AudioClip clip;
+    clip.name = "silence";
+    clip.samples.assign(AudioClip::kSampleRate * 30, 0.0f);
+    return clip;
+}
+
+TEST(SdlAudioDevice, PlaysPausesAndStopsByHandle) {
+    // The dummy driver runs the mixer without any sound hardware.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudioDevice device;
+    ASSERT_TRUE(device.isOpen());
+    const AudioClip clip = longSilence();
+    const int first = device.play(clip);
+    ASSERT_GE(first, 0);
+    EXPECT_TRUE(device.isPlaying(first));
+    device.pause(first);
+    EXPECT_TRUE(device.isPlaying(first));
+    device.resume(first);
+    device.stop(first);
+    EXPECT_FALSE(device.isPlaying(first));
+
+    // The freed channel is reused, but the old handle must not reach the new sound.
+    const int second = device.play(clip, 0.5f, 2.0f);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(second, first);
+    device.stop(first);
+    EXPECT_TRUE(device.isPlaying(second));
+    EXPECT_FALSE(device.isPlaying(-1));
+}
+
+TEST(SdlAudioDevice, DropsSoundsWhenEveryChannelIsBusy) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlAudioDevice device;
+    ASSERT_TRUE(device.isOpen());
+    const AudioClip clip = longSilence();
+    std::vector<int> handles;
+    for (int i = 0; i < SdlAudioDevice::kChannels; ++i) handles.push_back(device.play(clip));
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), -1), 0);
+    EXPECT_EQ(device.play(clip), -1);
+    device.pauseAll();
+    for (int h : handles) EXPECT_TRUE(device.isPlaying(h));
+    device.resumeAll();
+}
+
+TEST(SdlAudioDevice, WithoutADeviceItLogsOnceAndStaysSilent) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    LogCapture log;
+    SdlAudioDevice device;
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(log.lines().size(), 1u);
+    const int handle = device.play(SoundBank::synthesize("Button2"));
+    EXPECT_EQ(handle, -1);
+    device.pauseAll();
+    device.stop(handle);
+    EXPECT_FALSE(device.isPlaying(handle));
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+}  // namespace
+}  // namespace engine

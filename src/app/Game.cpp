@@ -3,13 +3,19 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/GameScene.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "platform/DataFolder.h"
+#include "screens/AudioSystem.h"
 
 namespace app {
 
@@ -20,12 +26,38 @@ bool parseWindowSize(const std::string& s, int& w, int& h) {
     return w >= 90 && h >= 160 && w <= 8192 && h <= 8192;
 }
 
-void buildGame(engine::App& app, const GameOptions&) {
+namespace {
+std::filesystem::path defaultDataDir() {
+    // The per-user preference folder, as the platform defines it.
+    if (char* p = SDL_GetPrefPath("Zorbly", "zorbly")) {
+        std::filesystem::path path(p);
+        SDL_free(p);
+        return path;
+    }
+    return platform::DataFolder::path();
+}
+}  // namespace
+
+void buildGame(engine::App& app, const GameOptions& options) {
     engine::World::Scope scope(app.world());
+    platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
+                                                       : std::filesystem::path(options.dataDir));
+    AudioSystem::Init();
     buildGameScene(app.world());
 }
 
-void registerGameCommands(Driver&) {}
+void registerGameCommands(Driver& driver) {
+    for (const char* name : {"setting", "unset", "get"}) {
+        driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
+            std::vector<std::string> words{name};
+            words.insert(words.end(), args.begin(), args.end());
+            std::string error;
+            runDataCommand(words, driver.out(), error);
+            return error;
+        });
+    }
+    driver.addDumpField([](nlohmann::json& j) { addDataDump(j); });
+}
 
 int runGame(const GameOptions& options) {
     engine::AppOptions ao;
@@ -36,13 +68,16 @@ int runGame(const GameOptions& options) {
                            : static_cast<uint64_t>(
                                  std::chrono::steady_clock::now().time_since_epoch().count());
     engine::App app(ao);
-    if (!options.headless) {
+    if (options.headless) {
+        app.setAudio(std::make_unique<engine::NullAudioDevice>());
+    } else {
         if (!app.openWindow()) {
             std::cerr << "zorbly: no display to open a window on; run with --headless "
                          "(and --script FILE) instead"
                       << std::endl;
             return 1;
         }
+        app.setAudio(std::make_unique<engine::SdlAudioDevice>());
     }
     buildGame(app, options);
     if (!options.headless) {

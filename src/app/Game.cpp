@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/BoardCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/GameScene.h"
@@ -44,6 +45,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                        : std::filesystem::path(options.dataDir));
     AudioSystem::Init();
     buildGameScene(app.world());
+    app.step(0);  // the scene's first frame: components start
+    startFirstGame(app.world());
 }
 
 void registerGameCommands(Driver& driver) {
@@ -57,6 +60,7 @@ void registerGameCommands(Driver& driver) {
         });
     }
     driver.addDumpField([](nlohmann::json& j) { addDataDump(j); });
+    registerBoardCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

@@ -1,0 +1,20 @@
+#pragma once
+// Remotely tunable values with their built-in defaults. Readers read them at the moment of use,
+// so a reader that runs before a fetch sees the default.
+#include <string>
+
+#include "engine/Services.h"
+
+struct RemoteConfigManager {
+    int numberToShowCompliment = 2048;
+    double doubleMin = 1024;
+    double doubleMax = 0;  ///< 0 until a fetch starts: no double-coin chance before that
+    float interCooldownTime = 30;
+    std::string skinPrice;
+    std::string freeSkinShare;
+
+    /// The values of the current world.
+    static RemoteConfigManager& instance() {
+        return engine::Services::current().get<RemoteConfigManager>();
+    }
+};

@@ -1,0 +1,180 @@
+#include "app/BoardCommands.h"
+
+#include <cmath>
+
+#include "app/Driver.h"
+#include "engine/Camera.h"
+#include "framework/PowerOfTwo.h"
+#include "gameplay/Block.h"
+#include "gameplay/BoardParts.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
+#include "screens/GPoolManager.h"
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+/// Canvas point (script coordinates, y down) over a column at the board's middle height.
+std::pair<float, float> columnPoint(int col) {
+    engine::Camera cam;
+    engine::Vec2 c = cam.worldToCanvas({GameManager::GetBlockX(col), 0.5f});
+    return {c.x, engine::Camera::kRefHeight - c.y};
+}
+
+json numberJson(double v) {
+    if (v == -1) return -1;
+    if (v < 9.007199254740992e15) return static_cast<long long>(v);
+    return v;
+}
+
+bool parseValue(const std::string& s, double& v, bool& diamond) {
+    diamond = false;
+    if (s == "inf") {
+        v = -1;
+        return true;
+    }
+    if (s == "diamond") {
+        diamond = true;
+        return true;
+    }
+    char* end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    if (!end || *end || !std::isfinite(v)) return false;
+    return AFramework::IsPowerOfTwo(v) && v >= 2;
+}
+
+bool parseColumn(const std::string& s, int& col) {
+    return parseInt(s, col) && col >= 0 && col < Constant::MAX_COLLUMN;
+}
+}  // namespace
+
+void registerBoardCommands(Driver& d) {
+    auto gm = [] { return GameManager::TryInstance(); };
+    d.addCommand("aim", [&d, gm](const std::vector<std::string>& a) {
+        int col;
+        if (a.size() != 1 || !parseColumn(a[0], col)) return std::string("usage: aim COL (0 to 4)");
+        if (!gm()) return std::string("no game");
+        auto [x, y] = columnPoint(col);
+        if (d.app().world().input.held) d.move(x, y);
+        else d.press(x, y);
+        return std::string();
+    });
+    auto settle = [&d, gm]() -> std::string {
+        GameManager* g = gm();
+        if (!g) return "no game";
+        bool ok = d.runUntil(
+            [g] {
+                return !g->IsBusy() && g->GameState() != State::PrepareToRemove &&
+                       g->GameState() != State::Remove;
+            },
+            120.f);
+        return ok ? "" : "the board did not settle within 120 s of game time";
+    };
+    d.addCommand("settle", [settle](const std::vector<std::string>& a) {
+        if (!a.empty()) return std::string("usage: settle");
+        return settle();
+    });
+    d.addCommand("shoot", [&d, gm, settle](const std::vector<std::string>& a) {
+        int col;
+        if (a.size() != 1 || !parseColumn(a[0], col)) return std::string("usage: shoot COL (0 to 4)");
+        if (!gm()) return std::string("no game");
+        auto [x, y] = columnPoint(col);
+        d.press(x, y);
+        d.release(x, y);
+        return settle();
+    });
+    d.addCommand("cell", [gm](const std::vector<std::string>& a) {
+        int col, row;
+        double v = 0;
+        bool diamond;
+        if (a.size() != 3 || !parseColumn(a[0], col) || !parseInt(a[1], row) || row < 0 ||
+            row >= Constant::MAX_ROW || !parseValue(a[2], v, diamond))
+            return std::string("usage: cell COL ROW VALUE (a power of two >= 2, inf or diamond)");
+        GameManager* g = gm();
+        if (!g) return std::string("no game");
+        if (Block* old = g->blocks[col][row]) {
+            g->blocks[col][row] = nullptr;
+            GPoolManager::Despawn(old);
+        }
+        auto* b = GPoolManager::Spawn<Block>(GameManager::blockTemplate());
+        b->setParent(g->blockHolder, false);
+        b->setLocalPosition(GameManager::GetBlockPos(col, row));
+        if (diamond) {
+            b->SetDiamond();
+            g->hasDiamondOnboard = true;
+        } else {
+            b->SetNumber(v);
+            if (v != -1 && v > g->highestNum) g->highestNum = v;
+        }
+        g->blocks[col][row] = b;
+        g->CheckConditionAndEnqueueBlock(b);
+        g->CheckAndUpdateHighestAllBlocks();
+        return std::string();
+    });
+    d.addCommand("preview", [gm](const std::vector<std::string>& a) {
+        double v;
+        bool diamond;
+        if (a.size() != 1 || !parseValue(a[0], v, diamond) || diamond)
+            return std::string("usage: preview VALUE");
+        GameManager* g = gm();
+        if (!g || !g->previewBlock) return std::string("no waiting block");
+        g->previewBlock->SetNumber(v);
+        ShootManager::instance().currentNum = v;
+        g->notBlock->SetNumber(v);
+        return std::string();
+    });
+    d.addCommand("next", [](const std::vector<std::string>& a) {
+        double v;
+        bool diamond;
+        if (a.size() != 1 || !parseValue(a[0], v, diamond) || diamond)
+            return std::string("usage: next VALUE");
+        if (!ShootManager::TryInstance()) return std::string("no game");
+        ShootManager::instance().nextNum = v;
+        return std::string();
+    });
+    d.addDumpField([gm](json& j) {
+        GameManager* g = gm();
+        ShootManager* sm = ShootManager::TryInstance();
+        if (!g || !sm) return;
+        j["state"] = ToString(g->GameState());
+        j["mode"] = g->gameMode == Gamemode::Classic ? "Classic" : "Time";
+        j["score"] = numberJson(g->score);
+        j["highestNum"] = numberJson(g->highestNum);
+        j["currentNum"] = numberJson(sm->currentNum);
+        j["nextNum"] = numberJson(sm->nextNum);
+        j["botLimit"] = sm->botLimit;
+        j["topLimit"] = sm->topLimit;
+        j["preview"] = g->previewBlock ? numberJson(g->previewBlock->num) : json(nullptr);
+        json board = json::array(), texts = json::array();
+        for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
+            int last = -1;
+            for (int r = 0; r < Constant::MAX_ROW; ++r)
+                if (g->blocks[c][r]) last = r;
+            json col = json::array(), tcol = json::array();
+            for (int r = 0; r <= last; ++r) {
+                Block* b = g->blocks[c][r];
+                if (!b) {
+                    col.push_back(nullptr);
+                    tcol.push_back(nullptr);
+                } else if (b->isCoin) {
+                    col.push_back("D");
+                    tcol.push_back("");
+                } else {
+                    col.push_back(numberJson(b->num));
+                    tcol.push_back(b->drawnText());
+                }
+            }
+            board.push_back(col);
+            texts.push_back(tcol);
+        }
+        j["board"] = board;
+        j["texts"] = texts;
+        j["holderY"] = std::round(g->blockHolder->position().y * 10000) / 10000;
+        j["hint"] = g->notBlock->isShown() ? g->currentPointerOn : -1;
+        j["busy"] = g->IsBusy();
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,329 @@
+#include "gameplay/Block.h"
+
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "framework/ExtensionMethods.h"
+#include "framework/PowerOfTwo.h"
+#include "gameplay/BlockArt.h"
+#include "gameplay/BoardTheme.h"
+#include "gameplay/Constant.h"
+#include "gameplay/GameHooks.h"
+#include "gameplay/GameManager.h"
+#include "screens/GPoolManager.h"
+
+using namespace engine;
+
+namespace {
+constexpr float kCrownScale = 0.17f;
+const Color kCrownTint = Color::rgb8(221, 81, 61);
+
+int colorIndexOf(double v) { return AFramework::ExactExponent(v) - 1; }
+}  // namespace
+
+Block::Block() : Node("Block") {
+    visual = add<Node>("Visual");
+    flashEffect = visual->add<SpriteRenderer>("Flash", block_art::shine());
+    renderer = visual->add<SpriteRenderer>("Body", block_art::body());
+    fntRenderer01 = visual->add<SpriteRenderer>("Overlay");
+    picture = visual->add<SpriteRenderer>("Picture");
+    infCircle = visual->add<SpriteRenderer>("InfCircle", block_art::infinityRing());
+    crownIcon = visual->add<SpriteRenderer>("Crown", block_art::crown());
+    crownIcon->setLocalPosition({0, 0.56f, 0});
+    crownIcon->setLocalRotation(0);
+    infIcon = visual->add<SpriteRenderer>("InfIcon", block_art::infinity());
+    starHolder = visual->add<Node>("Stars");
+    const Vec3 starPos[3] = {{-0.42f, 0.44f, 0}, {0.44f, 0.3f, 0}, {-0.3f, -0.44f, 0}};
+    for (int i = 0; i < 3; ++i) {
+        auto* s = starHolder->add<SpriteRenderer>("Star", block_art::sparkle());
+        s->setLocalPosition(starPos[i]);
+        s->setLocalScale(i == 0 ? 1.2f : 0.8f);
+        stars.push_back(s);
+    }
+    numberText = visual->add<TextRenderer>("Number");
+    numberText->setLocalPosition({0, -0.01f, 0});
+    diamondParent = visual->add<Node>("DiamondParent");
+    diamondStaEffect = diamondParent->add<SpriteRenderer>("DiamondSparkle", block_art::glow());
+    diamondStaEffect->color = Color(0.6f, 0.95f, 1, 0.6f);
+    diamond = diamondParent->add<SpriteRenderer>("Diamond", block_art::diamond());
+    blockSelection = visual->add<SpriteRenderer>("Selection", block_art::selection());
+    trail = add<Trail>("Trail");
+    UpdateSortingOrder(1);
+}
+
+void Block::cancelAnimations() {
+    auto& tw = world()->tweens;
+    for (Node* n : std::initializer_list<Node*>{this, visual, renderer, numberText, crownIcon,
+                                                infIcon, infCircle, flashEffect, diamondParent,
+                                                diamond, diamondStaEffect, blockSelection})
+        tw.kill(n);
+}
+
+void Block::onEnable() {
+    blockSelection->setActive(false);
+    blockSelection->color.a = 0;
+    UpdateSortingOrder(1);
+    setLocalScale(1);
+    setLocalRotation(0);
+    visual->setLocalPosition({0, 0, 0});
+    trail->emitting = false;
+    trail->Clear();
+    trail->visible = false;
+    world()->tweens.kill(numberText);
+    canDrag = false;
+    beingDragged = false;
+    isCoin = false;
+    flashEffect->setActive(false);
+    diamondParent->setActive(false);
+    diamondStaEffect->setLocalScale(0);
+    isHasCoin = false;
+    // The body stays hidden until the first SetNumber.
+    bodyShown_ = false;
+    renderer->visible = false;
+    for (auto* n : std::initializer_list<WorldDrawable*>{numberText, fntRenderer01, picture, infIcon,
+                                                         infCircle, crownIcon})
+        n->visible = false;
+    starHolder->setActive(false);
+}
+
+void Block::onDisable() {
+    if (world()) cancelAnimations();
+}
+
+void Block::UpdateSortingOrder(int order) {
+    flashEffect->sortingOrder = order - 1;
+    renderer->sortingOrder = order;
+    fntRenderer01->sortingOrder = order + 1;
+    picture->sortingOrder = order + 1;
+    infCircle->sortingOrder = order + 2;
+    crownIcon->sortingOrder = order + 3;
+    infIcon->sortingOrder = order + 3;
+    for (auto* s : stars) s->sortingOrder = order + 4;
+    numberText->sortingOrder = order + 5;
+    diamond->sortingOrder = order + 6;
+    diamondStaEffect->sortingOrder = order + 6;
+    blockSelection->sortingOrder = order;
+    trail->sortingOrder = order - 2;
+}
+
+void Block::PreSetNumber(double v, bool anim) {
+    isHighestNum = false;
+    auto overlay = board_theme::overlayFor(v);
+    fntRenderer01->mesh = overlay;
+    fntRenderer01->visible = overlay != nullptr;
+    fntRenderer01->color = Color(1, 1, 1, overlay ? 0.8f : 0.f);
+    auto& tweens = world()->tweens;
+    GameManager* gm = GameManager::TryInstance();
+    double highest = gm ? gm->highestNum : 0;
+    bool spriteSkin = board_theme::isSpriteSkin();
+    if (v != -1) {
+        isHighestNum = highest >= 512 && highest == v;
+        numberText->visible = !spriteSkin;
+        infIcon->visible = infCircle->visible = false;
+        crownIcon->visible = isHighestNum;
+        starHolder->setActive(isHighestNum);
+        if (isHighestNum) crownIcon->color = kCrownTint;
+        numberText->text = ExtensionMethods::ConvertToSmallText(v, 4);
+        numberText->fontSize = numberText->text.size() < 4 ? Constant::BIG_FONT_SIZE : 4.25f;
+        int c = colorIndexOf(v);
+        picture->mesh = spriteSkin ? board_theme::spriteFor(c) : nullptr;
+        picture->visible = spriteSkin;
+        tweens.kill(crownIcon);
+        tweens.kill(renderer);
+        Color target = board_theme::blockColor(c);
+        target.a = renderer->color.a;
+        if (anim) {
+            if (isHighestNum) {
+                crownIcon->setLocalScale(0);
+                tw::Scale(crownIcon, kCrownScale, 0.2f).SetDelay(0.4f).SetEase(Ease::OutBack);
+            }
+            tw::ColorTo(renderer, target, 0.3f).SetUpdate(true);
+        } else {
+            if (isHighestNum) crownIcon->setLocalScale(kCrownScale);
+            renderer->color = target;
+        }
+        Color tc = board_theme::textColor(c);
+        tc.a = numberText->color.a;
+        numberText->color = tc;
+        return;
+    }
+    // The infinite block: a ring and the infinity sign, no digits.
+    starHolder->setActive(true);
+    fntRenderer01->color.a = 0;
+    picture->visible = false;
+    numberText->text = ExtensionMethods::ConvertToSmallText(v, 4);
+    numberText->fontSize = numberText->text.size() < 4 ? Constant::BIG_FONT_SIZE : 4.25f;
+    infIcon->visible = crownIcon->visible = infCircle->visible = true;
+    crownIcon->color = Color::white();
+    infIcon->color = board_theme::textColor(-1);
+    infCircle->color = board_theme::textColor(-1);
+    tweens.kill(crownIcon);
+    tweens.kill(renderer);
+    tweens.kill(infIcon);
+    tweens.kill(infCircle);
+    Color target = board_theme::infColor();
+    if (anim) {
+        infIcon->color.a = infCircle->color.a = 0;
+        tw::Fade(infIcon, 1, 0.2f).SetDelay(0.1f);
+        tw::Fade(infCircle, 1, 0.2f).SetDelay(0.1f);
+        crownIcon->setLocalScale(0);
+        tw::Scale(crownIcon, kCrownScale, 0.2f).SetDelay(0.4f).SetEase(Ease::OutBack);
+        tw::ColorTo(renderer, target, 0.3f).SetUpdate(true);
+    } else {
+        renderer->color = target;
+        infIcon->color.a = infCircle->color.a = 1;
+        crownIcon->setLocalScale(kCrownScale);
+    }
+}
+
+void Block::SetNumber(double v) {
+    renderer->visible = true;
+    bodyShown_ = true;
+    PreSetNumber(v, false);
+    numberText->color.a = v == -1 ? 0.f : 1.f;
+    num = v;
+}
+
+void Block::SetNumberWithOutAnimation(double v) {
+    num = v;
+    PreSetNumber(v, false);
+}
+
+void Block::DoAnimSetNumberWithoutActualySetNumber(double v) {
+    PreSetNumber(v, true);
+    world()->tweens.kill(numberText);
+    numberText->color.a = 0;
+    if (v != -1) tw::Fade(numberText, 1, 0.2f).SetDelay(0.1f);
+}
+
+void Block::RefreshUI() {
+    if (num != -1) SetNumber(num);
+}
+
+void Block::CheckAndUpdateHighestBlock() {
+    GameManager* gm = GameManager::TryInstance();
+    if (!gm || num == -1) return;
+    if (num == gm->highestNum || isHighestNum) SetNumber(num);
+}
+
+void Block::SetDiamond() {
+    diamondParent->setActive(true);
+    diamondStaEffect->setLocalScale(1);
+    isCoin = true;
+}
+
+void Block::SetIsHasDiamond(bool has, bool anim) {
+    isHasCoin = has;
+    diamondParent->setActive(has);
+    if (!has) return;
+    diamondParent->setLocalPosition({0.34f, 0.34f, 0});
+    if (anim) {
+        diamondParent->setLocalScale(0);
+        tw::Scale(diamondParent, 1, 0.3f).SetEase(Ease::OutBack);
+    } else {
+        diamondParent->setLocalScale(1);
+    }
+    diamondStaEffect->setLocalScale(1);
+}
+
+bool Block::FlyDiamond() {
+    if (!isHasCoin) return false;
+    isHasCoin = false;
+    diamondParent->setActive(false);
+    if (GameManager* gm = GameManager::TryInstance()) gm->OnDiamondCollected(this);
+    return true;
+}
+
+void Block::OnStartShoot() {
+    canDrag = false;
+    ResetBlockLocalPos();
+    trail->emitting = true;
+    trail->visible = true;
+    trail->Clear();
+    Color body = renderer->color;
+    float dr = body.r - 1, dg = body.g - 1, db = body.b - 1, da = body.a - 1;
+    bool white = dr * dr + dg * dg + db * db + da * da < 1e-10f;
+    Color c = white ? numberText->color : body;
+    trail->startColor = c.withAlpha(0.8f);
+    trail->endColor = c.withAlpha(0);
+    UpdateSortingOrder(1);
+    if (auto& log = GameHooks::instance().logGameEvent) log("tap");
+}
+
+void Block::OnFinishShoot() {
+    trail->emitting = false;
+    trail->Clear();
+    trail->visible = false;
+}
+
+void Block::ResetBlockLocalPos() {
+    world()->tweens.kill(visual);
+    visual->setLocalPosition({0, 0, 0});
+}
+
+void Block::EnableDrag() {
+    GameManager* gm = GameManager::TryInstance();
+    if (!gm || !gm->isBoosterOverlayOpen) UpdateSortingOrder(10);
+    canDrag = true;
+}
+
+void Block::OnStartDrag() {
+    tw::LocalMove(visual, {0, 1, 0}, 0.15f);
+    if (auto& log = GameHooks::instance().logGameEvent) log("drag");
+}
+
+bool Block::IsOverSprite() const {
+    World* w = world();
+    Vec2 p = w->camera.canvasToWorld(w->input.canvasPosition);
+    return renderer->worldBounds().contains(p);
+}
+
+void Block::onUpdate() {
+    if (!canDrag) return;
+    GameManager* gm = GameManager::TryInstance();
+    if (!gm || gm->GameState() != State::Playing || gm->isDoingAnimShoot ||
+        !GameHooks::instance().isInGame())
+        return;
+    World* w = world();
+    if (!w->input.held) {
+        beingDragged = false;
+        return;
+    }
+    if (!beingDragged) {
+        if (!w->input.pressedThisFrame || !IsOverSprite()) return;
+        beingDragged = true;
+        OnStartDrag();
+    }
+    Vec2 p = w->camera.canvasToWorld(w->input.canvasPosition);
+    setPosition({p.x, p.y, 0});
+}
+
+void Block::OnStartMerge(Block*, int count) {
+    UpdateSortingOrder(2);
+    world()->tweens.complete(numberText);
+    numberText->color.a = 0;
+    int index = count + AFramework::ExactExponent(num) - 1;
+    Color target = index < 309 ? board_theme::blockColor(index) : board_theme::infColor();
+    world()->tweens.kill(renderer);
+    tw::ColorTo(renderer, target.withAlpha(renderer->color.a), 0.3f).SetUpdate(true);
+}
+
+void Block::DoAnimDestroy() {
+    cancelAnimations();
+    tw::Scale(this, 0, 0.4f).OnComplete([this] { GPoolManager::Despawn(this); });
+}
+
+void Block::AfterSwapAnim(int order) {
+    flashEffect->setActive(true);
+    flashEffect->sortingOrder = order;
+    flashEffect->color = Color(1, 1, 1, 0);
+    world()->tweens.kill(flashEffect);
+    auto* f = flashEffect;
+    tw::Fade(f, 0.7f, 0.3f).SetUpdate(true).OnComplete([f] {
+        tw::Fade(f, 0, 0.4f).SetUpdate(true).OnComplete([f] { f->setActive(false); });
+    });
+}
+
+std::string Block::drawnText() const {
+    if (!numberText->visible || numberText->color.a <= 0.001f || num == -1 || isCoin) return "";
+    return numberText->text;
+}

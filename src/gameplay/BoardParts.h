@@ -1,0 +1,49 @@
+#pragma once
+// The board's small parts: the hint block, the guide lines, the scrolling line decoration and
+// the label beside the launcher.
+#include "engine/Sprite.h"
+
+/// The translucent copy of the preview at the landing cell.
+class NotBlock : public engine::Node {
+public:
+    NotBlock();
+    engine::SpriteRenderer* body;
+    engine::TextRenderer* numberText;
+    void Show(float x, float y, bool isDrag);
+    void Hide();
+    void SetNumber(double v);
+    void DoAnimShoot(float duration);
+    bool isShown() const { return localPosition().y < 500; }
+    void onStart() override { Hide(); }
+};
+
+/// One column's guide line with its bright overlay.
+class VerticalLine : public engine::Node {
+public:
+    VerticalLine();
+    engine::SpriteRenderer* line;
+    engine::SpriteRenderer* bright;
+    void Show();
+    void Hide();
+    void UpdateTheme();
+};
+
+/// A decoration whose pattern scrolls sideways a little every frame.
+class MovingLine : public engine::SpriteRenderer {
+public:
+    MovingLine(float width, float height);
+    float offset = 0;
+    void onUpdate() override;
+    bool wantsUpdate() const override { return true; }
+    void draw(engine::DrawList& out, const engine::Affine& toCanvas) const override;
+
+private:
+    float width_, height_;
+};
+
+/// The label beside the launcher.
+class PreviewText : public engine::TextRenderer {
+public:
+    PreviewText();
+    void onEnable() override;
+};

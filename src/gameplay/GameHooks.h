@@ -1,0 +1,27 @@
+#pragma once
+// Calls from the board into features that sit above it (screens, quests, the event log). Each
+// feature sets its hook when it is built; until then the defaults keep the board playable.
+#include <functional>
+#include <string>
+
+#include "engine/Services.h"
+
+struct GameHooks {
+    /// The game screen is the current screen (no popup over it).
+    std::function<bool()> isInGame = [] { return true; };
+    /// The player tapped to play; the game screen answers with SetState(Playing) later.
+    std::function<void()> onTapToPlay;
+    /// The game screen's piggy-bank offer panel is open.
+    std::function<bool()> piggyOfferOpen = [] { return false; };
+    std::function<void(int)> dailyQuestOnMerge;
+    std::function<void()> dailyQuestOnReachY;
+    std::function<void(double)> logHighNum;
+    /// Game event log: "tap", "drag" and the like.
+    std::function<void(const std::string&)> logGameEvent;
+    /// The tutorial hand goes away when a tutorial shot is fired.
+    std::function<void()> hideTutorialHand;
+    /// The infinite block's celebration.
+    std::function<void()> playInfinityConfetti;
+
+    static GameHooks& instance() { return engine::Services::current().get<GameHooks>(); }
+};

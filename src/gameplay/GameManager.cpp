@@ -1,0 +1,715 @@
+#include "gameplay/GameManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/RemoteConfigManager.h"
+#include "analytics/TrackingManager.h"
+#include "data/GameData.h"
+#include "effects/MergeEffect.h"
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "framework/PowerOfTwo.h"
+#include "gameplay/Block.h"
+#include "gameplay/BoardParts.h"
+#include "gameplay/BoardTheme.h"
+#include "gameplay/GameHooks.h"
+#include "gameplay/ShootManager.h"
+#include "platform/Haptics.h"
+#include "screens/AudioSystem.h"
+#include "screens/GPoolManager.h"
+
+using namespace engine;
+using AFramework::ExactExponent;
+using AFramework::PowerOfTwo;
+
+namespace {
+constexpr int kCols = Constant::MAX_COLLUMN;
+constexpr int kRows = Constant::MAX_ROW;
+const Vec3 kPreviewPos{Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0};
+const Vec3 kPreviewStart{0, -6.054f, 0};
+
+void haptic() {
+    if (GameData::GetIsVibrate()) platform::Haptics::lightImpact();
+}
+
+/// The exponent of a regular number or of the infinite value's stand-in 2^309.
+int exponentOf(double v) { return ExactExponent(v); }
+}  // namespace
+
+const Prefab* GameManager::blockTemplate() {
+    static const Prefab p{"Block", [] { return std::make_unique<Block>(); }};
+    return &p;
+}
+
+GameManager::GameManager() : Node("GameManager") {}
+
+GameManager::~GameManager() { unregisterInstance(this); }
+
+void GameManager::onCreated() {
+    registerInstance(this);
+    blockHolder = add<Node>("BlockHolder");
+    blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
+    notBlock = blockHolder->add<NotBlock>();
+    topLimitLine = add<SpriteRenderer>("TopLimit", shapes::rect(Constant::TOTAL_ROW_WIDTH + 0.2f, 0.04f));
+    topLimitLine->sortingOrder = -18;
+    topLimitLine->setPosition({0, Constant::BLOCKS_HOLDER_START_Y + 0.62f, 0});
+    if (!ShootManager::TryInstance()) add<ShootManager>();
+}
+
+void GameManager::onStart() {
+    InitBackground();
+    UpdateTheme();
+    ResetGame();
+}
+
+void GameManager::InitBackground() {
+    for (int c = 0; c < kCols; ++c) {
+        if (!verticalLines[c]) verticalLines[c] = add<VerticalLine>();
+        verticalLines[c]->setPosition({GetBlockX(c), -0.286f, 0});
+    }
+}
+
+void GameManager::SetState(State s) { gameState_ = s; }
+
+// ---------------------------------------------------------------- board queries
+
+float GameManager::GetBlockX(int col) { return col * Constant::ROW_WIDTH - 2.8f + 0.56f; }
+float GameManager::GetBlockY(int row) { return Constant::ROW_WIDTH * row; }
+Vec3 GameManager::GetBlockPos(int col, int row) { return {GetBlockX(col), -GetBlockY(row), 0}; }
+
+std::pair<float, float> GameManager::GetCoorByBlock(const Block* b) const {
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kCols; ++c)
+            if (blocks[c][r] == b && b) return {static_cast<float>(c), static_cast<float>(r)};
+    return {-1.f, -1.f};
+}
+
+bool GameManager::IsBlockOnBoard() const { return BlocksOnBoard() > 0; }
+
+int GameManager::BlocksOnBoard() const {
+    int n = 0;
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r) n += blocks[c][r] != nullptr;
+    return n;
+}
+
+Block* GameManager::GetFirstHighestBlockOnBoard() const {
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (blocks[c][r] && blocks[c][r]->num == highestNum) return blocks[c][r];
+    return nullptr;
+}
+
+void GameManager::CheckAndUpdateHighestAllBlocks() {
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (blocks[c][r]) blocks[c][r]->CheckAndUpdateHighestBlock();
+}
+
+void GameManager::UpdateTheme() {
+    world()->camera.background = board_theme::background();
+    if (previewBlock) previewBlock->SetNumber(previewBlock->num);
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (blocks[c][r] && !blocks[c][r]->isCoin) blocks[c][r]->SetNumber(blocks[c][r]->num);
+    for (auto* l : verticalLines)
+        if (l) l->UpdateTheme();
+    topLimitLine->setActive(true);
+    topLimitLine->color = board_theme::topLimit();
+    if (previewBlock) notBlock->SetNumber(previewBlock->num);
+}
+
+// ---------------------------------------------------------------- lifecycle (minimal)
+
+void GameManager::ResetGame() {
+    StopAllCoroutines();
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (Block* b = blocks[c][r]) {
+                blocks[c][r] = nullptr;
+                GPoolManager::Despawn(b);
+            }
+    if (previewBlock) {
+        Block* p = previewBlock;
+        previewBlock = nullptr;
+        p->setParent(nullptr);
+        p->UpdateSortingOrder(-10);
+        world()->tweens.kill(p);
+        tw::Scale(p, 1, 0.1f).OnComplete([p] { GPoolManager::Despawn(p); });
+    }
+    if (shootingBlock) {
+        GPoolManager::Despawn(shootingBlock);
+        shootingBlock = nullptr;
+    }
+    blocksNeedCheck.clear();
+    blocksNeedCheckNext.clear();
+    blocksToMerge.clear();
+    blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
+    score = currentDisplayScore = 0;
+    highestNum = 2;
+    biggestBlock = nullptr;
+    sameTimeMerges = 0;
+    flagMergeDiamond = false;
+    flagShootAndNoMerge = -1;
+    isDoingAnimShoot = isUpdatingPreviewBlock = false;
+    canShowAdbreak = hasInf = hasDiamondOnboard = false;
+    diamondSpawnCounter = 0;
+    currentPointerOn = -1;
+    isPrepareToShowRating = isPrepareToShowCompliment = false;
+    isPrepareToShowDoubleCoinChance = isPrepareToShowAdBreak = false;
+    notBlock->Hide();
+    ShootManager::instance().OnReset();
+    SetState(State::None);
+}
+
+void GameManager::StartNewGame() {
+    ResetGame();
+    UpdatePreviewBlock01();
+    SetState(State::Playing);
+}
+
+void GameManager::IncreaseScore(bool) { currentDisplayScore = score; }
+void GameManager::MoveBlocksUp() {}
+void GameManager::MoveBlocksUpALittle() {}
+void GameManager::UpdateGameData(bool) {}
+void GameManager::SpawnDiamond() {}
+
+void GameManager::PrepareToShowCompliment() { isPrepareToShowCompliment = true; }
+void GameManager::PrepareToShowDoubleCoinChance() { isPrepareToShowDoubleCoinChance = true; }
+
+void GameManager::OnSettle() {
+    isDoingAnimShoot = false;
+    sameTimeMerges = 0;
+    flagShootAndNoMerge = -1;
+    notBlock->Hide();
+    if (previewBlock) notBlock->SetNumber(previewBlock->num);
+    // Until the popups after a move exist, a rise of the range clears the small blocks at once.
+    if (gameState_ == State::PrepareToRemove || gameState_ == State::Remove)
+        RemoveBlockAfterAchievement();
+}
+
+bool GameManager::IsBusy() const {
+    return isDoingAnimShoot || isUpdatingPreviewBlock || shootingBlock != nullptr;
+}
+
+// ---------------------------------------------------------------- aiming and shooting
+
+int GameManager::GetColByTouchPos() const {
+    World* w = world();
+    Vec2 p = w->camera.canvasToWorld(w->input.canvasPosition);
+    for (int c = 0; c < kCols; ++c) {
+        float x = GetBlockX(c);
+        if (p.x >= x - 0.56f && p.x < x + 0.56f) return c;
+    }
+    return -1;
+}
+
+int GameManager::GetHighestRowToShoot(int col) const {
+    if (col < 0 || col >= kCols) return -1;
+    for (int r = 0; r < kRows; ++r)
+        if (!blocks[col][r] || blocks[col][r]->isCoin) return r;
+    return -1;
+}
+
+bool GameManager::CheckShoot(int col, int row) const {
+    if (col < 0 || row < 0) return false;
+    if (row < 7) return true;
+    Block* b6 = blocks[col][6];
+    return b6 && previewBlock && b6->num == previewBlock->num;
+}
+
+void GameManager::aim(bool isDrag) {
+    int a = GetColByTouchPos();
+    if (a == currentPointerOn || isDoingAnimShoot) return;
+    State s = gameState_;
+    bool allowed = s == State::None || s == State::Playing || s == State::PrepareToRemove ||
+                   s == State::Remove || (s >= State::TutorialStep00 && s <= State::TutorialStep03);
+    if (!allowed) return;
+    if (s >= State::TutorialStep00 && s <= State::TutorialStep03) {
+        int only = (s == State::TutorialStep02) ? 4 : (s == State::TutorialStep03) ? 3 : 2;
+        if (a == only) {
+            currentPointerOn = a;
+        } else {
+            currentPointerOn = -1;
+            notBlock->Hide();
+            a = -1;
+        }
+    } else {
+        currentPointerOn = a;
+        if (a == -1) notBlock->Hide();
+    }
+    for (int c = 0; c < kCols; ++c) {
+        if (c != a) {
+            verticalLines[c]->Hide();
+            continue;
+        }
+        int row = GetHighestRowToShoot(a);
+        if (row >= 0 && row <= 6) {
+            verticalLines[c]->Show();
+            Vec3 p = GetBlockPos(a, row);
+            notBlock->Show(p.x, p.y, isDrag);
+        }
+    }
+}
+
+void GameManager::OnPointerDown() { aim(false); }
+void GameManager::OnPointerDrag() { aim(true); }
+
+void GameManager::OnPointerUp() {
+    int a = GetColByTouchPos();
+    int row = GetHighestRowToShoot(a);
+    bool ok = a != -1 && CheckShoot(a, row);
+    switch (gameState_) {
+        case State::TouchToPlay:
+            if (auto& f = GameHooks::instance().onTapToPlay) f();
+            isDoingAnimShoot = false;
+            break;
+        case State::Playing:
+            if (CheckShoot(a, row)) Shoot(a, row);
+            break;
+        case State::TutorialStep00:
+        case State::TutorialStep01:
+        case State::TutorialStep02:
+        case State::TutorialStep03: {
+            State s = gameState_;
+            int only = (s == State::TutorialStep02) ? 4 : (s == State::TutorialStep03) ? 3 : 2;
+            if (a != only) {
+                OnpanelExit(false);
+                return;
+            }
+            Shoot(a, row);
+            break;
+        }
+        default: break;  // booster pickers arrive with the boosters
+    }
+    OnpanelExit(ok);
+}
+
+void GameManager::OnpanelExit(bool isShoot) {
+    for (auto* l : verticalLines) l->Hide();
+    if (!isShoot) {
+        notBlock->Hide();
+        OnCancelShoot();
+    }
+    currentPointerOn = -1;
+}
+
+void GameManager::OnCancelShoot() {
+    if (!previewBlock) return;
+    Block* p = previewBlock;
+    isUpdatingPreviewBlock = true;
+    p->ResetBlockLocalPos();
+    world()->tweens.kill(p);
+    tw::Move(p, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, p] {
+        isUpdatingPreviewBlock = false;
+        p->EnableDrag();
+    });
+}
+
+void GameManager::placeInGrid(Block* b, int col, int row) {
+    blocks[col][row] = b;
+    b->setParent(blockHolder, true);
+    b->setLocalPosition(GetBlockPos(col, row));
+}
+
+void GameManager::Shoot(int col, int row) {
+    if (col == -1 || isDoingAnimShoot || !previewBlock || isUpdatingPreviewBlock) return;
+    if (row < 0) return;
+    isDoingAnimShoot = true;
+    flagShootAndNoMerge = 0;
+    AudioSystem::playEffect("Shoot");
+    Block* shot = previewBlock;
+    shootingBlock = shot;
+    previewBlock = nullptr;
+    shot->beingDragged = false;
+    shot->setPosition({GetBlockX(col), Constant::PREVIEW_POS_Y, 0});
+    shot->setParent(blockHolder, true);
+
+    auto& hooks = GameHooks::instance();
+    switch (gameState_) {
+        case State::TutorialStep00:
+            if (hooks.hideTutorialHand) hooks.hideTutorialHand();
+            UpdatePreviewBlock_2(2);
+            break;
+        case State::TutorialStep01:
+        case State::TutorialStep02:
+            if (hooks.hideTutorialHand) hooks.hideTutorialHand();
+            UpdatePreviewBlock_2(4);
+            break;
+        case State::TutorialStep03:
+            UpdatePreviewBlock();
+            if (hooks.hideTutorialHand) hooks.hideTutorialHand();
+            break;
+        case State::Playing: UpdatePreviewBlock(); break;
+        default: break;
+    }
+
+    Vec3 p = shot->localPosition();
+    Vec3 t = GetBlockPos(col, row);
+    float flight = std::clamp(distance(p, t) / Constant::SPEED, 0.07f, 1.f);
+    shot->OnStartShoot();
+    notBlock->DoAnimShoot(flight);
+    bool diamondCell = blocks[col][row] && blocks[col][row]->isCoin;
+    if (diamondCell) {
+        float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
+        tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
+    }
+    world()->tweens.kill(shot);
+    tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] {
+        ShootManager::instance().UpdateNum();
+        if (Block* d = blocks[col][row]; d && d->isCoin) {
+            hasDiamondOnboard = false;
+            diamondSpawnCounter = 0;
+            GameData::IncreaseDiamond(1);
+            blocks[col][row] = nullptr;
+            GPoolManager::Despawn(d);
+            haptic();
+        }
+        blocks[col][row] = shot;
+        shootingBlock = nullptr;
+        shot->OnFinishShoot();
+        CheckConditionAndEnqueueBlock(shot);
+        bool merged = Merge();
+        MoveBlocksUpALittle();
+        Block* landed = blocks[col][row];
+        if (!merged && landed && landed->num >= highestNum) {
+            highestNum = landed->num;
+            landed->SetNumber(landed->num);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- merge resolution
+
+void GameManager::CheckConditionAndEnqueueBlock(Block* b) {
+    if (std::find(blocksNeedCheckNext.begin(), blocksNeedCheckNext.end(), b) ==
+        blocksNeedCheckNext.end())
+        blocksNeedCheckNext.push_back(b);
+}
+
+namespace {
+bool matches(Block* const grid[][Constant::MAX_ROW], int c, int r, double n) {
+    if (c < 0 || c >= Constant::MAX_COLLUMN || r < 0 || r >= Constant::MAX_ROW) return false;
+    Block* x = grid[c][r];
+    return x && !x->isCoin && x->num == n;
+}
+}  // namespace
+
+std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(Block* b) const {
+    std::vector<std::pair<int, int>> out;
+    auto [fc, fr] = GetCoorByBlock(b);
+    if (fc < 0) return out;
+    int c = static_cast<int>(fc), r = static_cast<int>(fr);
+    double n = b->num;
+    bool side = false;
+    if (c >= 1 && matches(blocks, c - 1, r, n)) { out.push_back({c - 1, r}); side = true; }
+    if (c <= 3 && matches(blocks, c + 1, r, n)) { out.push_back({c + 1, r}); side = true; }
+    if (r <= 18 && matches(blocks, c, r + 1, n)) out.push_back({c, r + 1});
+    if (r >= 1 && matches(blocks, c, r - 1, n)) out.push_back(side ? std::pair{c, r - 1} : std::pair{c, r});
+    return out;
+}
+
+bool GameManager::CheckSameNumberAndMerge(Block* b) {
+    auto [fc, fr] = GetCoorByBlock(b);
+    if (fc < 0) return false;
+    int c = static_cast<int>(fc), r = static_cast<int>(fr);
+    double n = b->num;
+    Block* target = b;
+    std::vector<std::pair<int, int>> L;
+    bool sideOrBelow = false;
+    if (c >= 1 && matches(blocks, c - 1, r, n)) { L.push_back({c - 1, r}); sideOrBelow = true; }
+    if (c <= 3 && matches(blocks, c + 1, r, n)) { L.push_back({c + 1, r}); sideOrBelow = true; }
+    if (r <= 18 && matches(blocks, c, r + 1, n)) { L.push_back({c, r + 1}); sideOrBelow = true; }
+    if (r >= 1 && matches(blocks, c, r - 1, n)) {
+        if (sideOrBelow) {
+            L.push_back({c, r - 1});
+        } else {
+            L.push_back({c, r});
+            target = blocks[c][r - 1];
+        }
+    }
+    if (L.empty()) return false;
+    StartCoroutine(PlayMergeAnim(target, L));
+    CheckConditionAndEnqueueBlock(target);
+    return true;
+}
+
+bool GameManager::Merge() {
+    bool haveMerge = false;
+    while (!blocksNeedCheckNext.empty()) {
+        blocksNeedCheck.push_back(blocksNeedCheckNext.front());
+        blocksNeedCheckNext.pop_front();
+    }
+    auto addCandidate = [this](Block* x) {
+        if (std::find(blocksToMerge.begin(), blocksToMerge.end(), x) == blocksToMerge.end())
+            blocksToMerge.push_back(x);
+    };
+    while (!blocksNeedCheck.empty()) {
+        Block* b = blocksNeedCheck.front();
+        blocksNeedCheck.pop_front();
+        if (b->isCoin) continue;
+        auto S = SameNumOfBlock(b);
+        if (S.empty()) continue;
+        for (auto [c, r] : S) {
+            Block* x = blocks[c][r];
+            if (!x) continue;
+            auto T = SameNumOfBlock(x);
+            if (T.size() <= S.size()) continue;
+            addCandidate(x);
+            break;
+        }
+        addCandidate(b);
+    }
+    if (blocksToMerge.empty()) {
+        OnSettle();
+        return false;
+    }
+    auto candidates = blocksToMerge;
+    for (Block* b : candidates) haveMerge = CheckSameNumberAndMerge(b);
+    blocksToMerge.clear();
+    int k = sameTimeMerges++;
+    if (flagMergeDiamond) {
+        AudioSystem::playEffect("Merge_Diamond");
+    } else {
+        static const char* kChain[] = {"match_1", "match_2", "match_3", "match_4", "match_5", "match_6"};
+        AudioSystem::playEffect(kChain[std::min(k, 5)]);
+    }
+    flagMergeDiamond = false;
+    StartCoroutine(CheckAndShiftBlock(nullptr));
+    return haveMerge;
+}
+
+void GameManager::OnDiamondCollected(Block*) {
+    // The flight to the counter arrives with the diamond feature; the wallet pays now.
+    GameData::IncreaseDiamond(1);
+}
+
+Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> cells) {
+    const int count = static_cast<int>(cells.size());
+    auto collect = [this](Block* b) {
+        if (b->FlyDiamond()) {
+            hasDiamondOnboard = false;
+            diamondSpawnCounter = 0;
+            flagMergeDiamond = true;
+        }
+    };
+    auto placeEffect = [this, target, count](Block* absorbed) {
+        auto* fx = GPoolManager::Spawn<MergeEffect>(MergeEffect::Template());
+        if (!fx) return;
+        fx->setLocalScale(1);
+        fx->setPosition(absorbed->position());
+        fx->Init(target, count);
+        fx->setParent(blockHolder, true);
+    };
+    collect(target);
+    flagShootAndNoMerge = 1;
+    double v = 0;
+    enum { Regular, NewInfinite, InfWithInf } kind;
+    if (target->num != -1) {
+        for (auto [c, r] : cells) {
+            Block* b = blocks[c][r];
+            if (!b) continue;
+            collect(b);
+            placeEffect(b);
+            target->OnStartMerge(target, count);
+            blocks[c][r] = nullptr;
+            GPoolManager::Despawn(b);
+            notBlock->Hide();
+        }
+        int a = exponentOf(target->num);
+        v = target->num * PowerOfTwo(count);
+        score += v;
+        if (a + count > Constant::MAX_INDEX) {
+            if (!hasInf) {
+                hasInf = true;
+                if (auto& f = GameHooks::instance().playInfinityConfetti) f();
+            }
+            TrackingManager::TrackEvent("INFINITY");
+            target->DoAnimSetNumberWithoutActualySetNumber(-1);
+            target->num = -1;
+            kind = NewInfinite;
+        } else {
+            target->DoAnimSetNumberWithoutActualySetNumber(v);
+            target->num = v;
+            kind = Regular;
+        }
+        IncreaseScore(false);
+        MoveBlocksUp();
+        co_await Wait{0.1f};
+    } else {
+        score += PowerOfTwo(Constant::MAX_INDEX) * PowerOfTwo(count);
+        IncreaseScore(false);
+        for (auto [c, r] : cells) {
+            Block* b = blocks[c][r];
+            if (!b) continue;
+            collect(b);
+            placeEffect(b);
+            blocks[c][r] = nullptr;
+            GPoolManager::Despawn(b);
+            notBlock->Hide();
+        }
+        co_await Wait{0.1f};
+        kind = InfWithInf;
+    }
+
+    tw::Scale(target, 1.2f, 0.1f);
+    co_await Wait{0.1f};
+    if (kind == InfWithInf) {
+        tw::Scale(target, 1.f, 0.1f).OnComplete([target] { target->AfterSwapAnim(30); });
+        TrackingManager::TrackEvent("infXInf");
+        GameData::OnHighScoreChange(score);
+        if (auto& f = GameHooks::instance().dailyQuestOnMerge) f(1);
+        haptic();
+        co_return;
+    }
+    tw::Scale(target, 1.f, 0.1f);
+    if (kind == NewInfinite) GameData::SaveBigBlock(-1);
+
+    // Common end.
+    int e = kind == NewInfinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
+    if (v >= 1024) {
+        GameData::SaveBigBlock(kind == NewInfinite ? -1 : v);
+        canShowAdbreak = true;
+    }
+    if (v == 1024) GameData::OnMerge1024();
+    if (v == 2048) GameData::OnMerge2048();
+    switch (e) {
+        case 12: GameData::OnMatch4K(); break;
+        case 13: GameData::OnMatch8k(); break;
+        case 14: GameData::OnMatch16k(); break;
+        case 15: GameData::OnMatch32k(); break;
+        case 16: GameData::OnMatch64k(); break;
+        case 17: GameData::OnMatch128k(); break;
+        default: break;
+    }
+    int h = exponentOf(highestNum);
+    auto& rc = RemoteConfigManager::instance();
+    if (e > h) {
+        if (e <= Constant::MAX_INDEX) {
+            highestNum = v;
+            if (v >= rc.numberToShowCompliment) {
+                if (auto& f = GameHooks::instance().logHighNum) f(v);
+                PrepareToShowCompliment();
+            }
+            if (ShootManager::instance().OnHighestNumberChange()) SetState(State::PrepareToRemove);
+        } else {
+            highestNum = PowerOfTwo(Constant::MAX_INDEX + 1);
+            if (ShootManager::instance().OnHighestNumberChange()) SetState(State::Remove);
+            if (auto& f = GameHooks::instance().dailyQuestOnReachY) f();
+        }
+        CheckAndUpdateHighestAllBlocks();
+    } else if (e == h) {
+        if (v >= rc.doubleMin && v <= rc.doubleMax) {
+            biggestBlock = target;
+            PrepareToShowDoubleCoinChance();
+        }
+        target->RefreshUI();
+    }
+    GameData::OnHighScoreChange(score);
+    if (auto& f = GameHooks::instance().dailyQuestOnMerge) f(1);
+    haptic();
+}
+
+bool GameManager::IsNeedToShift() const {
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 1; r < kRows; ++r)
+            if (blocks[c][r] && !blocks[c][r - 1]) return true;
+    return false;
+}
+
+Task GameManager::CheckAndShiftBlock(std::function<void()> callback) {
+    co_await Wait{0.3f};
+    bool moved = false;
+    while (IsNeedToShift()) {
+        for (int c = 0; c < kCols; ++c)
+            for (int r = 1; r < kRows; ++r) {
+                Block* b = blocks[c][r];
+                if (!b || blocks[c][r - 1]) continue;
+                world()->tweens.kill(b);
+                tw::LocalMove(b, GetBlockPos(c, r - 1), 0.15f);
+                blocks[c][r - 1] = b;
+                blocks[c][r] = nullptr;
+                CheckConditionAndEnqueueBlock(b);
+                moved = true;
+            }
+    }
+    if (moved) {
+        co_await Wait{0.16f};
+    } else {
+        static const float kWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
+        co_await Wait{kWaits[std::clamp(sameTimeMerges, 0, 5)]};
+    }
+    if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
+        gameState_ == State::UseBoosterDouble01)
+        SetState(State::Playing);
+    if (callback) callback();
+    Merge();
+}
+
+// ---------------------------------------------------------------- next block and range
+
+void GameManager::bringInPreview(double value, bool withDiamondChance) {
+    isUpdatingPreviewBlock = true;
+    auto* b = GPoolManager::Spawn<Block>(blockTemplate());
+    if (!b) return;
+    previewBlock = b;
+    b->setPosition(kPreviewStart);
+    b->SetNumber(value);
+    tw::Move(b, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, b] {
+        isUpdatingPreviewBlock = false;
+        b->EnableDrag();
+    });
+    if (!withDiamondChance) return;
+    if (!GameHooks::instance().piggyOfferOpen()) ++diamondSpawnCounter;
+    if (diamondSpawnCounter > 10 && world()->rng.value() > 0.7f) SpawnDiamond();
+}
+
+void GameManager::UpdatePreviewBlock() { bringInPreview(ShootManager::instance().nextNum, true); }
+void GameManager::UpdatePreviewBlock_2(double value) { bringInPreview(value, false); }
+void GameManager::UpdatePreviewBlock01() {
+    bringInPreview(ShootManager::instance().currentNum, false);
+}
+
+void GameManager::RemoveBlockAfterAchievement() { StartCoroutine(RemoveBlockWithValue()); }
+
+Task GameManager::RemoveBlockWithValue() {
+    co_await Wait{0.5f};
+    ShootManager& sm = ShootManager::instance();
+    bool removed = false;
+    for (int k = 1; k <= 4; ++k)
+        removed = RemoveAllBlocksWithValue(PowerOfTwo(std::max(sm.botLimit - k, 0))) || removed;
+    UpdateGameData(false);
+    double bottom = PowerOfTwo(sm.botLimit);
+    if (previewBlock && bottom > previewBlock->num) {
+        previewBlock->SetNumberWithOutAnimation(bottom);
+        sm.currentNum = bottom;
+    }
+    if (bottom > sm.nextNum) sm.nextNum = bottom;
+    SetState(State::Playing);
+    if (removed) {
+        AudioSystem::playEffect("Disappear");
+        StartCoroutine(CheckAndShiftBlock(nullptr));
+    } else {
+        Merge();
+    }
+}
+
+bool GameManager::RemoveAllBlocksWithValue(double value) {
+    if (value == -1) {
+        SetState(State::Playing);
+        Merge();
+        return false;
+    }
+    int e = exponentOf(value);
+    bool any = false;
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r <= 6; ++r) {
+            Block* b = blocks[c][r];
+            if (!b || b->isCoin || b->num == -1 || exponentOf(b->num) != e) continue;
+            blocks[c][r] = nullptr;
+            b->DoAnimDestroy();
+            any = true;
+        }
+    return any;
+}

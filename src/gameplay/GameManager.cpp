@@ -190,7 +190,9 @@ void GameManager::OnSettle() {
 }
 
 bool GameManager::IsBusy() const {
-    return isDoingAnimShoot || isUpdatingPreviewBlock || shootingBlock != nullptr;
+    // Merge, gap-closing and removal sequences all run on this node.
+    return isDoingAnimShoot || isUpdatingPreviewBlock || shootingBlock != nullptr ||
+           world()->scheduler.countOf(this) > 0;
 }
 
 // ---------------------------------------------------------------- aiming and shooting
@@ -466,7 +468,9 @@ bool GameManager::Merge() {
         return false;
     }
     auto candidates = blocksToMerge;
-    for (Block* b : candidates) haveMerge = CheckSameNumberAndMerge(b);
+    // Any merge of the cycle counts: taking only the last check would let a landing that was
+    // merged by an earlier candidate pass as "no merge" and skip the range rise.
+    for (Block* b : candidates) haveMerge = CheckSameNumberAndMerge(b) || haveMerge;
     blocksToMerge.clear();
     int k = sameTimeMerges++;
     if (flagMergeDiamond) {

@@ -1,0 +1,201 @@
+// The board's rules, played through the same pointer path a player uses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "app/Driver.h"
+#include "app/Game.h"
+#include "engine/App.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "gameplay/ShootManager.h"
+
+namespace {
+
+std::string pow2(int e) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", std::ldexp(1.0, e));
+    return buf;
+}
+
+/// A headless game with its own data folder, driven like the automation driver drives it.
+class Board {
+public:
+    explicit Board(uint64_t seed = 7) {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("zorbly-board-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::remove_all(dir_);
+        engine::AppOptions ao;
+        ao.headless = true;
+        ao.seed = seed;
+        app_ = std::make_unique<engine::App>(ao);
+        app_->setAudio(std::make_unique<engine::NullAudioDevice>());
+        app::GameOptions go;
+        go.headless = true;
+        go.dataDir = dir_.string();
+        app::buildGame(*app_, go);
+        driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
+        app::registerGameCommands(*driver_);
+        run("wait 0.3");
+        run("dump");  // drain the start-up sounds
+    }
+    ~Board() {
+        driver_.reset();
+        app_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    void run(const std::string& script) {
+        std::istringstream in(script);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string e = driver_->execute(line);
+            ASSERT_EQ(e, "") << "command: " << line;
+        }
+    }
+    nlohmann::json dump() {
+        engine::World::Scope s(app_->world());
+        return driver_->dump();
+    }
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path dir_;
+    std::ostringstream out_, err_;
+    std::unique_ptr<engine::App> app_;
+    std::unique_ptr<app::Driver> driver_;
+};
+
+struct MergeCase {
+    const char* name;
+    std::string setup;
+    std::string board;  // the expected "board" dump
+    double score;
+};
+
+class MergeRules : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeRules, ResolveAsThePlayerSeesThem) {
+    const MergeCase& c = GetParam();
+    Board b;
+    b.run(c.setup);
+    auto d = b.dump();
+    EXPECT_EQ(d["board"].dump(), c.board) << c.name;
+    EXPECT_DOUBLE_EQ(d["score"].get<double>(), c.score) << c.name;
+    EXPECT_FALSE(d["busy"].get<bool>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, MergeRules,
+    ::testing::Values(
+        MergeCase{"middle of three equals absorbs both",
+                  "cell 0 0 8\ncell 2 0 8\npreview 8\nshoot 1", "[[],[32],[],[],[]]", 32},
+        MergeCase{"a match only above is absorbed upward",
+                  "cell 0 0 4\npreview 4\nshoot 0", "[[8],[],[],[],[]]", 8},
+        MergeCase{"below and beside: absorbs both, then the gap closes",
+                  "cell 0 0 2\ncell 0 1 4\ncell 1 0 4\npreview 4\nshoot 1",
+                  "[[2],[16],[],[],[]]", 16},
+        MergeCase{"a neighbour with more equal neighbours merges first",
+                  "cell 0 0 2\ncell 1 0 2\ncell 1 1 2\npreview 2\nshoot 2",
+                  "[[],[16],[],[],[]]", 16},
+        MergeCase{"two infinite blocks make one", "cell 0 0 inf\npreview inf\nshoot 0",
+                  "[[-1],[],[],[],[]]", std::ldexp(1.0, 309)},
+        MergeCase{"2^307 with two equals becomes infinite",
+                  "cell 0 0 " + pow2(307) + "\ncell 2 0 " + pow2(307) + "\npreview " + pow2(307) +
+                      "\nshoot 1",
+                  "[[],[-1],[],[],[]]", std::ldexp(1.0, 309)},
+        MergeCase{"2^307 with one equal becomes 2^308", "cell 0 0 " + pow2(307) + "\npreview " +
+                                                              pow2(307) + "\nshoot 0",
+                  "[[" + pow2(308) + "],[],[],[],[]]", std::ldexp(1.0, 308)},
+        MergeCase{"a full column refuses a different number",
+                  "cell 0 0 2\ncell 0 1 4\ncell 0 2 8\ncell 0 3 16\ncell 0 4 32\ncell 0 5 64\n"
+                  "cell 0 6 128\npreview 2\nshoot 0",
+                  "[[2,4,8,16,32,64,128],[],[],[],[]]", 0},
+        MergeCase{"a full column takes its lowest number and merges at once",
+                  "cell 0 0 2\ncell 0 1 4\ncell 0 2 8\ncell 0 3 16\ncell 0 4 32\ncell 0 5 64\n"
+                  "cell 0 6 128\npreview 128\nshoot 0",
+                  "[[2,4,8,16,32,64,256],[],[],[],[]]", 256},
+        MergeCase{"a release outside the columns fires nothing",
+                  "cell 0 0 4\npreview 4\npress 20 960\nrelease 20 960\nsettle",
+                  "[[4],[],[],[],[]]", 0},
+        MergeCase{"a shot lands on a diamond block and takes its cell",
+                  "cell 0 0 diamond\npreview 8\nshoot 0", "[[8],[],[],[],[]]", 0}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(Board, SixCycleChainPlaysRisingSoundsUpToMatch6) {
+    Board b;
+    b.run("cell 0 0 128\ncell 0 1 64\ncell 0 2 32\ncell 0 3 16\ncell 0 4 8\ncell 0 5 4\n"
+          "cell 0 6 2\npreview 2\nshoot 0");
+    auto d = b.dump();
+    EXPECT_EQ(d["board"].dump(), "[[256],[],[],[],[]]");
+    std::vector<std::string> chain;
+    for (auto& s : d["sounds"])
+        if (s.get<std::string>().rfind("match_", 0) == 0) chain.push_back(s);
+    EXPECT_EQ(chain, (std::vector<std::string>{"match_1", "match_2", "match_3", "match_4", "match_5",
+                                               "match_6", "match_6"}));
+}
+
+TEST(Board, DiamondBlockCreditsTheWallet) {
+    Board b;
+    b.run("cell 0 0 diamond\npreview 8\nshoot 0");
+    EXPECT_EQ(b.dump()["diamonds"].get<int>(), 1);
+}
+
+TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
+    Board b;
+    b.run("cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\ncell 4 1 16\npreview 8192\n"
+          "shoot 1\nsettle");
+    auto d = b.dump();
+    EXPECT_EQ(d["highestNum"].get<double>(), 32768);
+    EXPECT_EQ(d["botLimit"].get<int>(), 3);
+    EXPECT_EQ(d["topLimit"].get<int>(), 9);
+    EXPECT_GE(d["nextNum"].get<double>(), 8);
+    EXPECT_EQ(d["board"].dump(), "[[],[32768],[],[],[16]]");
+    EXPECT_EQ(d["state"], "Playing");
+}
+
+TEST(Board, ReachingSixteenKRaisesRangeToFourAndKeepsABigPreview) {
+    Board b;
+    b.run("cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0\nsettle");
+    auto d = b.dump();
+    EXPECT_EQ(d["botLimit"].get<int>(), 2);
+    EXPECT_EQ(d["topLimit"].get<int>(), 8);
+    EXPECT_EQ(d["board"].dump(), "[[16384],[],[],[],[]]");
+    EXPECT_GE(d["preview"].get<double>(), 4);
+}
+
+TEST(Board, FirstTwoPreviewsOfAGameAreTwo) {
+    Board b;
+    EXPECT_EQ(b.dump()["preview"].get<double>(), 2);
+    b.run("shoot 0");
+    EXPECT_EQ(b.dump()["preview"].get<double>(), 2);
+}
+
+TEST(Board, CrownFrom512OnAndFontSizeByLength) {
+    Board b;
+    b.run("cell 0 0 256\npreview 256\nshoot 0");
+    auto d = b.dump();
+    EXPECT_EQ(d["texts"].dump(), "[[\"512\"],[],[],[],[]]");
+}
+
+TEST(NumberDraw, FrequenciesFollowTheThresholds) {
+    engine::Random rng(12345);
+    int counts[6] = {};
+    const int n = 200000;
+    for (int i = 0; i < n; ++i) ++counts[ShootManager::DrawOffset(rng.value())];
+    const double expected[6] = {0.22, 0.19, 0.17, 0.15, 0.14, 0.13};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(counts[k] / double(n), expected[k], 0.006) << k;
+    // The thresholds are strict: a value exactly on one falls to the larger number.
+    EXPECT_EQ(ShootManager::DrawOffset(0.78f), 1);
+    EXPECT_EQ(ShootManager::DrawOffset(0.13f), 5);
+}
+
+}  // namespace

@@ -113,11 +113,21 @@ void Scheduler::tick() {
         bool ready = false;
         switch (p.kind) {
             case WaitKind::None:
-            case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::Scaled: ready = time_.time >= p.resumeAt - 1e-9; break;
-            case WaitKind::Realtime: ready = time_.unscaledTime >= p.resumeAt - 1e-9; break;
-            case WaitKind::Until: ready = !p.until || p.until(); break;
-            case WaitKind::Child: ready = !isRunning(p.childId); break;
+            case WaitKind::NextFrame:
+                ready = true;
+                break;
+            case WaitKind::Scaled:
+                ready = time_.time >= p.resumeAt - 1e-9;
+                break;
+            case WaitKind::Realtime:
+                ready = time_.unscaledTime >= p.resumeAt - 1e-9;
+                break;
+            case WaitKind::Until:
+                ready = !p.until || p.until();
+                break;
+            case WaitKind::Child:
+                ready = !isRunning(p.childId);
+                break;
         }
         if (ready) resume(i);
     }

@@ -11,7 +11,7 @@ class Node;
 struct Time;
 
 class Scheduler {
-public:
+  public:
     explicit Scheduler(const Time& time) : time_(time) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -34,7 +34,7 @@ public:
     /// The scheduler running on this thread (set while a world steps).
     static Scheduler*& current();
 
-private:
+  private:
     struct Entry {
         Task::Handle handle;
         Node* owner;

@@ -12,13 +12,15 @@ namespace {
 thread_local World* tWorld = nullptr;
 
 class RootNode : public Node {
-public:
+  public:
     RootNode() : Node("Scene") {}
     bool wantsUpdate() const override { return false; }
 };
 }  // namespace
 
-World* World::current() { return tWorld; }
+World* World::current() {
+    return tWorld;
+}
 
 World::Scope::Scope(World& w)
     : prevWorld_(tWorld), prevScheduler_(Scheduler::current()), services_(w.services) {

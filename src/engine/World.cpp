@@ -95,6 +95,7 @@ void World::step(float realDelta) {
     time.deltaTime = dt * time.timeScale;
     time.unscaledTime += dt;
     time.time += time.deltaTime;
+    scheduler.beginFrame();
 
     processInput();
 

@@ -86,8 +86,7 @@ int TweenManager::kill(const void* target, bool complete) {
     };
     killIn(tweens_);
     killIn(pending_);
-    if (!ticking_)
-        std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
+    if (!ticking_) std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
     std::erase_if(pending_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
     return n;
 }

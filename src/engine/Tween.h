@@ -61,8 +61,8 @@ class Tween {
     friend class TweenManager;
     const void* target_ = nullptr;
     float duration_ = 0;
-    float delay_ = 0;
-    float elapsed_ = 0;
+    double delay_ = 0;  // seconds are summed in double: float frame times drift a frame late
+    double elapsed_ = 0;
     int loops_ = 1;
     int loopsDone_ = 0;
     LoopType loopType_ = LoopType::Restart;

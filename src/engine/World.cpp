@@ -192,7 +192,13 @@ void World::processInput() {
                 input.pressedThisFrame = true;
                 input.canvasPosition = lastPointer_ = e.canvas;
                 UINode* hit = raycast(e.canvas);
-                pressed_ = (hit && hit->effectivelyInteractable()) ? hit : nullptr;
+                UINode* target = hit;
+                for (UINode* n = hit; n; n = n->parentUI())
+                    if (n->handlesPointer()) {
+                        target = n;
+                        break;
+                    }
+                pressed_ = (target && target->effectivelyInteractable()) ? target : nullptr;
                 if (pressed_) pressed_->pointerDown();
                 break;
             }

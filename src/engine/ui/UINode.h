@@ -46,6 +46,11 @@ class UINode : public Node {
     std::function<void()> onPointerDown, onPointerUp, onDrag, onClick;
     /// Whether pointer events reach this element given groups above it.
     bool effectivelyInteractable() const;
+    /// Whether this element takes pointer events itself; a press on an element that does not
+    /// (an icon, a label) goes to the nearest ancestor that does.
+    virtual bool handlesPointer() const {
+        return onPointerDown || onPointerUp || onDrag || onClick;
+    }
     bool effectivelyBlocksRaycasts() const;
     float effectiveAlpha() const;
 

@@ -55,6 +55,7 @@ class Button : public Image {
     std::vector<std::function<void()>> pressListeners;
     void addListener(std::function<void()> f) { clickListeners.push_back(std::move(f)); }
     bool pressed() const { return pressed_; }
+    bool handlesPointer() const override { return true; }
     void pointerDown() override;
     void pointerUp(bool inside) override;
     void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
@@ -76,6 +77,7 @@ class ScrollView : public Image {
     void pointerUp(bool inside) override;
     void onUpdate() override;
     bool wantsUpdate() const override { return true; }
+    bool handlesPointer() const override { return true; }
 
   private:
     void clampContent();

@@ -37,10 +37,13 @@ std::unique_ptr<Node> Node::detach() {
 }
 
 void Node::setParent(Node* newParent, bool worldPositionStays) {
-    if (newParent == parent_ || newParent == this) return;
     if (!newParent && world_) newParent = &world_->root();
+    if (newParent == parent_) return;
+    // Under itself or one of its descendants the node would own itself.
+    for (const Node* p = newParent; p; p = p->parent_)
+        if (p == this) return;
     Affine before = worldMatrix();
-    Vec3 worldPos = position();
+    float z = position_.z;
     std::unique_ptr<Node> self = detach();
     if (!self) return;  // a root cannot be moved
     if (!newParent) {
@@ -48,13 +51,15 @@ void Node::setParent(Node* newParent, bool worldPositionStays) {
         return;
     }
     if (worldPositionStays && !isUI()) {
-        Affine inv = newParent->worldMatrix().inverse();
-        Vec2 p = inv.apply(worldPos.xy());
-        position_ = {p.x, p.y, worldPos.z};
-        float parentScale = newParent->worldMatrix().scaleY();
-        float mine = before.scaleY();
-        if (parentScale > 1e-6f && std::fabs(scale_.x - scale_.y) < 1e-6f)
-            scale_ = {mine / parentScale, mine / parentScale};
+        // The new local transform is what maps to the old world one: split it back into
+        // position, rotation and scale.
+        Affine local = newParent->worldMatrix().inverse() * before;
+        float sx = std::hypot(local.a, local.b);
+        position_ = {local.tx, local.ty, z};
+        if (sx > 1e-6f) {
+            rotation_ = std::atan2(local.b, local.a) * 180.f / 3.14159265358979f;
+            scale_ = {sx, (local.a * local.d - local.b * local.c) / sx};
+        }
     }
     newParent->adopt(std::move(self));
 }

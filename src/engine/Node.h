@@ -15,7 +15,7 @@ namespace engine {
 class World;
 
 class Node {
-public:
+  public:
     explicit Node(std::string name = "Node");
     virtual ~Node();
     Node(const Node&) = delete;
@@ -93,11 +93,11 @@ public:
     /// Whether this node's class overrides any per-frame callback (a speed hint for the world).
     virtual bool wantsUpdate() const { return true; }
 
-protected:
+  protected:
     /// Called when the node joins a world (it is attached under the world's root).
     void enterWorld(World* w);
 
-private:
+  private:
     friend class World;
     void adopt(std::unique_ptr<Node> child);
     std::unique_ptr<Node> detach();

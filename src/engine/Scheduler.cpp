@@ -27,7 +27,8 @@ bool Task::await_suspend(Handle parent) {
             parentId = e.id;
         }
     uint64_t id = s->startChild(owner, child, parentId);
-    if (id == 0) return false;  // the child ended at once: go on without suspending
+    // The child ended at once: go on, unless its first step stopped the parent too.
+    if (id == 0) return parentId && !s->isRunning(parentId);
     parent.promise().kind = WaitKind::Child;
     parent.promise().childId = id;
     return true;
@@ -82,6 +83,7 @@ void Scheduler::resume(size_t index) {
     size_t i = indexOf(id);
     if (i == entries_.size()) return;
     entries_[i].running = false;
+    entries_[i].since = frame_;
     if (entries_[i].dead) {
         entries_[i].handle.destroy();
         entries_[i].handle = {};
@@ -105,19 +107,30 @@ void Scheduler::finish(size_t index) {
 }
 
 void Scheduler::tick() {
-    const size_t n = entries_.size();  // sequences started during this pass wait a frame
+    const size_t n = entries_.size();
     for (size_t i = 0; i < n && i < entries_.size(); ++i) {
         Entry& e = entries_[i];
-        if (e.dead || e.running || !e.handle) continue;
+        // A wait begun in this frame (say from a per-frame callback) ends on a later one.
+        if (e.dead || e.running || !e.handle || e.since == frame_) continue;
         auto& p = e.handle.promise();
         bool ready = false;
         switch (p.kind) {
             case WaitKind::None:
-            case WaitKind::NextFrame: ready = true; break;
-            case WaitKind::Scaled: ready = time_.time >= p.resumeAt - 1e-9; break;
-            case WaitKind::Realtime: ready = time_.unscaledTime >= p.resumeAt - 1e-9; break;
-            case WaitKind::Until: ready = !p.until || p.until(); break;
-            case WaitKind::Child: ready = !isRunning(p.childId); break;
+            case WaitKind::NextFrame:
+                ready = true;
+                break;
+            case WaitKind::Scaled:
+                ready = time_.time >= p.resumeAt - 1e-9;
+                break;
+            case WaitKind::Realtime:
+                ready = time_.unscaledTime >= p.resumeAt - 1e-9;
+                break;
+            case WaitKind::Until:
+                ready = !p.until || p.until();
+                break;
+            case WaitKind::Child:
+                ready = !isRunning(p.childId);
+                break;
         }
         if (ready) resume(i);
     }

@@ -11,7 +11,7 @@ class Node;
 struct Time;
 
 class Scheduler {
-public:
+  public:
     explicit Scheduler(const Time& time) : time_(time) {}
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
@@ -20,6 +20,8 @@ public:
     /// Start `task` owned by `owner`: it runs at once up to its first wait. Returns its id
     /// (0 when it ended without waiting).
     uint64_t start(Node* owner, Task task);
+    /// Mark the start of a frame; called by the world before its per-frame callbacks.
+    void beginFrame() { ++frame_; }
     /// Resume every sequence whose wait is over; called once per frame.
     void tick();
     /// Stop every sequence of `owner` (safe from inside one of them).
@@ -34,12 +36,13 @@ public:
     /// The scheduler running on this thread (set while a world steps).
     static Scheduler*& current();
 
-private:
+  private:
     struct Entry {
         Task::Handle handle;
         Node* owner;
         uint64_t id;
         uint64_t parentId;
+        uint64_t since = 0;  ///< frame in which it last suspended
         bool running = false;
         bool dead = false;
     };
@@ -55,6 +58,7 @@ private:
     std::vector<Entry> entries_;
     uint64_t nextId_ = 1;
     uint64_t runningId_ = 0;
+    uint64_t frame_ = 0;
     int depth_ = 0;
 };
 

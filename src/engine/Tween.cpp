@@ -6,6 +6,12 @@
 
 namespace engine {
 
+namespace {
+// A frame time of 1/60 s is not exact in float: a delay or loop ends when it is this close to
+// its mark, so half a second takes 30 frames and not 31.
+constexpr double kEndSlack = 1e-6;
+}  // namespace
+
 Tween& TweenManager::add(const void* target, float duration) {
     auto t = std::make_unique<Tween>();
     t->target_ = target;
@@ -33,12 +39,12 @@ void TweenManager::tick() {
     for (size_t i = 0; i < tweens_.size(); ++i) {
         Tween& t = *tweens_[i];
         if (t.dead_) continue;
-        float dt = t.unscaled_ ? time_.unscaledDeltaTime : time_.deltaTime;
+        double dt = t.unscaled_ ? time_.unscaledDeltaTime : time_.deltaTime;
         if (!t.started_) {
             if (t.delay_ > 0) {
                 t.delay_ -= dt;
-                if (t.delay_ > 0) continue;
-                dt = -t.delay_;  // carry the rest of the frame into the tween
+                if (t.delay_ > kEndSlack) continue;
+                dt = std::max(0.0, -t.delay_);  // carry the rest of the frame into the tween
                 t.delay_ = 0;
             }
             t.started_ = true;
@@ -46,15 +52,15 @@ void TweenManager::tick() {
             if (t.dead_) continue;
         }
         t.elapsed_ += dt;
-        bool loopEnded = t.duration_ <= 0 || t.elapsed_ >= t.duration_;
-        float p = t.duration_ <= 0 ? 1.f : std::min(1.f, t.elapsed_ / t.duration_);
+        bool loopEnded = t.duration_ <= 0 || t.elapsed_ >= t.duration_ - kEndSlack;
+        float p = loopEnded ? 1.f : static_cast<float>(t.elapsed_ / t.duration_);
         bool backward = t.loopType_ == LoopType::Yoyo && (t.loopsDone_ % 2 == 1);
         float e = evaluate(t.ease_, backward ? 1 - p : p);
         if (t.apply) t.apply(e);
         if (t.dead_ || !loopEnded) continue;
         ++t.loopsDone_;
         if (t.loops_ < 0 || t.loopsDone_ < t.loops_) {
-            t.elapsed_ = t.duration_ > 0 ? t.elapsed_ - t.duration_ : 0;
+            t.elapsed_ = t.duration_ > 0 ? std::max(0.0, t.elapsed_ - t.duration_) : 0;
             if (t.loopType_ == LoopType::Incremental && t.onBegin) t.onBegin();
             continue;
         }
@@ -86,8 +92,7 @@ int TweenManager::kill(const void* target, bool complete) {
     };
     killIn(tweens_);
     killIn(pending_);
-    if (!ticking_)
-        std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
+    if (!ticking_) std::erase_if(tweens_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
     std::erase_if(pending_, [](const std::unique_ptr<Tween>& t) { return t->dead_; });
     return n;
 }

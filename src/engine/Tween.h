@@ -16,14 +16,20 @@ struct Time;
 enum class LoopType { Restart, Yoyo, Incremental };
 
 class Tween {
-public:
+  public:
     /// Called once when the tween starts (after the delay); captures the start value.
     std::function<void()> onBegin;
     /// Applies the eased progress (0 to 1, may overshoot for back and elastic curves).
     std::function<void(float)> apply;
 
-    Tween& SetEase(Ease e) { ease_ = e; return *this; }
-    Tween& SetDelay(float d) { delay_ = d; return *this; }
+    Tween& SetEase(Ease e) {
+        ease_ = e;
+        return *this;
+    }
+    Tween& SetDelay(float d) {
+        delay_ = d;
+        return *this;
+    }
     /// Loops: -1 forever; each loop runs the whole duration.
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart) {
         loops_ = loops;
@@ -31,9 +37,18 @@ public:
         return *this;
     }
     /// Run on unscaled (real) time, so the tween plays while the game is paused.
-    Tween& SetUpdate(bool unscaled) { unscaled_ = unscaled; return *this; }
-    Tween& OnComplete(std::function<void()> f) { onComplete_ = std::move(f); return *this; }
-    Tween& SetId(int id) { id_ = id; return *this; }
+    Tween& SetUpdate(bool unscaled) {
+        unscaled_ = unscaled;
+        return *this;
+    }
+    Tween& OnComplete(std::function<void()> f) {
+        onComplete_ = std::move(f);
+        return *this;
+    }
+    Tween& SetId(int id) {
+        id_ = id;
+        return *this;
+    }
 
     const void* target() const { return target_; }
     bool isAlive() const { return !dead_; }
@@ -42,12 +57,12 @@ public:
     uint64_t serial() const { return serial_; }
     int id() const { return id_; }
 
-private:
+  private:
     friend class TweenManager;
     const void* target_ = nullptr;
     float duration_ = 0;
-    float delay_ = 0;
-    float elapsed_ = 0;
+    double delay_ = 0;  // seconds are summed in double: float frame times drift a frame late
+    double elapsed_ = 0;
     int loops_ = 1;
     int loopsDone_ = 0;
     LoopType loopType_ = LoopType::Restart;
@@ -61,7 +76,7 @@ private:
 };
 
 class TweenManager {
-public:
+  public:
     /// Easing used when a tween names none.
     static constexpr Ease kDefaultEase = Ease::OutQuad;
 
@@ -82,7 +97,7 @@ public:
     int count() const;
     int countOf(const void* target) const;
 
-private:
+  private:
     void finish(Tween& t);
     const Time& time_;
     std::vector<std::unique_ptr<Tween>> tweens_;

@@ -12,13 +12,15 @@ namespace {
 thread_local World* tWorld = nullptr;
 
 class RootNode : public Node {
-public:
+  public:
     RootNode() : Node("Scene") {}
     bool wantsUpdate() const override { return false; }
 };
 }  // namespace
 
-World* World::current() { return tWorld; }
+World* World::current() {
+    return tWorld;
+}
 
 World::Scope::Scope(World& w)
     : prevWorld_(tWorld), prevScheduler_(Scheduler::current()), services_(w.services) {
@@ -93,6 +95,7 @@ void World::step(float realDelta) {
     time.deltaTime = dt * time.timeScale;
     time.unscaledTime += dt;
     time.time += time.deltaTime;
+    scheduler.beginFrame();
 
     processInput();
 
@@ -189,7 +192,13 @@ void World::processInput() {
                 input.pressedThisFrame = true;
                 input.canvasPosition = lastPointer_ = e.canvas;
                 UINode* hit = raycast(e.canvas);
-                pressed_ = (hit && hit->effectivelyInteractable()) ? hit : nullptr;
+                UINode* target = hit;
+                for (UINode* n = hit; n; n = n->parentUI())
+                    if (n->handlesPointer()) {
+                        target = n;
+                        break;
+                    }
+                pressed_ = (target && target->effectivelyInteractable()) ? target : nullptr;
                 if (pressed_) pressed_->pointerDown();
                 break;
             }

@@ -10,7 +10,7 @@
 namespace engine {
 
 class UINode : public Node {
-public:
+  public:
     explicit UINode(std::string name = "UI") : Node(std::move(name)) {}
     bool isUI() const override { return true; }
     bool wantsUpdate() const override { return false; }
@@ -36,9 +36,9 @@ public:
 
     // --- fadeable group ---
     float groupAlpha = 1.f;
-    bool interactable = true;      ///< false: no element of this subtree reacts
-    bool blocksRaycasts = true;    ///< false: pointer passes through this subtree
-    bool raycastTarget = false;    ///< this element itself catches the pointer
+    bool interactable = true;    ///< false: no element of this subtree reacts
+    bool blocksRaycasts = true;  ///< false: pointer passes through this subtree
+    bool raycastTarget = false;  ///< this element itself catches the pointer
     /// Clip children to this element's rectangle (scroll views).
     bool clipChildren = false;
 
@@ -46,6 +46,11 @@ public:
     std::function<void()> onPointerDown, onPointerUp, onDrag, onClick;
     /// Whether pointer events reach this element given groups above it.
     bool effectivelyInteractable() const;
+    /// Whether this element takes pointer events itself; a press on an element that does not
+    /// (an icon, a label) goes to the nearest ancestor that does.
+    virtual bool handlesPointer() const {
+        return onPointerDown || onPointerUp || onDrag || onClick;
+    }
     bool effectivelyBlocksRaycasts() const;
     float effectiveAlpha() const;
 
@@ -61,7 +66,7 @@ public:
 
 /// The root of a UI tree, covering the whole reference canvas.
 class Canvas : public UINode {
-public:
+  public:
     explicit Canvas(std::string name = "Canvas");
     int sortingOrder = 0;  ///< canvases draw in this order; world sprites sit at 0 between
     /// Safe area insets in canvas pixels (left, right, bottom, top).

@@ -11,7 +11,7 @@ namespace engine {
 
 /// A filled rectangle (optionally rounded), or a mesh scaled to fit the rectangle.
 class Image : public UINode {
-public:
+  public:
     explicit Image(std::string name = "Image", Color c = Color::white())
         : UINode(std::move(name)), color(c) {
         raycastTarget = true;
@@ -27,14 +27,14 @@ public:
     void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
     void setAlpha(float a) { color.a = a; }
 
-private:
+  private:
     mutable std::shared_ptr<const Mesh> cache_;
     mutable Vec2 cacheSize_{-1, -1};
     mutable float cacheRadius_ = -1;
 };
 
 class Label : public UINode {
-public:
+  public:
     explicit Label(std::string name = "Label", std::string t = {}, float px = 48)
         : UINode(std::move(name)), text(std::move(t)), fontPx(px) {}
     std::string text;
@@ -47,7 +47,7 @@ public:
 
 /// A clickable image: darkens while pressed, ignores the pointer when not interactable.
 class Button : public Image {
-public:
+  public:
     explicit Button(std::string name = "Button", Color c = Color::white());
     /// Listeners called on a click (press and release inside while interactable).
     std::vector<std::function<void()>> clickListeners;
@@ -55,18 +55,19 @@ public:
     std::vector<std::function<void()>> pressListeners;
     void addListener(std::function<void()> f) { clickListeners.push_back(std::move(f)); }
     bool pressed() const { return pressed_; }
+    bool handlesPointer() const override { return true; }
     void pointerDown() override;
     void pointerUp(bool inside) override;
     void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
 
-private:
+  private:
     bool pressed_ = false;
 };
 
 /// A vertical scroll view: its child "Content" moves with the dragging pointer, clipped to the
 /// view, and keeps a little momentum.
 class ScrollView : public Image {
-public:
+  public:
     explicit ScrollView(std::string name = "ScrollView");
     UINode* content() const { return content_; }
     /// 0 at the top, 1 at the bottom of the content.
@@ -76,8 +77,9 @@ public:
     void pointerUp(bool inside) override;
     void onUpdate() override;
     bool wantsUpdate() const override { return true; }
+    bool handlesPointer() const override { return true; }
 
-private:
+  private:
     void clampContent();
     UINode* content_;
     float velocity_ = 0;

@@ -1,6 +1,18 @@
 #pragma once
 // Small shared operations the screens and gameplay call everywhere.
+#include <functional>
 #include <string>
+
+#include "engine/Ease.h"
+#include "engine/Math.h"
+
+namespace engine {
+class UINode;
+class Image;
+class Label;
+class WorldDrawable;
+}  // namespace engine
+enum class eDirection : int;
 
 /// Class-level helpers; the game calls them as ExtensionMethods::Name(...).
 class ExtensionMethods {
@@ -16,6 +28,36 @@ class ExtensionMethods {
     static double Lerp(double a, double b, double t);
 
     // --- Colour, layout and slides -------------------------------------------------------
-    // SetAlpha, SetColorWithOutAlpha, UpdateAnchorPosY, Show and Hide need the engine's UI
-    // and scene types; they are declared here once those exist.
+    // Defined in ExtensionMethodsUI.cpp, so this header stays light.
+
+    /// Changes only the opacity of an image, text or sprite.
+    static void SetAlpha(engine::Image& image, float alpha);
+    static void SetAlpha(engine::Label& label, float alpha);
+    static void SetAlpha(engine::WorldDrawable& drawable, float alpha);
+    /// Changes only the colour channels and keeps the opacity.
+    static void SetColorWithOutAlpha(engine::Image& image, engine::Color color);
+    static void SetColorWithOutAlpha(engine::Label& label, engine::Color color);
+    static void SetColorWithOutAlpha(engine::WorldDrawable& drawable, engine::Color color);
+    /// Sets only the y of the rectangle's anchored position.
+    static void UpdateAnchorPosY(engine::UINode& rect, float y);
+
+    /// A custom easing curve (progress in, eased progress out); empty: use the standard ease.
+    using AnimationCurve = std::function<float(float)>;
+    /// One whole parent size in anchor units: how far a panel slides.
+    static constexpr float SLIDE_OFFSET = 1.f;
+
+    /// Slide a panel in: activate it, scale 1, stop its animations, put its anchors one parent
+    /// size away in `direction`, then bring them back to posMin/posMax in unscaled time.
+    /// `callback` runs when the upper anchor arrives.
+    static void Show(engine::UINode& rect, eDirection direction, engine::Vec2 posMin,
+                     engine::Vec2 posMax, std::function<void()> callback = {},
+                     AnimationCurve curve = {}, engine::Ease ease = engine::Ease::OutBack,
+                     float duration = 0.3f, float delay = 0.f);
+    /// Slide a panel out: stop its animations, put its anchors at posMin/posMax, then move them
+    /// one parent size in `direction` in unscaled time. `callback` runs when the lower anchor
+    /// arrives; the panel stays active. Note that delay comes before duration here.
+    static void Hide(engine::UINode& rect, eDirection direction, engine::Vec2 posMin,
+                     engine::Vec2 posMax, std::function<void()> callback = {},
+                     engine::Ease ease = engine::Ease::InBack, AnimationCurve curve = {},
+                     float delay = 0.f, float duration = 0.3f);
 };

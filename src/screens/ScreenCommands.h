@@ -1,0 +1,20 @@
+#pragma once
+// The automation driver's screen commands and dump fields, for the app to wire.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+/// Run a screen command given as its words, the command name first:
+///   popup NAME   open the popup (LoadPopup); a popup already showing is no error
+///   close        close the top popup (ExitPopUp)
+///   closeall     close every popup (ExitPopUpAll)
+/// Returns false when the words are no screen command. On failure `error` holds the reason
+/// (unknown popup, nothing to close, no screen manager, wrong arguments) and nothing changed.
+bool runScreenCommand(const std::vector<std::string>& words, std::string& error);
+
+/// Add "popups": the names of the showing popups, bottom first.
+void addScreenDump(nlohmann::json& dump);
+
+/// No popup panel or background is moving and no shield release is pending, so the
+/// screens are at rest (true without a screen manager).
+bool screensAtRest();

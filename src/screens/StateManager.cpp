@@ -1,0 +1,348 @@
+#include "screens/StateManager.h"
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/NodeTweens.h"
+#include "engine/World.h"
+#include "engine/ui/Widgets.h"
+#include "screens/ScreenLinks.h"
+#include "screens/StateGame.h"
+
+namespace {
+// The per-world slot that stands in for the class-level instance.
+struct StateManagerSlot {
+    StateManager* manager = nullptr;
+};
+}  // namespace
+
+ScreenHooks& ScreenHooks::current() {
+    return engine::Services::current().get<ScreenHooks>();
+}
+
+ScreenRemoteValues& ScreenRemoteValues::current() {
+    return engine::Services::current().get<ScreenRemoteValues>();
+}
+
+StateManager* StateManager::instance() {
+    auto* slot = engine::Services::current().find<StateManagerSlot>();
+    return slot ? slot->manager : nullptr;
+}
+
+StateManager& StateManager::Create(engine::World& world) {
+    auto& slot = world.services.get<StateManagerSlot>();
+    if (slot.manager) return *slot.manager;
+    engine::World::Scope scope(world);
+    auto* manager = world.root().add<StateManager>();
+    slot.manager = manager;
+    manager->build(world);
+    return *manager;
+}
+
+StateManager::StateManager() : engine::Node("StateManager") {}
+
+StateManager::~StateManager() {
+    if (!world()) return;
+    if (auto* slot = world()->services.find<StateManagerSlot>(); slot && slot->manager == this)
+        slot->manager = nullptr;
+}
+
+void StateManager::build(engine::World& world) {
+    // The first frame's rating check may pass at once.
+    durationFromRating = ScreenRemoteValues::current().ratingCooldownTime;
+
+    screenCanvas_ = world.root().add<engine::Canvas>("Screens");
+    screenCanvas_->sortingOrder = SCREENS_SORTING_ORDER;
+    shieldCanvas_ = world.root().add<engine::Canvas>("ShieldCanvas");
+    shieldCanvas_->sortingOrder = SHIELD_SORTING_ORDER;
+    imgShield = shieldCanvas_->add<engine::Image>("Shield", engine::Color::clear());
+    imgShield->stretch();
+
+    stateGame = screenCanvas_->add<StateGame>();
+    states.push_back(stateGame);
+    for (GameState* s : states) {
+        s->Init();
+        s->setCanvasEnabled(false);
+    }
+    currentGameState = stateGame;
+    stateGame->setActive(true);
+    isInGame = true;
+    stateGame->OnEnter(false);
+    UpdateTheme();
+    DisableShield();
+}
+
+void StateManager::onStart() {
+    UpdateButtonPiggyBanks();
+}
+
+GameState* StateManager::AddPopup(std::unique_ptr<GameState> popup) {
+    if (!popup) return nullptr;
+    const std::string name = popup->name();
+    if (name == defaultGameStateName || FindPopup(name)) {
+        engine::logLine("A POP-UP NAMED " + name + " EXISTS ALREADY");
+        return nullptr;
+    }
+    GameState* p = screenCanvas_->addChild(std::move(popup));
+    // The shield lives on its own canvas, so a new popup never covers it.
+    p->Init();
+    p->setCanvasEnabled(false);
+    p->UpdateTheme();
+    popups.push_back(p);
+    if (name == "Home") stateHome = p;
+    if (name == "Pause") statePause = p;
+    if (name == "End") stateEnd = p;
+    if (name == "Continue") stateContinue = p;
+    if (name == "Record") stateRecord = p;
+    if (name == "DailyGoal") stateDailyGoal = p;
+    return p;
+}
+
+GameState* StateManager::FindPopup(const std::string& name) const {
+    for (GameState* p : popups)
+        if (p->name() == name) return p;
+    return nullptr;
+}
+
+std::string StateManager::CurrentPopupName() const {
+    return showingPopups.empty() ? std::string() : showingPopups.back()->name();
+}
+
+std::string StateManager::CurrentStateName() const {
+    return currentGameState ? currentGameState->name() : std::string(defaultGameStateName);
+}
+
+bool StateManager::LoadPopup(const std::string& name) {
+    for (GameState* p : showingPopups)
+        if (p->name() == name) return false;
+    GameState* popup = FindPopup(name);
+    if (!popup) {
+        engine::logLine("NO POP-UP NAMED " + name);
+        return false;
+    }
+    UpdateButtonPiggyBanks();
+    isBusy = true;
+    EnableShield();
+    popup->setActive(true);
+    popup->setCanvasEnabled(true);
+    popup->setAsLastSibling();
+    showingPopups.push_back(popup);
+    UpdatePauseButtonAfterAppend();
+    popup->OnEnter(true);
+    isInGame = false;
+    ScreenHooks::current().setPause(true);
+    if (gameBarController) {
+        if (name != "Home") gameBarController->UpdatePauseSprite(true);
+        if (showingPopups.empty())
+            gameBarController->ShowScorePartCanvasGroup();
+        else
+            gameBarController->HideScorePartCanvasGroup();
+    }
+    StartCoroutine(C_ReleaseAfterOpen());
+    return true;
+}
+
+engine::Task StateManager::C_ReleaseAfterOpen() {
+    co_await engine::WaitRealtime{SHIELD_DURATION};
+    isBusy = false;
+    DisableShield();
+}
+
+void StateManager::ExitPopUp() {
+    UpdateButtonPiggyBanks();
+    ScreenHooks::current().updateDailyQuestNoti();
+    if (showingPopups.empty()) {
+        engine::logLine("NO CURRENT POP-UP");
+        return;
+    }
+    EnableShield();
+    const bool last = showingPopups.size() == 1;
+    if (last) {
+        stateGame->OnEnter(true);
+        if (gameBarController) gameBarController->UpdatePauseSprite(false);
+        ScreenHooks::current().setPause(false);
+    }
+    GameState* top = showingPopups.back();
+    top->OnExit(true);
+    UpdatePauseButtonBeforeRemove();
+    if (last) isInGame = true;
+    // Remove this very popup: its exit hook may have changed the list.
+    if (auto it = std::find(showingPopups.rbegin(), showingPopups.rend(), top);
+        it != showingPopups.rend())
+        showingPopups.erase(std::next(it).base());
+    StartCoroutine(C_AfterExit());
+}
+
+engine::Task StateManager::C_AfterExit() {
+    co_await engine::WaitRealtime{SHIELD_DURATION};
+    if (gameBarController) {
+        if (showingPopups.empty())
+            gameBarController->ShowScorePartCanvasGroup();
+        else
+            gameBarController->HideScorePartCanvasGroup();
+    }
+    DisableShield();
+}
+
+void StateManager::ExitPopUpAll() {
+    if (showingPopups.empty()) {
+        engine::logLine("NO CURRENT POP-UP");
+        return;
+    }
+    EnableShield();
+    std::vector<GameState*> closing = showingPopups;
+    GameState* top = closing.back();
+    for (GameState* p : closing) {
+        if (p == top) continue;
+        p->setCanvasEnabled(false);
+        p->isShowing = false;
+    }
+    top->OnExit(true);
+    StartCoroutine(C_AfterExitAll(top, std::move(closing)));
+}
+
+engine::Task StateManager::C_AfterExitAll(GameState* top, std::vector<GameState*> closing) {
+    // Real time: on scaled time a paused game (time scale 0) would keep the shield up for good.
+    co_await engine::WaitRealtime{SHIELD_DURATION};
+    top->setCanvasEnabled(false);
+    // Only the popups that were closed; one opened meanwhile stays.
+    std::erase_if(showingPopups, [&](GameState* p) {
+        return std::find(closing.begin(), closing.end(), p) != closing.end();
+    });
+    if (showingPopups.empty()) {
+        stateGame->OnEnter(true);
+        UncoverGame();
+    }
+    DisableShield();
+}
+
+void StateManager::UncoverGame() {
+    // The same end state as closing the last popup one by one: the game plays again.
+    isInGame = true;
+    ScreenHooks::current().setPause(false);
+    if (!gameBarController) return;
+    gameBarController->UpdatePauseSprite(false);
+    if (!gameBarController->IsPauseButtonInteractable()) gameBarController->ShowPauseButton();
+    gameBarController->ShowScorePartCanvasGroup();
+}
+
+void StateManager::UpdatePauseButtonAfterAppend() {
+    if (!gameBarController || showingPopups.empty()) return;
+    if (showingPopups.front()->name() != "Home") return;
+    const bool hidden = !gameBarController->IsPauseButtonInteractable();
+    if (hidden && showingPopups.size() > 1)
+        gameBarController->ShowPauseButton();
+    else if (showingPopups.size() == 1)
+        gameBarController->HidePauseButton();
+}
+
+void StateManager::UpdatePauseButtonBeforeRemove() {
+    if (!gameBarController || showingPopups.empty()) return;
+    const bool hidden = !gameBarController->IsPauseButtonInteractable();
+    if (showingPopups.front()->name() == "Home") {
+        if (hidden)
+            gameBarController->ShowPauseButton();
+        else if (showingPopups.size() == 2)
+            gameBarController->HidePauseButton();
+    } else if (showingPopups.size() == 1 && hidden) {
+        gameBarController->ShowPauseButton();
+    }
+}
+
+void StateManager::EnableShield() {
+    if (imgShield) imgShield->raycastTarget = true;
+}
+
+void StateManager::DisableShield() {
+    if (imgShield) imgShield->raycastTarget = false;
+}
+
+bool StateManager::IsShieldEnabled() const {
+    return imgShield && imgShield->raycastTarget;
+}
+
+void StateManager::HandleBackKey() {
+    if (currentGameState) currentGameState->OnKeyBack();
+}
+
+void StateManager::UpdateTheme() {
+    for (GameState* s : states) s->UpdateTheme();
+    for (GameState* p : popups) p->UpdateTheme();
+    if (gameBarController) gameBarController->UpdateTheme();
+    ScreenHooks& hooks = ScreenHooks::current();
+    hooks.updateTheme();
+    if (auto colour = hooks.backgroundColor(); colour && world())
+        world()->camera.background = *colour;
+}
+
+void StateManager::UpdateButtonPiggyBanks() {
+    // A button may unregister itself while refreshing.
+    auto buttons = piggyBankButtons_;
+    for (IPiggyBankButton* b : buttons) b->UpdateProgress();
+}
+
+void StateManager::AddPiggyBankButton(IPiggyBankButton* button) {
+    if (button && std::find(piggyBankButtons_.begin(), piggyBankButtons_.end(), button) ==
+                      piggyBankButtons_.end())
+        piggyBankButtons_.push_back(button);
+}
+
+void StateManager::RemovePiggyBankButton(IPiggyBankButton* button) {
+    std::erase(piggyBankButtons_, button);
+}
+
+void StateManager::onUpdate() {
+    if (!ScreenHooks::current().isFinishTutorial()) return;
+    // Scaled time: the clocks stand still while the game is paused.
+    const float dt = world()->time.deltaTime;
+    durationFromAdBreak += dt;
+    durationFromRating += dt;
+}
+
+bool StateManager::CanShowRating() const {
+    return durationFromRating >= ScreenRemoteValues::current().ratingCooldownTime &&
+           !ScreenHooks::current().isRated();
+}
+
+bool StateManager::CanShowAdBreak() const {
+    return durationFromAdBreak > ScreenRemoteValues::current().adBreakCooldownTime &&
+           !ScreenHooks::current().isLongRest();
+}
+
+void StateManager::ResetAdBreakTime() {
+    ScreenHooks::current().dropPreparedPopups();
+    durationFromAdBreak = 0;
+}
+
+void StateManager::AfterUseBooster() {
+    ScreenHooks::current().dropPreparedPopups();
+    durationFromAdBreak =
+        std::min(durationFromAdBreak,
+                 ScreenRemoteValues::current().adBreakCooldownTime - AD_BREAK_AFTER_BOOSTER);
+}
+
+bool StateManager::CanShowInter() const {
+    return ScreenHooks::current().isInterstitialAvailable();
+}
+
+void StateManager::ShowAdBreak() {
+    EnableShield();
+    // Without the popup opening nothing would ever release the shield.
+    if (!LoadPopup("AdBreak") && !isBusy) DisableShield();
+}
+
+void StateManager::CheckAndShowAdBreak() {
+    if (CanShowInter()) ShowAdBreak();
+}
+
+bool StateManager::IsAtRest() const {
+    if (world() && world()->scheduler.countOf(this) > 0) return false;
+    auto moving = [](const GameState* s) {
+        return engine::tweenCount(*s->moveablePanel) > 0 || engine::tweenCount(*s->background) > 0;
+    };
+    for (const GameState* s : states)
+        if (moving(s)) return false;
+    for (const GameState* p : popups)
+        if (moving(p)) return false;
+    return true;
+}

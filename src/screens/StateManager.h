@@ -1,0 +1,146 @@
+#pragma once
+// The screen and popup manager: owns the game screen and every popup, opens popups by name
+// over the game, keeps the input shield, the game bar's pause button and score part in step
+// with the popup list, and runs the rating and ad-break clocks. One per world.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Coroutine.h"
+#include "engine/Node.h"
+#include "screens/GameState.h"
+
+namespace engine {
+class Canvas;
+class World;
+}  // namespace engine
+
+class IGameBar;
+class IPiggyBankButton;
+class StateGame;
+
+class StateManager : public engine::Node {
+  public:
+    /// The canvas order of the screens: above the board, below the game bar's canvas (the
+    /// world's main canvas) so the bar's pause button stays usable over popups.
+    static constexpr int SCREENS_SORTING_ORDER = 50;
+    /// The shield lies above everything and swallows every touch while it is on.
+    static constexpr int SHIELD_SORTING_ORDER = 1000;
+    /// How long input stays shielded after a popup opens or closes.
+    static constexpr float SHIELD_DURATION = 0.4f;
+    /// A booster use pushes the next ad break at least this far away.
+    static constexpr float AD_BREAK_AFTER_BOOSTER = 20.f;
+
+    /// Build the manager, its canvases and the game screen into `world`, and enter the game
+    /// screen. A second call returns the manager that exists.
+    static StateManager& Create(engine::World& world);
+    /// The manager of the current world, or null.
+    static StateManager* instance();
+
+    StateManager();
+    ~StateManager() override;
+
+    // --- screens ---
+    /// Take a popup into the manager: it joins the screens' canvas, records its home anchors
+    /// and stays hidden until opened. Returns null (and logs) when its name is taken.
+    GameState* AddPopup(std::unique_ptr<GameState> popup);
+    template <class T, class... Args>
+    T* AddPopup(Args&&... args) {
+        return static_cast<T*>(AddPopup(std::make_unique<T>(std::forward<Args>(args)...)));
+    }
+    /// The popup with this name, or null.
+    GameState* FindPopup(const std::string& name) const;
+
+    std::vector<GameState*> states;
+    std::vector<GameState*> popups;
+    StateGame* stateGame = nullptr;
+    GameState* stateHome = nullptr;
+    GameState* statePause = nullptr;
+    GameState* stateEnd = nullptr;
+    GameState* stateContinue = nullptr;
+    GameState* stateRecord = nullptr;
+    GameState* stateDailyGoal = nullptr;
+    GameState* currentGameState = nullptr;
+    /// The name of the base screen.
+    static constexpr const char* defaultGameStateName = "Game";
+
+    /// Popups showing now, bottom first; the last one is on top and gets input.
+    const std::vector<GameState*>& ShowingPopups() const { return showingPopups; }
+
+    // --- popups ---
+    /// Open the named popup over the others. A name already showing is ignored, so a double
+    /// tap cannot stack a popup twice; an unknown name is logged and ignored. True when the
+    /// popup was opened.
+    bool LoadPopup(const std::string& name);
+    /// Close the top popup.
+    void ExitPopUp();
+    /// Close every showing popup at once.
+    void ExitPopUpAll();
+    /// The top popup's name, or "" when none shows.
+    std::string CurrentPopupName() const;
+    /// The base screen's name: "Game".
+    std::string CurrentStateName() const;
+
+    // --- input shield ---
+    void EnableShield();
+    void DisableShield();
+    bool IsShieldEnabled() const;
+
+    /// The device back key (Escape on a desktop): handed to the base screen, whose handler
+    /// does nothing, so the key has no effect.
+    void HandleBackKey();
+
+    // --- theme and linked parts ---
+    void UpdateTheme();
+    void UpdateButtonPiggyBanks();
+    /// The game bar registers itself here and clears itself (null) before it goes away.
+    void SetGameBar(IGameBar* bar) { gameBarController = bar; }
+    IGameBar* GameBar() const { return gameBarController; }
+    /// Piggy-bank buttons register while they exist.
+    void AddPiggyBankButton(IPiggyBankButton* button);
+    void RemovePiggyBankButton(IPiggyBankButton* button);
+
+    // --- clocks ---
+    bool CanShowRating() const;
+    void ResetRatingTime() { durationFromRating = 0; }
+    bool CanShowAdBreak() const;
+    void ResetAdBreakTime();
+    void AfterUseBooster();
+    /// An interstitial is ready to show.
+    bool CanShowInter() const;
+    void ShowAdBreak();
+    void CheckAndShowAdBreak();
+    float DurationFromAdBreak() const { return durationFromAdBreak; }
+    void SetDurationFromAdBreak(float seconds) { durationFromAdBreak = seconds; }
+    float DurationFromRating() const { return durationFromRating; }
+
+    bool isBusy = false;
+    bool isInGame = true;
+
+    /// No screen panel or background is animating and no shield release is pending.
+    bool IsAtRest() const;
+
+    /// The canvas the screens live on.
+    engine::Canvas* screenCanvas() const { return screenCanvas_; }
+
+    void onStart() override;
+    void onUpdate() override;
+
+  private:
+    void build(engine::World& world);
+    void UpdatePauseButtonAfterAppend();
+    void UpdatePauseButtonBeforeRemove();
+    void UncoverGame();
+    engine::Task C_ReleaseAfterOpen();
+    engine::Task C_AfterExit();
+    engine::Task C_AfterExitAll(GameState* top, std::vector<GameState*> closing);
+
+    std::vector<GameState*> showingPopups;
+    engine::Canvas* screenCanvas_ = nullptr;
+    engine::Canvas* shieldCanvas_ = nullptr;
+    engine::Image* imgShield = nullptr;
+    IGameBar* gameBarController = nullptr;
+    std::vector<IPiggyBankButton*> piggyBankButtons_;
+    float durationFromAdBreak = 0;
+    float durationFromRating = 0;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// A world with the screen manager, a recording game bar and small test popups.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/World.h"
+#include "screens/GameState.h"
+#include "screens/ScreenLinks.h"
+#include "screens/StateGame.h"
+#include "screens/StateManager.h"
+
+namespace screens_test {
+
+/// The bar's pause button and pictures as plain flags.
+struct FakeBar : IGameBar {
+    bool pauseInteractable = true;  // showing during play
+    bool closePicture = false;
+    int scoreShown = -1;  // -1: never faded, 0: faded out, 1: faded in
+    int themes = 0;
+    bool IsPauseButtonInteractable() const override { return pauseInteractable; }
+    void ShowPauseButton() override { pauseInteractable = true; }
+    void HidePauseButton() override { pauseInteractable = false; }
+    void UpdatePauseSprite(bool isClose) override { closePicture = isClose; }
+    void ShowScorePartCanvasGroup() override { scoreShown = 1; }
+    void HideScorePartCanvasGroup() override { scoreShown = 0; }
+    void UpdateTheme() override { ++themes; }
+};
+
+/// A popup that counts its hooks and otherwise behaves like the base.
+class TestPopup : public GameState {
+  public:
+    using GameState::GameState;
+    int enters = 0, exits = 0, completes = 0, arrivals = 0, keyBacks = 0;
+    void OnEnter(bool isAnim) override {
+        ++enters;
+        GameState::OnEnter(isAnim);
+    }
+    void OnExit(bool isAnim) override {
+        ++exits;
+        GameState::OnExit(isAnim);
+    }
+    void OnCompleteExit() override {
+        ++completes;
+        GameState::OnCompleteExit();
+    }
+    void OnFinishAnimIn() override { ++arrivals; }
+    void OnKeyBack() override { ++keyBacks; }
+};
+
+class ScreensTest : public ::testing::Test {
+  protected:
+    static constexpr float kFrame = 1.f / 60.f;
+
+    FakeBar bar;
+    engine::World world;
+    engine::World::Scope scope{world};
+    StateManager& sm = StateManager::Create(world);
+    bool paused = false;
+    int drops = 0;
+
+    ScreensTest() {
+        sm.SetGameBar(&bar);
+        ScreenHooks& hooks = ScreenHooks::current();
+        hooks.setPause = [this](bool p) { paused = p; };
+        hooks.dropPreparedPopups = [this] { ++drops; };
+        for (const char* name : {"Home", "ChooseMode", "Pause", "Record"}) add(name);
+    }
+
+    TestPopup* add(const std::string& name) { return sm.AddPopup<TestPopup>(name); }
+    TestPopup* popup(const std::string& name) {
+        return static_cast<TestPopup*>(sm.FindPopup(name));
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) world.step(kFrame);
+    }
+    /// Run whole frames for about `s` seconds of real time.
+    void run(float s) { frames(static_cast<int>(std::lround(s * 60))); }
+    std::vector<std::string> showing() const {
+        std::vector<std::string> names;
+        for (const GameState* p : sm.ShowingPopups()) names.push_back(p->name());
+        return names;
+    }
+};
+
+}  // namespace screens_test

@@ -1,0 +1,138 @@
+// The automation driver as players of our scripts see it: the real binary, run headless on a
+// script, its exact output and its exit status.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DriverScript : public ::testing::Test {
+  protected:
+    fs::path dir;
+
+    void SetUp() override {
+        std::string tmpl = (fs::path(::testing::TempDir()) / "zorbly-driver-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    /// Run the game headless on `script`, from a file or (with `viaStdin`) from standard input.
+    Result run(const std::string& script, bool viaStdin = false) {
+        const fs::path scriptFile = dir / "script.txt", out = dir / "out.txt",
+                       err = dir / "err.txt";
+        std::ofstream(scriptFile) << script;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, viaStdin ? scriptFile.c_str() : "/dev/null",
+                                         O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string dataDir = (dir / "data").string();
+        std::vector<std::string> args = {
+            ZORBLY_BINARY, "--headless", "--script", viaStdin ? "-" : scriptFile.string(),
+            "--data-dir",  dataDir,      "--seed",   "1"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Result r;
+        pid_t pid = 0;
+        int spawned = posix_spawn(&pid, ZORBLY_BINARY, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (spawned != 0) return r;
+        int ws = 0;
+        waitpid(pid, &ws, 0);
+        r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+        r.out = readFile(out);
+        r.err = readFile(err);
+        return r;
+    }
+};
+
+// One second of 1/60 s frames; the clock sums float frame times, hence the last digits.
+const std::string kDumpAfterOneSecond =
+    R"({"frame":60,"sounds":[],"time":1.0000000521540642,"timeScale":1.0})"
+    "\n";
+const std::string kDumpAtStart = R"({"frame":0,"sounds":[],"time":0.0,"timeScale":1.0})"
+                                 "\n";
+
+TEST_F(DriverScript, ScriptsAndTheirOutput) {
+    struct Case {
+        const char* name;
+        std::string script;
+        bool viaStdin;
+        int status;
+        std::string out;
+        std::string errPrefix;  // the reason after it is free text
+    };
+    const Case cases[] = {
+        {"wait and dump", "wait 1\ndump\n", false, 0, kDumpAfterOneSecond, ""},
+        {"comments and blank lines",
+         "# warm up\n\nwait 0.5   # half of it\n   \nwait 0.5\ndump # and show\n", false, 0,
+         kDumpAfterOneSecond, ""},
+        {"script from standard input", "wait 1\ndump\n", true, 0, kDumpAfterOneSecond, ""},
+        {"no newline at the end", "dump", false, 0, kDumpAtStart, ""},
+        {"quit ends the script", "dump\nquit\nno-such-command\n", false, 0, kDumpAtStart, ""},
+        {"unknown command stops at once", "dump\nfly away\ndump\n", false, 2, kDumpAtStart,
+         "error: 2: "},
+        {"wait with a word", "wait soon\n", false, 2, "", "error: 1: "},
+        {"wait with a negative time", "# line 1\nwait -1\n", false, 2, "", "error: 2: "},
+        {"wait with trailing junk", "wait 1s\n", false, 2, "", "error: 1: "},
+        {"tap on a missing element", "wait 0.1\n\ntap NoSuchScreen/NoSuchButton\ndump\n", false, 2,
+         "", "error: 3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Result r = run(c.script, c.viaStdin);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        if (c.errPrefix.empty()) {
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.err.rfind(c.errPrefix, 0), 0u) << r.err;
+            EXPECT_GT(r.err.size(), c.errPrefix.size() + 1) << "a reason follows";
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        }
+    }
+}
+
+TEST_F(DriverScript, ScreenshotWritesAPng) {
+    const fs::path shot = dir / "shots" / "start.png";
+    Result r = run("wait 0.1\nscreenshot " + shot.string() + "\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string png = readFile(shot);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    auto be32 = [&png](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(png[at + i]);
+        return v;
+    };
+    EXPECT_EQ(be32(16), 540u) << "the default window width";
+    EXPECT_EQ(be32(20), 960u);
+}
+
+}  // namespace

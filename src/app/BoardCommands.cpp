@@ -10,6 +10,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/GPoolManager.h"
+#include "screens/ScreenCommands.h"
 
 namespace app {
 
@@ -67,7 +68,7 @@ void registerBoardCommands(Driver& d) {
         bool ok = d.runUntil(
             [g] {
                 return !g->IsBusy() && g->GameState() != State::PrepareToRemove &&
-                       g->GameState() != State::Remove;
+                       g->GameState() != State::Remove && screensAtRest();
             },
             120.f);
         return ok ? "" : "the board did not settle within 120 s of game time";

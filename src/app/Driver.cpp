@@ -195,7 +195,8 @@ std::vector<std::string> Driver::tappablePaths() const {
 nlohmann::json Driver::dump() {
     auto& w = app_.world();
     nlohmann::json j;
-    j["time"] = w.time.time;
+    // Frame times are floats; six decimals keep the sums readable without losing a frame.
+    j["time"] = std::round(w.time.time * 1e6) / 1e6;
     j["frame"] = w.time.frameCount;
     j["timeScale"] = w.time.timeScale;
     j["sounds"] = w.soundsPlayed;

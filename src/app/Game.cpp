@@ -17,6 +17,9 @@
 #include "engine/audio/SdlAudioDevice.h"
 #include "platform/DataFolder.h"
 #include "screens/AudioSystem.h"
+#include "screens/FPSDisplay.h"
+#include "screens/ScreenCommands.h"
+#include "screens/StateManager.h"
 
 namespace app {
 
@@ -60,6 +63,16 @@ void registerGameCommands(Driver& driver) {
         });
     }
     driver.addDumpField([](nlohmann::json& j) { addDataDump(j); });
+    for (const char* name : {"popup", "close", "closeall"}) {
+        driver.addCommand(name, [name](const std::vector<std::string>& args) {
+            std::vector<std::string> words{name};
+            words.insert(words.end(), args.begin(), args.end());
+            std::string error;
+            runScreenCommand(words, error);
+            return error;
+        });
+    }
+    driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
 }
 
@@ -86,7 +99,17 @@ int runGame(const GameOptions& options) {
     buildGame(app, options);
     if (!options.headless) {
         app.onKey = [&app](int key) {
-            if (key == SDLK_ESCAPE) app.quit();
+            if (key == SDLK_ESCAPE) {
+                // Escape is the back key while a popup is open, and quits from the game.
+                engine::World::Scope scope(app.world());
+                StateManager* sm = StateManager::instance();
+                if (sm && !sm->ShowingPopups().empty()) sm->HandleBackKey();
+                else app.quit();
+            }
+            if (key == SDLK_F3) {
+                engine::World::Scope scope(app.world());
+                FPSDisplay::Toggle();
+            }
         };
         return app.runWindow();
     }

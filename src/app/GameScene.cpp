@@ -8,7 +8,11 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/Constant.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/GameHooks.h"
 #include "gameplay/ShootManager.h"
+#include "screens/ScreenLinks.h"
+#include "screens/StateGame.h"
+#include "screens/StateManager.h"
 
 namespace app {
 
@@ -33,13 +37,20 @@ void buildGameScene(World& world) {
     label->setPosition({0, Constant::PREVIEW_POS_Y - 1.05f, 0});
     label->color.a = 0.7f;
 
-    // The game screen carries the board's touch surface until the screens arrive.
-    auto* game = world.canvas().add<UINode>("Game");
-    game->stretch();
-    game->raycastTarget = true;
-    game->onPointerDown = [gm] { gm->OnPointerDown(); };
-    game->onDrag = [gm] { gm->OnPointerDrag(); };
-    game->onPointerUp = [gm] { gm->OnPointerUp(); };
+    // Screens and popups; the game screen carries the board's touch surface.
+    StateManager& sm = StateManager::Create(world);
+    UINode* touch = sm.stateGame->touchSurface();
+    touch->onPointerDown = [gm] { gm->OnPointerDown(); };
+    touch->onDrag = [gm] { gm->OnPointerDrag(); };
+    touch->onPointerUp = [gm] { gm->OnPointerUp(); };
+    auto& hooks = ScreenHooks::current();
+    hooks.setPause = [gm](bool paused) { gm->isPause = paused; };
+    hooks.updateTheme = [gm] { gm->UpdateTheme(); };
+    hooks.isFinishTutorial = [] { return GameData::IsFinishTutorial(); };
+    GameHooks::instance().isInGame = [] {
+        StateManager* s = StateManager::instance();
+        return !s || s->isInGame;
+    };
 }
 
 void startFirstGame(World& world) {

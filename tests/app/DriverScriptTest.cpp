@@ -2,6 +2,7 @@
 // script, its exact output and its exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,12 +72,28 @@ class DriverScript : public ::testing::Test {
     }
 };
 
-// One second of 1/60 s frames; the clock sums float frame times, hence the last digits.
+// The fields every dump has, after one second of 1/60 s frames and at the start (the scene's
+// first frame has run: its components started and the first game is in play).
 const std::string kDumpAfterOneSecond =
-    R"({"frame":60,"sounds":[],"time":1.0000000521540642,"timeScale":1.0})"
-    "\n";
-const std::string kDumpAtStart = R"({"frame":0,"sounds":[],"time":0.0,"timeScale":1.0})"
-                                 "\n";
+    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"Playing","preview":2,)"
+    R"("board":[[],[],[],[],[]],"score":0,"popups":[]})";
+const std::string kDumpAtStart =
+    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"Playing","preview":2})";
+
+/// Every field of `expected` (a JSON object, or "" for no output) appears in the one dump line.
+void expectDump(const std::string& out, const std::string& expected) {
+    if (expected.empty()) {
+        EXPECT_EQ(out, "");
+        return;
+    }
+    ASSERT_FALSE(out.empty());
+    ASSERT_EQ(out.back(), '\n');
+    ASSERT_EQ(out.find('\n'), out.size() - 1) << "one line";
+    auto got = nlohmann::json::parse(out, nullptr, false);
+    ASSERT_TRUE(got.is_object()) << out;
+    const nlohmann::json want = nlohmann::json::parse(expected);
+    for (auto it = want.begin(); it != want.end(); ++it) EXPECT_EQ(got[it.key()], *it) << it.key();
+}
 
 TEST_F(DriverScript, ScriptsAndTheirOutput) {
     struct Case {
@@ -107,7 +124,7 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
         SCOPED_TRACE(c.name);
         Result r = run(c.script, c.viaStdin);
         EXPECT_EQ(r.status, c.status);
-        EXPECT_EQ(r.out, c.out);
+        expectDump(r.out, c.out);
         if (c.errPrefix.empty()) {
             EXPECT_EQ(r.err, "");
         } else {

@@ -251,8 +251,13 @@ MeshPtr CatPicture(const Coat& coat, int pattern) {
         m->addStroke({{s * 0.14f, -0.25f}, {s * 0.46f, -0.2f}}, 0.014f, whisker);
         m->addStroke({{s * 0.14f, -0.29f}, {s * 0.46f, -0.32f}}, 0.014f, whisker);
     }
-    m->addPolygon({{-0.055f, -0.2f}, {0.055f, -0.2f}, {0, -0.265f}}, coat.inner);
-    m->addStroke({{-0.06f, -0.32f}, {0, -0.28f}, {0.06f, -0.32f}}, 0.02f, dark);
+    // a tuxedo's white chin needs a pink nose to read as a nose
+    const Color nose = pattern == 4 ? Color::hex(0xf08a9a) : coat.inner;
+    m->addPolygon({{-0.055f, -0.2f}, {0.055f, -0.2f}, {0, -0.265f}}, nose);
+    m->addStroke({{0, -0.265f}, {0, -0.29f}}, 0.018f, dark);
+    m->addStroke(
+        {{-0.075f, -0.285f}, {-0.038f, -0.318f}, {0, -0.29f}, {0.038f, -0.318f}, {0.075f, -0.285f}},
+        0.018f, dark);
     return m;
 }
 

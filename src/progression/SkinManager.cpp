@@ -125,6 +125,12 @@ std::shared_ptr<const engine::Mesh> SkinManager::GetSpriteSkinByIndex(int i) con
     return pics[i];
 }
 
+std::shared_ptr<const engine::Mesh> SkinManager::GetSpriteSkinForBlock(int index) const {
+    const auto& pics = CurrentSkinProperty().skinSprites;
+    if (pics.empty() || index == -1) return nullptr;
+    return pics[floorMod(index, static_cast<int>(pics.size()))];
+}
+
 std::shared_ptr<const engine::Mesh> SkinManager::GetTransparentSpriteByValue(double value) const {
     if (value == 0 || !std::isfinite(value)) return nullptr;
     int e = decimalExponent(value);

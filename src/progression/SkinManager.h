@@ -46,6 +46,10 @@ class SkinManager {
     bool IsSpriteSkin() const { return !CurrentSkinProperty().skinSprites.empty(); }
     /// Picture i of the current skin, picture 0 when i is out of range, null without pictures.
     std::shared_ptr<const engine::Mesh> GetSpriteSkinByIndex(int i) const;
+    /// The picture of a block index for the board: it wraps like the block colours, so the
+    /// digits keep the colour chosen for the coat under them. Null for the infinite block (-1)
+    /// and for skins without pictures.
+    std::shared_ptr<const engine::Mesh> GetSpriteSkinForBlock(int index) const;
 
     /// The magnitude overlay for a number, or null below a million.
     std::shared_ptr<const engine::Mesh> GetTransparentSpriteByValue(double value) const;

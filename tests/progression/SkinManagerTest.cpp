@@ -200,12 +200,19 @@ TEST_F(SkinWorldTest, PictureSkins) {
         const auto& pics = skins().CurrentSkinProperty().skinSprites;
         if (!c.pictures) {
             EXPECT_EQ(skins().GetSpriteSkinByIndex(0), nullptr);
+            EXPECT_EQ(skins().GetSpriteSkinForBlock(0), nullptr);
             continue;
         }
         EXPECT_EQ(skins().GetSpriteSkinByIndex(3), pics[3]);
         EXPECT_EQ(skins().GetSpriteSkinByIndex(12), pics[12]);
         EXPECT_EQ(skins().GetSpriteSkinByIndex(13), pics[0]);
         EXPECT_EQ(skins().GetSpriteSkinByIndex(-1), pics[0]);
+        // the board's lookup follows the colour table, so digits match the coat under them
+        for (int i = 0; i < 40; ++i) {
+            size_t entry = i % skins().CurrentSkinProperty().blockColors.size();
+            EXPECT_EQ(skins().GetSpriteSkinForBlock(i), pics[entry]) << c.skin << " " << i;
+        }
+        EXPECT_EQ(skins().GetSpriteSkinForBlock(-1), nullptr);
     }
 }
 

@@ -23,6 +23,8 @@ using namespace engine;
 
 namespace {
 
+int kPreviewW = 540, kPreviewH = 960;
+
 // A board block as the board draws it: body (or picture), overlay, then digits or symbol.
 void AddBlock(Node& root, Vec2 at, int index) {
     SkinManager& skins = SkinManager::instance();
@@ -30,7 +32,7 @@ void AddBlock(Node& root, Vec2 at, int index) {
     double value = infinite ? -1 : std::ldexp(1.0, index + 1);
     auto* body = root.add<SpriteRenderer>("Body");
     if (!infinite && skins.IsSpriteSkin()) {
-        body->mesh = skins.GetSpriteSkinByIndex(index);
+        body->mesh = skins.GetSpriteSkinForBlock(index);
     } else {
         body->mesh = skinart::BlockBody();
         body->color = skins.GetBlockColor(index);
@@ -121,9 +123,9 @@ void RenderSkin(const std::string& id, const std::string& dir) {
     pause->place({0, 0.5f}, {80, 0}, {70, 70});
     pause->cornerRadius = 18;
 
-    AddButton(ui, "PLAY", {20, 70}, s.ePlayBtn, s.eIcon);
-    AddButton(ui, "CLASSIC", {265, 70}, s.cMClassicBtn, s.cMClassicText);
-    AddButton(ui, "TIME", {510, 70}, s.cMTimeBtn, s.cMTimeText);
+    AddButton(ui, "PLAY", {140, 70}, s.ePlayBtn, s.eIcon);
+    AddButton(ui, "CLASSIC", {385, 70}, s.cMClassicBtn, s.cMClassicText);
+    AddButton(ui, "TIME", {630, 70}, s.cMTimeBtn, s.cMTimeText);
     for (int i = 0; i < 5; ++i) {
         auto* star = ui.add<Image>("Star", i < 3 ? s.rActiveStar : s.rInActiveStar);
         star->mesh = shapes::star(5, 0.5f, 0.22f);
@@ -143,7 +145,7 @@ void RenderSkin(const std::string& id, const std::string& dir) {
     world.buildDrawList(list);
     std::string file = id;
     std::replace(file.begin(), file.end(), ' ', '_');
-    EXPECT_TRUE(writeFramePng(list, 540, 960, dir + "/" + file + ".png")) << id;
+    EXPECT_TRUE(writeFramePng(list, kPreviewW, kPreviewH, dir + "/" + file + ".png")) << id;
 }
 
 }  // namespace
@@ -151,6 +153,12 @@ void RenderSkin(const std::string& id, const std::string& dir) {
 TEST(SkinPreview, DISABLED_RenderEverySkin) {
     const char* env = std::getenv("ZORBLY_SKIN_PREVIEW_DIR");
     std::string dir = env && *env ? env : "/tmp/zorbly-skins";
+    // ZORBLY_SKIN_PREVIEW_SCALE=2 renders at full reference size for close looks.
+    if (const char* scale = std::getenv("ZORBLY_SKIN_PREVIEW_SCALE")) {
+        int k = std::max(1, std::atoi(scale));
+        kPreviewW *= k;
+        kPreviewH *= k;
+    }
     std::vector<std::string> ids;
     {
         World w;

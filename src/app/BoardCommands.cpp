@@ -9,6 +9,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "progression/SkinManager.h"
 #include "screens/GPoolManager.h"
 #include "screens/ScreenCommands.h"
 
@@ -135,6 +136,16 @@ void registerBoardCommands(Driver& d) {
         ShootManager::instance().nextNum = v;
         return std::string();
     });
+    d.addCommand("skin", [](const std::vector<std::string>& a) {
+        if (a.empty()) return std::string("usage: skin ID");
+        std::string id = a[0];  // ids may hold spaces ("Cat Lover")
+        for (size_t i = 1; i < a.size(); ++i) id += " " + a[i];
+        SkinManager& sk = SkinManager::instance();
+        if (!sk.GetSkinByID(id)) return "no skin named '" + id + "'";
+        sk.UpdateCurrentSkin(id);
+        return std::string();
+    });
+    d.addDumpField([](json& j) { j["skin"] = SkinManager::instance().CurrentSkinID(); });
     d.addDumpField([gm](json& j) {
         GameManager* g = gm();
         ShootManager* sm = ShootManager::TryInstance();

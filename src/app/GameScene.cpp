@@ -10,6 +10,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/GameHooks.h"
 #include "gameplay/ShootManager.h"
+#include "progression/SkinManager.h"
 #include "screens/ScreenLinks.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -20,6 +21,17 @@ using namespace engine;
 
 void buildGameScene(World& world) {
     GameData::OnCreate();
+    // The skins read and write the profile; hooks first, then the manager.
+    SkinHooks& skinHooks = SkinManager::hooks();
+    skinHooks.getStoredSkin = [] { return GameData::GetCurrentSkin(); };
+    skinHooks.storeSkin = [](const std::string& id) { GameData::SetCurrentSkin(id); };
+    skinHooks.isUnlocked = [](const std::string& id) { return GameData::IsSkinUnlocked(id); };
+    skinHooks.isNewUnlock = [](const std::string& id) { return GameData::IsNewUnlock(id); };
+    skinHooks.unlock = [](const std::string& id) { GameData::UnlockSkin(id); };
+    skinHooks.onThemeChanged = [] {
+        if (StateManager* s = StateManager::instance()) s->UpdateTheme();
+    };
+    SkinManager::instance();
     Node& root = world.root();
     root.add<ShootManager>();
     auto* gm = root.add<GameManager>();
@@ -46,6 +58,9 @@ void buildGameScene(World& world) {
     auto& hooks = ScreenHooks::current();
     hooks.setPause = [gm](bool paused) { gm->isPause = paused; };
     hooks.updateTheme = [gm] { gm->UpdateTheme(); };
+    hooks.backgroundColor = []() -> std::optional<Color> {
+        return SkinManager::instance().CurrentSkinProperty().bgColor;
+    };
     hooks.isFinishTutorial = [] { return GameData::IsFinishTutorial(); };
     GameHooks::instance().isInGame = [] {
         StateManager* s = StateManager::instance();

@@ -10,6 +10,10 @@ struct RemoteConfigManager {
     double doubleMin = 1024;
     double doubleMax = 0;  ///< 0 until a fetch starts: no double-coin chance before that
     float interCooldownTime = 30;
+    float afkDuration = 59;
+    float activeFromAFKDuration = 29;
+    bool canShowSplashAd = true;
+    bool ShowInterBeforeCompliment = false;
     std::string skinPrice;
     std::string freeSkinShare;
 

@@ -5,6 +5,7 @@
 #include "app/Driver.h"
 #include "engine/Camera.h"
 #include "framework/PowerOfTwo.h"
+#include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
@@ -68,8 +69,7 @@ void registerBoardCommands(Driver& d) {
         if (!g) return "no game";
         bool ok = d.runUntil(
             [g] {
-                return !g->IsBusy() && g->GameState() != State::PrepareToRemove &&
-                       g->GameState() != State::Remove && screensAtRest();
+                return !g->IsBusy() && screensAtRest();
             },
             120.f);
         return ok ? "" : "the board did not settle within 120 s of game time";
@@ -136,6 +136,64 @@ void registerBoardCommands(Driver& d) {
         ShootManager::instance().nextNum = v;
         return std::string();
     });
+    auto noArgs = [](const std::vector<std::string>& a, const char* name) {
+        return a.empty() ? std::string() : std::string("usage: ") + name;
+    };
+    d.addCommand("background", [&d, noArgs](const std::vector<std::string>& a) {
+        if (auto e = noArgs(a, "background"); !e.empty()) return e;
+        d.app().world().sendApplicationPause(true);
+        d.frame();
+        return std::string();
+    });
+    d.addCommand("foreground", [&d, noArgs](const std::vector<std::string>& a) {
+        if (auto e = noArgs(a, "foreground"); !e.empty()) return e;
+        d.app().world().sendApplicationPause(false);
+        d.frame();
+        return std::string();
+    });
+    d.addCommand("mode", [&d, gm](const std::vector<std::string>& a) {
+        if (a.size() != 1 || (a[0] != "classic" && a[0] != "time"))
+            return std::string("usage: mode classic|time");
+        GameManager* g = gm();
+        if (!g) return std::string("no game");
+        g->SetMode(a[0] == "time" ? Gamemode::Time : Gamemode::Classic);
+        g->SwitchMode();
+        d.frame();
+        return std::string();
+    });
+    d.addCommand("restart", [&d, gm, noArgs](const std::vector<std::string>& a) {
+        if (auto e = noArgs(a, "restart"); !e.empty()) return e;
+        if (!gm()) return std::string("no game");
+        gm()->Restart(0, 0);
+        d.frame();
+        return std::string();
+    });
+    d.addCommand("continue", [&d, gm, noArgs](const std::vector<std::string>& a) {
+        if (auto e = noArgs(a, "continue"); !e.empty()) return e;
+        if (!gm()) return std::string("no game");
+        if (gm()->GameState() != State::End) return std::string("the game is not over");
+        gm()->Continue();
+        d.frame();
+        return std::string();
+    });
+    d.addCommand("achievement", [&d, gm, noArgs](const std::vector<std::string>& a) {
+        if (auto e = noArgs(a, "achievement"); !e.empty()) return e;
+        if (!gm()) return std::string("no game");
+        if (gm()->GameState() != State::Remove)
+            return std::string("no achievement popup is due (state is not Remove)");
+        gm()->RemoveBlockAfterAchievement();
+        d.frame();
+        return std::string();
+    });
+    d.addCommand("taptoplay", [&d, gm, noArgs](const std::vector<std::string>& a) {
+        if (auto e = noArgs(a, "taptoplay"); !e.empty()) return e;
+        if (!gm()) return std::string("no game");
+        if (gm()->GameState() != State::TouchToPlay)
+            return std::string("the game is not waiting for a tap (state is not TouchToPlay)");
+        gm()->SetState(State::Playing);
+        d.frame();
+        return std::string();
+    });
     d.addCommand("skin", [](const std::vector<std::string>& a) {
         if (a.empty()) return std::string("usage: skin ID");
         std::string id = a[0];  // ids may hold spaces ("Cat Lover")
@@ -186,6 +244,14 @@ void registerBoardCommands(Driver& d) {
         j["holderY"] = std::round(g->blockHolder->position().y * 10000) / 10000;
         j["hint"] = g->notBlock->isShown() ? g->currentPointerOn : -1;
         j["busy"] = g->IsBusy();
+        j["reviveCount"] = g->reviveCount;
+        j["gameDuration"] = std::round(g->gameDuration * 1e4) / 1e4;
+        j["requests"] = {{"rating", g->isPrepareToShowRating},
+                         {"compliment", g->isPrepareToShowCompliment},
+                         {"doubleChance", g->isPrepareToShowDoubleCoinChance},
+                         {"adBreak", g->isPrepareToShowAdBreak}};
+        j["alert"] = g->alertSignController->isAlert;
+        j["displayScore"] = numberJson(g->currentDisplayScore);
     });
 }
 

@@ -48,8 +48,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                        : std::filesystem::path(options.dataDir));
     AudioSystem::Init();
     buildGameScene(app.world());
-    app.step(0);  // the scene's first frame: components start
-    startFirstGame(app.world());
+    app.step(0);  // the scene's first frame: components start, the game is set up
 }
 
 void registerGameCommands(Driver& driver) {
@@ -98,6 +97,7 @@ int runGame(const GameOptions& options) {
     }
     buildGame(app, options);
     if (!options.headless) {
+        useWindowStandIns(app.world());
         app.onKey = [&app](int key) {
             if (key == SDLK_ESCAPE) {
                 // Escape is the back key while a popup is open, and quits from the game.

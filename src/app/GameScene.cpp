@@ -2,6 +2,7 @@
 
 #include "data/GameData.h"
 #include "engine/Sprite.h"
+#include "engine/Tweens.h"
 #include "engine/World.h"
 #include "engine/render/Mesh.h"
 #include "engine/ui/UINode.h"
@@ -56,6 +57,8 @@ void buildGameScene(World& world) {
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
     auto& hooks = ScreenHooks::current();
+    hooks.dropPreparedPopups = [gm] { gm->ResetPrepareToShow(); };
+    hooks.isLongRest = [gm] { return gm->longRestHandler.IsLongRest(); };
     hooks.setPause = [gm](bool paused) { gm->isPause = paused; };
     hooks.updateTheme = [gm] { gm->UpdateTheme(); };
     hooks.backgroundColor = []() -> std::optional<Color> {
@@ -68,10 +71,25 @@ void buildGameScene(World& world) {
     };
 }
 
-void startFirstGame(World& world) {
+void useWindowStandIns(World& world) {
     World::Scope scope(world);
-    // Until the play states arrive, a Classic game starts straight in play.
-    if (auto* gm = GameManager::TryInstance()) gm->StartNewGame();
+    // Until the game screen and the popups exist, the window carries on the way a player who
+    // declines every offer would: a tap starts play, the range rise clears the small blocks,
+    // and a lost game starts again.
+    auto& hooks = GameHooks::instance();
+    hooks.onTapToPlay = [] {
+        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
+    };
+    hooks.popupMissing = [&world](const std::string& name) {
+        auto* gm = GameManager::TryInstance();
+        if (!gm) return;
+        if (name == "Archivement") {
+            tw::DelayedCall(gm, 0.6f, [gm] { gm->RemoveBlockAfterAchievement(); }).SetUpdate(true);
+        } else if (name == "End") {
+            tw::DelayedCall(gm, 1.5f, [gm] { gm->Restart(0, 0); }).SetUpdate(true);
+        }
+        (void)world;
+    };
 }
 
 }  // namespace app

@@ -20,8 +20,19 @@ struct GameHooks {
     std::function<void(const std::string&)> logGameEvent;
     /// The tutorial hand goes away when a tutorial shot is fired.
     std::function<void()> hideTutorialHand;
-    /// The infinite block's celebration.
-    std::function<void()> playInfinityConfetti;
+    /// The game bar's score and best texts, and its celebration of a new best.
+    std::function<void(const std::string&)> setScoreText;
+    std::function<void(const std::string&)> setBestText;
+    std::function<void(bool isRestore)> onBeatTheBest;
+    /// Post the best score and number of a mode to the leaderboards.
+    std::function<void(int mode, double score, double number)> postLeaderboard;
+    /// Game event log: a new game with the skin's name.
+    std::function<void(const std::string&)> logNewGame;
+    /// A popup the game asked for does not exist (yet). The window uses it to carry on as a
+    /// player would; the automation driver leaves it unset and its commands stand in.
+    std::function<void(const std::string&)> popupMissing;
+    /// The continue popup can offer a continue.
+    std::function<bool()> canShowContinue = [] { return false; };
 
     static GameHooks& instance() { return engine::Services::current().get<GameHooks>(); }
 };

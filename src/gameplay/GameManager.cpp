@@ -10,6 +10,7 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "framework/PowerOfTwo.h"
+#include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/BoardTheme.h"
@@ -55,13 +56,11 @@ void GameManager::onCreated() {
     topLimitLine->sortingOrder = -18;
     topLimitLine->setPosition({0, Constant::BLOCKS_HOLDER_START_Y + 0.62f, 0});
     if (!ShootManager::TryInstance()) add<ShootManager>();
+    alertSignController = add<AlertSignController>();
+    alertSignController->setPosition({0, Constant::END_POS_Y, 0});
+    effects_ = add<Node>("Effects");
 }
 
-void GameManager::onStart() {
-    InitBackground();
-    UpdateTheme();
-    ResetGame();
-}
 
 void GameManager::InitBackground() {
     for (int c = 0; c < kCols; ++c) {
@@ -70,7 +69,6 @@ void GameManager::InitBackground() {
     }
 }
 
-void GameManager::SetState(State s) { gameState_ = s; }
 
 // ---------------------------------------------------------------- board queries
 
@@ -120,79 +118,12 @@ void GameManager::UpdateTheme() {
     if (previewBlock) notBlock->SetNumber(previewBlock->num);
 }
 
-// ---------------------------------------------------------------- lifecycle (minimal)
-
-void GameManager::ResetGame() {
-    StopAllCoroutines();
-    for (int c = 0; c < kCols; ++c)
-        for (int r = 0; r < kRows; ++r)
-            if (Block* b = blocks[c][r]) {
-                blocks[c][r] = nullptr;
-                GPoolManager::Despawn(b);
-            }
-    if (previewBlock) {
-        Block* p = previewBlock;
-        previewBlock = nullptr;
-        p->setParent(nullptr);
-        p->UpdateSortingOrder(-10);
-        world()->tweens.kill(p);
-        tw::Scale(p, 1, 0.1f).OnComplete([p] { GPoolManager::Despawn(p); });
-    }
-    if (shootingBlock) {
-        GPoolManager::Despawn(shootingBlock);
-        shootingBlock = nullptr;
-    }
-    blocksNeedCheck.clear();
-    blocksNeedCheckNext.clear();
-    blocksToMerge.clear();
-    blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
-    score = currentDisplayScore = 0;
-    highestNum = 2;
-    biggestBlock = nullptr;
-    sameTimeMerges = 0;
-    flagMergeDiamond = false;
-    flagShootAndNoMerge = -1;
-    isDoingAnimShoot = isUpdatingPreviewBlock = false;
-    canShowAdbreak = hasInf = hasDiamondOnboard = false;
-    diamondSpawnCounter = 0;
-    currentPointerOn = -1;
-    isPrepareToShowRating = isPrepareToShowCompliment = false;
-    isPrepareToShowDoubleCoinChance = isPrepareToShowAdBreak = false;
-    notBlock->Hide();
-    ShootManager::instance().OnReset();
-    SetState(State::None);
-}
-
-void GameManager::StartNewGame() {
-    ResetGame();
-    UpdatePreviewBlock01();
-    SetState(State::Playing);
-}
-
-void GameManager::IncreaseScore(bool) { currentDisplayScore = score; }
-void GameManager::MoveBlocksUp() {}
-void GameManager::MoveBlocksUpALittle() {}
-void GameManager::UpdateGameData(bool) {}
 void GameManager::SpawnDiamond() {}
 
-void GameManager::PrepareToShowCompliment() { isPrepareToShowCompliment = true; }
-void GameManager::PrepareToShowDoubleCoinChance() { isPrepareToShowDoubleCoinChance = true; }
-
-void GameManager::OnSettle() {
-    isDoingAnimShoot = false;
-    sameTimeMerges = 0;
-    flagShootAndNoMerge = -1;
-    notBlock->Hide();
-    if (previewBlock) notBlock->SetNumber(previewBlock->num);
-    // Until the popups after a move exist, a rise of the range clears the small blocks at once.
-    if (gameState_ == State::PrepareToRemove || gameState_ == State::Remove)
-        RemoveBlockAfterAchievement();
-}
-
 bool GameManager::IsBusy() const {
-    // Merge, gap-closing and removal sequences all run on this node.
-    return isDoingAnimShoot || isUpdatingPreviewBlock || shootingBlock != nullptr ||
-           world()->scheduler.countOf(this) > 0;
+    // Merges, gap closing, removal, restore and continue all run on this node; the score
+    // count-up and celebrations run on a child, so they do not hold play up.
+    return isUpdatingPreviewBlock || shootingBlock != nullptr || world()->scheduler.countOf(this) > 0;
 }
 
 // ---------------------------------------------------------------- aiming and shooting
@@ -527,7 +458,7 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         if (a + count > Constant::MAX_INDEX) {
             if (!hasInf) {
                 hasInf = true;
-                if (auto& f = GameHooks::instance().playInfinityConfetti) f();
+                effects_->StartCoroutine(ConfettiEffect(0.1f));
             }
             TrackingManager::TrackEvent("INFINITY");
             target->DoAnimSetNumberWithoutActualySetNumber(-1);

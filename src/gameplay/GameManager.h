@@ -1,6 +1,8 @@
 #pragma once
 // The gameplay controller of the game scene: the grid, the waiting and flying blocks, the
 // score, the highest number, the play state, shooting and merge resolution.
+#include <nlohmann/json.hpp>
+
 #include <deque>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 
 class Block;
 class NotBlock;
+class AlertSignController;
 class VerticalLine;
 namespace engine {
 class SpriteRenderer;
@@ -50,6 +53,36 @@ public:
     bool isPause = false;
     bool isBoosterOverlayOpen = false;
     Gamemode gameMode = Gamemode::Classic;
+    bool isMovingUp = false;
+    int reviveCount = 0;
+    bool canRevive = true;
+    AlertSignController* alertSignController = nullptr;
+    bool waitToBeatHighScore = false;
+    float gameDuration = 0;
+    bool isStarted = false;
+    bool RestartWithCustomData = false;
+    int hammerCount = 0;
+    int spannerCount = 0;
+    nlohmann::ordered_json currentGameData;
+    /// Idle detection: the screen manager holds ad breaks back while the player rests.
+    struct LongRestHandler {
+        bool isLongRest = false;
+        float timeFromLongRest = 0;
+        float lastTimeMerge = 0;
+        bool justTouched = false;
+        bool IsLongRest() const { return isLongRest; }
+        void Update(float dt);
+        void OnMerge() {
+            justTouched = true;
+            lastTimeMerge = 0;
+        }
+        void Reset() { *this = LongRestHandler{}; }
+        void OnResume() {
+            justTouched = false;
+            timeFromLongRest = lastTimeMerge = 0;
+            isLongRest = true;
+        }
+    } longRestHandler;
 
     // merge resolution
     std::deque<Block*> blocksNeedCheckNext;
@@ -110,17 +143,54 @@ public:
     bool RemoveAllBlocksWithValue(double value);
     void SpawnDiamond();
 
-    // --- hooks into the game's lifecycle, grown by later features ---
-    void ResetGame();
-    void StartNewGame();
-    void IncreaseScore(bool immediately);
+    // --- board advance and game over ---
+    void MoveBlocksDown();
     void MoveBlocksUp();
     void MoveBlocksUpALittle();
+    bool CheckAlert() const;
+    bool CheckEndGame() const;
+    void Die();
+    void Continue();
+    engine::Task ContinueCorutine();
+    engine::Task PrepareToEndAnim();
+
+    // --- play states and lifecycle ---
+    void ResetGame(double score = 0);
+    void Restart(double highestNum, double score);
+    /// A fresh game in play at once (tools and benchmarks).
+    void StartNewGame();
+    void SetMode(Gamemode mode);
+    void SwitchMode();
+    void ChangeLeaderBoardOnEnd();
+    void OnPause();
+    double Score() const { return score; }
+    bool IsStarted() const { return isStarted; }
+    int ReviveCount() const { return reviveCount; }
+    bool HasInf() const { return hasInf; }
+    int DiamondSpawnCounter() const { return diamondSpawnCounter; }
+    void IncreaseScore(bool isRestore);
+    void UpdateScoreText(bool isRestore, bool isFinishIncresea);
+    void UpdateFlagWaitToBeatHighScore();
+    void onUpdate() override;
+    void onFixedUpdate() override;
+    void onApplicationPause(bool paused) override;
+
+    // --- saved game ---
+    void UpdateGameData(bool force);
+    void SaveGameData();
+    void ClearGameData();
+    engine::Task RestoreGame();
+    void RestoreBlock(int col, int row, double num, bool isCoin);
+    double GetHighNumberMax() const;
+
+    // --- settle step and popups after a move ---
+    void OnSettle();
     void PrepareToShowCompliment();
     void PrepareToShowDoubleCoinChance();
-    void UpdateGameData(bool force);
-    /// The board has settled after a move.
-    void OnSettle();
+    void PrepareToShowAdBreak();
+    void ResetPrepareToShow();
+    void ShowComplimentPopup();
+    void PrepareOnReturnToGame(bool isFromRateUs);
 
     /// A shot or its resolution is under way, or the preview is still moving.
     bool IsBusy() const;
@@ -129,5 +199,12 @@ private:
     void bringInPreview(double value, bool withDiamondChance);
     void aim(bool isDrag);
     void placeInGrid(Block* b, int col, int row);
+    void beginGame();
+    engine::Task IncreaseScoreSeq(bool isRestore);
+    engine::Task BestScoreAnim(bool isRestore);
+    engine::Task ConfettiEffect(float firstWait);
+    /// Open a popup; a popup the game does not have yet is reported to the fallback hook.
+    bool openPopup(const std::string& name);
+    engine::Node* effects_ = nullptr;  ///< runs the score and confetti sequences
     State gameState_ = State::None;
 };

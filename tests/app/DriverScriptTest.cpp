@@ -75,10 +75,10 @@ class DriverScript : public ::testing::Test {
 // The fields every dump has, after one second of 1/60 s frames and at the start (the scene's
 // first frame has run: its components started and the first game is in play).
 const std::string kDumpAfterOneSecond =
-    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"Playing","preview":2,)"
+    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"TouchToPlay","preview":2,)"
     R"("board":[[],[],[],[],[]],"score":0,"popups":[]})";
 const std::string kDumpAtStart =
-    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"Playing","preview":2})";
+    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"TouchToPlay","preview":2})";
 
 /// Every field of `expected` (a JSON object, or "" for no output) appears in the one dump line.
 void expectDump(const std::string& out, const std::string& expected) {

@@ -38,6 +38,7 @@ public:
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);
         run("wait 0.3");
+        run("taptoplay");
         run("dump");  // drain the start-up sounds
     }
     ~Board() {
@@ -152,7 +153,11 @@ TEST(Board, DiamondBlockCreditsTheWallet) {
 TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
     Board b;
     b.run("cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\ncell 4 1 16\npreview 8192\n"
-          "shoot 1\nsettle");
+          "shoot 1");
+    // The compliment is asked for; with no compliment popup it counts as closed at once and
+    // the achievement popup is due. Its close clears the small blocks.
+    EXPECT_EQ(b.dump()["state"], "Remove");
+    b.run("achievement\nsettle");
     auto d = b.dump();
     EXPECT_EQ(d["highestNum"].get<double>(), 32768);
     EXPECT_EQ(d["botLimit"].get<int>(), 3);
@@ -164,7 +169,7 @@ TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
 
 TEST(Board, ReachingSixteenKRaisesRangeToFourAndKeepsABigPreview) {
     Board b;
-    b.run("cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0\nsettle");
+    b.run("cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0\nachievement\nsettle");
     auto d = b.dump();
     EXPECT_EQ(d["botLimit"].get<int>(), 2);
     EXPECT_EQ(d["topLimit"].get<int>(), 8);

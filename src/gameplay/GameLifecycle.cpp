@@ -1,0 +1,419 @@
+// The life of a game: scene start, states, restart and modes, the Time board's sinking, the
+// end of a game and the continue, the score display.
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/RemoteConfigManager.h"
+#include "data/GameData.h"
+#include "engine/Effects.h"
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "framework/ExtensionMethods.h"
+#include "framework/PowerOfTwo.h"
+#include "gameplay/AlertSignController.h"
+#include "gameplay/Block.h"
+#include "gameplay/BoardParts.h"
+#include "gameplay/GameHooks.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
+#include "progression/SkinManager.h"
+#include "screens/AudioSystem.h"
+#include "screens/GPoolManager.h"
+#include "screens/StateManager.h"
+
+using namespace engine;
+
+namespace {
+constexpr int kCols = Constant::MAX_COLLUMN;
+constexpr int kRows = Constant::MAX_ROW;
+constexpr float kAlertY = -1.8533332f;
+
+StateManager* screens() { return StateManager::instance(); }
+
+const Prefab* confettiTemplate() {
+    static const Prefab p{"exploseConfeti", [] {
+                              auto e = std::make_unique<ParticleEmitter>("exploseConfeti");
+                              e->shape = shapes::rect(1, 0.6f);
+                              e->palette = {Color::hex(0xff5a6e), Color::hex(0xffd23f),
+                                            Color::hex(0x3fd0ff), Color::hex(0x7cff6b),
+                                            Color::hex(0xc77dff), Color::white()};
+                              e->lifetime = 3.5f;
+                              e->speedMin = 4;
+                              e->speedMax = 11;
+                              e->sizeMin = 0.1f;
+                              e->sizeMax = 0.2f;
+                              e->gravity = -5;
+                              e->directionDegrees = -90;
+                              e->spreadDegrees = 160;
+                              e->sortingOrder = 60;
+                              return e;
+                          }};
+    return &p;
+}
+}  // namespace
+
+void GameManager::LongRestHandler::Update(float dt) {
+    auto& rc = RemoteConfigManager::instance();
+    if (isLongRest && justTouched) {
+        timeFromLongRest += dt;
+        if (timeFromLongRest > rc.activeFromAFKDuration) isLongRest = false;
+    } else {
+        lastTimeMerge += dt;
+        if (lastTimeMerge > rc.afkDuration) {
+            timeFromLongRest = 0;
+            isLongRest = true;
+            justTouched = false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- scene start
+
+void GameManager::onStart() {
+    InitBackground();
+    ResetGame(0);
+    UpdateTheme();
+    // Until the tutorial exists, a new player starts as if it had been played.
+    currentGameData = nlohmann::ordered_json::parse(GameData::GetGameData(), nullptr, false);
+    if (!currentGameData.is_object()) currentGameData = nlohmann::ordered_json::object();
+    gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
+    if (currentGameData.empty()) {
+        beginGame();
+        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+    } else {
+        gameState_ = State::None;
+        StartCoroutine(RestoreGame());
+    }
+    waitToBeatHighScore = GameData::GetHighScore() > score;
+}
+
+void GameManager::beginGame() {
+    isStarted = true;
+    SetState(State::TouchToPlay);
+    if (auto& f = GameHooks::instance().logNewGame) f(SkinManager::instance().CurrentSkinID());
+    gameDuration = 0;
+    UpdatePreviewBlock();
+    notBlock->Hide();
+    if (previewBlock) notBlock->SetNumber(previewBlock->num);
+}
+
+// ---------------------------------------------------------------- states
+
+void GameManager::SetState(State s) {
+    if (s == gameState_) return;
+    gameState_ = s;
+    switch (s) {
+        case State::TouchToPlay:
+            // The game screen shows its tap-to-play prompt or the start-from offer; until it
+            // exists only the flag is kept.
+            RestartWithCustomData = false;
+            break;
+        case State::Playing:
+            if (previewBlock) notBlock->SetNumber(previewBlock->num);
+            break;
+        case State::PrepareToEnd:
+            OnpanelExit(false);
+            StartCoroutine(PrepareToEndAnim());
+            break;
+        default: break;
+    }
+}
+
+void GameManager::ResetGame(double startScore) {
+    diamondSpawnCounter = 0;
+    longRestHandler.Reset();
+    if (StateManager* sm = screens()) sm->ResetAdBreakTime();
+    canShowAdbreak = false;
+    reviveCount = 0;
+    canRevive = true;
+    hammerCount = spannerCount = 0;
+    hasInf = false;
+    hasDiamondOnboard = false;
+    StopAllCoroutines();
+    effects_->StopAllCoroutines();
+    gameState_ = State::None;
+    if (auto& f = GameHooks::instance().setBestText)
+        f(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r)
+            if (Block* b = blocks[c][r]) {
+                blocks[c][r] = nullptr;
+                GPoolManager::Despawn(b);
+            }
+    if (previewBlock) {
+        Block* p = previewBlock;
+        previewBlock = nullptr;
+        p->setParent(nullptr);
+        p->UpdateSortingOrder(-10);
+        world()->tweens.kill(p);
+        tw::Scale(p, 1, 0.1f).OnComplete([p] { GPoolManager::Despawn(p); });
+    }
+    if (shootingBlock) {
+        world()->tweens.kill(shootingBlock);
+        GPoolManager::Despawn(shootingBlock);
+        shootingBlock = nullptr;
+    }
+    blocksNeedCheck.clear();
+    blocksNeedCheckNext.clear();
+    blocksToMerge.clear();
+    ShootManager::instance().OnReset();
+
+    score = currentDisplayScore = startScore;
+    UpdateScoreText(false, false);
+    highestNum = 0;
+    biggestBlock = nullptr;
+    sameTimeMerges = 0;
+    flagShootAndNoMerge = -1;
+    world()->tweens.kill(blockHolder);
+    isMovingUp = false;
+    blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
+    gameDuration = 0;
+    flagMergeDiamond = false;
+    isDoingAnimShoot = isUpdatingPreviewBlock = false;
+    currentPointerOn = -1;
+    ResetPrepareToShow();
+    notBlock->Hide();
+}
+
+void GameManager::Restart(double startHighest, double startScore) {
+    ResetGame(startScore);
+    ClearGameData();
+    blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
+    waitToBeatHighScore = GameData::GetHighScore() > score;
+    alertSignController->UpdateState(CheckAlert());
+    SetState(State::TouchToPlay);
+    if (auto& f = GameHooks::instance().logNewGame) f(SkinManager::instance().CurrentSkinID());
+    gameDuration = 0;
+    if (startHighest != 0) {
+        highestNum = startHighest;
+        ShootManager::instance().OnHighestNumberChange();
+    }
+    UpdatePreviewBlock();
+    notBlock->Hide();
+    if (previewBlock) notBlock->SetNumber(previewBlock->num);
+}
+
+void GameManager::StartNewGame() {
+    Restart(0, 0);
+    SetState(State::Playing);
+}
+
+void GameManager::SetMode(Gamemode mode) {
+    ChangeLeaderBoardOnEnd();
+    UpdateGameData(false);
+    gameMode = mode;
+    GameData::SetMode(static_cast<int>(mode));
+}
+
+void GameManager::SwitchMode() {
+    currentGameData = nlohmann::ordered_json::parse(GameData::GetGameData(), nullptr, false);
+    if (!currentGameData.is_object()) currentGameData = nlohmann::ordered_json::object();
+    SetState(State::TouchToPlay);
+    if (currentGameData.empty()) {
+        Restart(0, 0);
+        return;
+    }
+    ResetGame(0);
+    StartCoroutine(RestoreGame());
+}
+
+void GameManager::ChangeLeaderBoardOnEnd() {
+    GameData::SetHighScore(score);
+    GameData::SetHighNum(highestNum);
+    if (GameData::IsLoginedLB())
+        if (auto& f = GameHooks::instance().postLeaderboard)
+            f(static_cast<int>(gameMode), score, highestNum);
+}
+
+void GameManager::OnPause() {
+    if (!GameData::IsFinishTutorial() || score <= 0) return;
+    ChangeLeaderBoardOnEnd();
+    if (auto& f = GameHooks::instance().setBestText)
+        f(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+}
+
+void GameManager::onApplicationPause(bool paused) {
+    if (paused) {
+        if (!isStarted) return;
+        OnPause();
+        UpdateGameData(false);
+        OnpanelExit(false);
+        return;
+    }
+    longRestHandler.OnResume();
+    GameData::IncreaseSession();
+    // The splash ad on return arrives with the ad manager.
+}
+
+void GameManager::onUpdate() {
+    if (isPause) return;
+    longRestHandler.Update(world()->time.unscaledDeltaTime);
+    if (gameState_ != State::End) gameDuration += world()->time.deltaTime;
+}
+
+void GameManager::onFixedUpdate() {
+    if (isPause || gameState_ != State::Playing || gameMode != Gamemode::Time || isMovingUp ||
+        !IsBlockOnBoard())
+        return;
+    MoveBlocksDown();
+}
+
+// ---------------------------------------------------------------- board advance, game over
+
+void GameManager::MoveBlocksDown() {
+    world()->tweens.kill(blockHolder);
+    bool alert = CheckAlert();
+    float step = Constant::BLOCKS_DOWN_SPEED * Time::kFixedStep * (alert ? 0.5f : 1.f);
+    Vec3 p = blockHolder->position();
+    blockHolder->setPosition({p.x, p.y - step, p.z});
+    alertSignController->UpdateState(alert);
+    if (CheckEndGame()) SetState(State::PrepareToEnd);
+}
+
+void GameManager::MoveBlocksUp() {
+    isMovingUp = true;
+    world()->tweens.kill(blockHolder);
+    Vec3 p = blockHolder->position();
+    float y = std::min(p.y + 0.2f, Constant::BLOCKS_HOLDER_START_Y);
+    tw::Move(blockHolder, {p.x, y, p.z}, 0.15f).OnComplete([this] { isMovingUp = false; });
+}
+
+void GameManager::MoveBlocksUpALittle() {
+    isMovingUp = true;
+    world()->tweens.kill(blockHolder);
+    Vec3 p = blockHolder->position();
+    float y = std::min(p.y + 0.05f, Constant::BLOCKS_HOLDER_START_Y);
+    tw::Move(blockHolder, {p.x, y, p.z}, 0.07f).OnComplete([this] { isMovingUp = false; });
+}
+
+namespace {
+bool anyBlockBelow(Block* const grid[][Constant::MAX_ROW], float y) {
+    for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
+        for (int r = 0; r < Constant::MAX_ROW; ++r)
+            if (Block* b = grid[c][r]; b && !b->isCoin && b->position().y < y) return true;
+    return false;
+}
+}  // namespace
+
+bool GameManager::CheckAlert() const {
+    return gameMode == Gamemode::Time && anyBlockBelow(blocks, kAlertY);
+}
+
+bool GameManager::CheckEndGame() const {
+    if (gameMode == Gamemode::Time) return anyBlockBelow(blocks, Constant::END_POS_Y);
+    for (int c = 0; c < kCols; ++c)
+        if (!blocks[c][6] || blocks[c][6]->isCoin) return false;
+    return true;
+}
+
+Task GameManager::PrepareToEndAnim() {
+    if (StateManager* sm = screens()) sm->EnableShield();
+    alertSignController->DoAnimPrepareToEnd();
+    co_await Wait{0.8f};
+    Die();
+}
+
+bool GameManager::openPopup(const std::string& name) {
+    StateManager* sm = screens();
+    bool opened = sm && sm->LoadPopup(name);
+    if (!opened)
+        if (auto& f = GameHooks::instance().popupMissing) f(name);
+    return opened;
+}
+
+void GameManager::Die() {
+    gameState_ = State::End;
+    ClearGameData();
+    StateManager* sm = screens();
+    if (GameHooks::instance().canShowContinue()) {
+        // The interstitial before the continue offer arrives with the ad manager.
+        openPopup("Continue");
+        return;
+    }
+    AudioSystem::playEffect("ClockEnd");
+    openPopup("End");
+    if (sm) sm->ResetAdBreakTime();
+}
+
+void GameManager::Continue() { StartCoroutine(ContinueCorutine()); }
+
+Task GameManager::ContinueCorutine() {
+    canRevive = false;
+    ++reviveCount;
+    isDoingAnimShoot = true;
+    world()->tweens.kill(blockHolder);
+    Vec3 p = blockHolder->position();
+    tw::Move(blockHolder, {p.x, Constant::BLOCKS_HOLDER_START_Y, p.z}, 0.3f);
+    co_await Wait{0.5f};
+    int quota = 3 * BlocksOnBoard() / 7;
+    int removed = 0;
+    int level = ShootManager::instance().botLimit;
+    for (int levels = 0; removed < quota && levels < 20; ++levels, ++level) {
+        double v = AFramework::PowerOfTwo(level);
+        for (int c = 0; c < kCols; ++c)
+            for (int r = 0; r < kRows; ++r) {
+                Block* b = blocks[c][r];
+                if (!b || b->isCoin || b->num != v) continue;
+                if (b->FlyDiamond()) {
+                    hasDiamondOnboard = false;
+                    diamondSpawnCounter = 0;
+                }
+                blocks[c][r] = nullptr;
+                b->DoAnimDestroy();
+                ++removed;
+            }
+    }
+    AudioSystem::playEffect("areablaster");
+    SetState(State::Playing);
+    StartCoroutine(CheckAndShiftBlock(nullptr));
+    alertSignController->UpdateState(CheckAlert());
+}
+
+// ---------------------------------------------------------------- score display
+
+void GameManager::IncreaseScore(bool isRestore) { effects_->StartCoroutine(IncreaseScoreSeq(isRestore)); }
+
+Task GameManager::IncreaseScoreSeq(bool isRestore) {
+    double start = currentDisplayScore;
+    float t = 0;
+    while (t < 0.3f) {
+        currentDisplayScore = start + (score - start) * t / 0.3;
+        UpdateScoreText(isRestore, false);
+        co_await NextFrame{};
+        t += world()->time.deltaTime;
+    }
+    currentDisplayScore = score;
+    UpdateScoreText(isRestore, true);
+}
+
+void GameManager::UpdateScoreText(bool isRestore, bool isFinishIncresea) {
+    if (auto& f = GameHooks::instance().setScoreText)
+        f(ExtensionMethods::ConvertToSmallText(currentDisplayScore, Constant::SMALL_SCORE_OFFSET));
+    if (currentDisplayScore >= GameData::GetHighScore() &&
+        (isRestore || (waitToBeatHighScore && isFinishIncresea)))
+        effects_->StartCoroutine(BestScoreAnim(isRestore));
+}
+
+Task GameManager::BestScoreAnim(bool isRestore) {
+    waitToBeatHighScore = false;
+    co_await Wait{0.3f};
+    if (auto& f = GameHooks::instance().onBeatTheBest) f(isRestore);
+    if (!isRestore && GameData::GetHighScore() != 0) effects_->StartCoroutine(ConfettiEffect(0.5f));
+}
+
+Task GameManager::ConfettiEffect(float firstWait) {
+    AudioSystem::playEffect("Big Bonus");
+    co_await Wait{firstWait};
+    AudioSystem::playEffect("ConfettiCannons");
+    auto* fx = GPoolManager::Spawn<ParticleEmitter>(confettiTemplate());
+    if (!fx) co_return;
+    fx->setPosition({0, 5, 0});
+    fx->Emit(140);
+    co_await Wait{5.f};
+    GPoolManager::Despawn(fx);
+}
+
+void GameManager::UpdateFlagWaitToBeatHighScore() {
+    waitToBeatHighScore = GameData::GetHighScore() > score;
+}

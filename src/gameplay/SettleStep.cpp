@@ -1,0 +1,113 @@
+// What happens when the board has settled: the end of a Classic game, the saved game, and at
+// most one popup after the move.
+#include "analytics/RemoteConfigManager.h"
+#include "engine/World.h"
+#include "gameplay/Block.h"
+#include "gameplay/BoardParts.h"
+#include "gameplay/GameHooks.h"
+#include "gameplay/GameManager.h"
+#include "screens/AudioSystem.h"
+#include "screens/StateManager.h"
+
+void GameManager::OnSettle() {
+    longRestHandler.OnMerge();
+    notBlock->Hide();
+    if (previewBlock) notBlock->SetNumber(previewBlock->num);
+    if (flagShootAndNoMerge == 0) AudioSystem::playEffect("Put");
+    flagShootAndNoMerge = -1;
+    PrepareToShowAdBreak();
+    StateManager* sm = StateManager::instance();
+
+    switch (gameState_) {
+        case State::None: SetState(State::TouchToPlay); break;
+        case State::Playing:
+        case State::PrepareToRemove: {
+            const State s = gameState_;
+            if (gameMode == Gamemode::Classic && CheckEndGame()) Die();
+            // A killed application loses at most the move in flight.
+            if (gameState_ == State::Playing) UpdateGameData(false);
+            const bool rangeRose = gameState_ == State::PrepareToRemove;
+            const bool askedForPraise = isPrepareToShowRating || isPrepareToShowCompliment;
+            if (isPrepareToShowRating) {
+                isPrepareToShowRating = isPrepareToShowDoubleCoinChance = false;
+                isPrepareToShowAdBreak = false;
+                isDoingAnimShoot = false;
+                sameTimeMerges = 0;
+                if (!openPopup("RateUs")) PrepareOnReturnToGame(true);
+                return;
+            }
+            if (isPrepareToShowCompliment) {
+                ResetPrepareToShow();
+                if (s == State::Playing) OnPause();
+                UpdateGameData(false);
+                isDoingAnimShoot = false;
+                sameTimeMerges = 0;
+                ShowComplimentPopup();
+                return;
+            }
+            if (rangeRose && !askedForPraise) {
+                // No praise was asked for, so nothing would lead on to the achievement popup:
+                // serve it now rather than leave the game waiting.
+                SetState(State::Remove);
+                ResetPrepareToShow();
+                openPopup("Archivement");
+                return;
+            }
+            if (isPrepareToShowDoubleCoinChance) {
+                ResetPrepareToShow();
+                openPopup("DoubleChance");
+            } else if (isPrepareToShowAdBreak) {
+                ResetPrepareToShow();
+                UpdateGameData(false);
+                if (sm) sm->CheckAndShowAdBreak();
+            }
+            isDoingAnimShoot = false;
+            sameTimeMerges = 0;
+            break;
+        }
+        case State::Remove:
+            ResetPrepareToShow();
+            openPopup("Archivement");
+            break;
+        default: break;  // the tutorial steps advance with the tutorial
+    }
+}
+
+void GameManager::PrepareToShowCompliment() {
+    StateManager* sm = StateManager::instance();
+    if (sm && sm->CanShowRating() && world()->rng.value() > 0.5f) {
+        isPrepareToShowRating = true;
+        sm->ResetRatingTime();
+    } else {
+        isPrepareToShowCompliment = true;
+    }
+}
+
+void GameManager::PrepareToShowDoubleCoinChance() { isPrepareToShowDoubleCoinChance = true; }
+
+void GameManager::PrepareToShowAdBreak() {
+    StateManager* sm = StateManager::instance();
+    if (canShowAdbreak && sm && sm->CanShowInter() && sm->CanShowAdBreak())
+        isPrepareToShowAdBreak = true;
+}
+
+void GameManager::ResetPrepareToShow() {
+    isPrepareToShowAdBreak = isPrepareToShowCompliment = false;
+    isPrepareToShowRating = isPrepareToShowDoubleCoinChance = false;
+}
+
+void GameManager::ShowComplimentPopup() {
+    // The interstitial before a compliment arrives with the ad manager.
+    if (!openPopup("Compliment")) PrepareOnReturnToGame(false);
+}
+
+void GameManager::PrepareOnReturnToGame(bool isFromRateUs) {
+    if (gameState_ == State::PrepareToRemove) {
+        if (isFromRateUs) isPrepareToShowCompliment = true;
+        else SetState(State::Remove);
+        Merge();
+    } else if (isFromRateUs) {
+        isPrepareToShowCompliment = true;
+        Merge();
+    }
+}

@@ -64,7 +64,7 @@ void buildGameScene(World& world) {
     hooks.backgroundColor = []() -> std::optional<Color> {
         return SkinManager::instance().CurrentSkinProperty().bgColor;
     };
-    hooks.isFinishTutorial = [] { return GameData::IsFinishTutorial(); };
+    hooks.isFinishTutorial = [] { return GameManager::IsTutorialFinished(); };
     GameHooks::instance().isInGame = [] {
         StateManager* s = StateManager::instance();
         return !s || s->isInGame;

@@ -69,6 +69,12 @@ void GameManager::LongRestHandler::Update(float dt) {
 
 // ---------------------------------------------------------------- scene start
 
+bool GameManager::IsTutorialFinished() {
+    // Until the tutorial exists, every profile plays as if it had finished it; the stored
+    // flag stays untouched so the tutorial can still run once it arrives.
+    return true;
+}
+
 void GameManager::onStart() {
     InitBackground();
     ResetGame(0);
@@ -227,7 +233,7 @@ void GameManager::ChangeLeaderBoardOnEnd() {
 }
 
 void GameManager::OnPause() {
-    if (!GameData::IsFinishTutorial() || score <= 0) return;
+    if (!IsTutorialFinished() || score <= 0) return;
     ChangeLeaderBoardOnEnd();
     if (auto& f = GameHooks::instance().setBestText)
         f(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));

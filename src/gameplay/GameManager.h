@@ -163,6 +163,7 @@ public:
     void SwitchMode();
     void ChangeLeaderBoardOnEnd();
     void OnPause();
+    static bool IsTutorialFinished();
     double Score() const { return score; }
     bool IsStarted() const { return isStarted; }
     int ReviveCount() const { return reviveCount; }

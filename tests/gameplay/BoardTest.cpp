@@ -5,70 +5,18 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "engine/App.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "gameplay/ShootManager.h"
+#include "platform/DataFolder.h"
+#include "platform/SettingsStore.h"
+
+#include "BoardFixture.h"
 
 namespace {
-
-std::string pow2(int e) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17g", std::ldexp(1.0, e));
-    return buf;
-}
-
-/// A headless game with its own data folder, driven like the automation driver drives it.
-class Board {
-public:
-    explicit Board(uint64_t seed = 7) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("zorbly-board-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::remove_all(dir_);
-        engine::AppOptions ao;
-        ao.headless = true;
-        ao.seed = seed;
-        app_ = std::make_unique<engine::App>(ao);
-        app_->setAudio(std::make_unique<engine::NullAudioDevice>());
-        app::GameOptions go;
-        go.headless = true;
-        go.dataDir = dir_.string();
-        app::buildGame(*app_, go);
-        driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
-        app::registerGameCommands(*driver_);
-        run("wait 0.3");
-        run("taptoplay");
-        run("dump");  // drain the start-up sounds
-    }
-    ~Board() {
-        driver_.reset();
-        app_.reset();
-        std::filesystem::remove_all(dir_);
-    }
-    void run(const std::string& script) {
-        std::istringstream in(script);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::string e = driver_->execute(line);
-            ASSERT_EQ(e, "") << "command: " << line;
-        }
-    }
-    nlohmann::json dump() {
-        engine::World::Scope s(app_->world());
-        return driver_->dump();
-    }
-
-private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
-    std::filesystem::path dir_;
-    std::ostringstream out_, err_;
-    std::unique_ptr<engine::App> app_;
-    std::unique_ptr<app::Driver> driver_;
-};
 
 struct MergeCase {
     const char* name;

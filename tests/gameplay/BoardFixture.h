@@ -1,0 +1,123 @@
+#pragma once
+// A headless game with its own data folder, driven like the automation driver drives it.
+#include <gtest/gtest.h>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include "app/DataCommands.h"
+#include "app/Driver.h"
+#include "app/Game.h"
+#include "engine/App.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
+#include "platform/DataFolder.h"
+#include "platform/SettingsStore.h"
+
+inline std::string pow2(int e) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17g", std::ldexp(1.0, e));
+    return buf;
+}
+
+class Board {
+public:
+    /// `setupBeforeStart` runs before the scene's first frame (stored settings to restore from).
+    explicit Board(uint64_t seed = 7, bool tapToPlay = true, std::string dir = "",
+                   std::string setupBeforeStart = "") {
+        keep_ = !dir.empty();
+        dir_ = keep_ ? std::filesystem::path(dir)
+                     : std::filesystem::temp_directory_path() /
+                           ("zorbly-board-" + std::to_string(::getpid()) + "-" +
+                            std::to_string(counter()++));
+        if (!keep_) std::filesystem::remove_all(dir_);
+        if (!setupBeforeStart.empty()) preset(setupBeforeStart);
+        engine::AppOptions ao;
+        ao.headless = true;
+        ao.seed = seed;
+        app_ = std::make_unique<engine::App>(ao);
+        app_->setAudio(std::make_unique<engine::NullAudioDevice>());
+        app::GameOptions go;
+        go.headless = true;
+        go.dataDir = dir_.string();
+        app::buildGame(*app_, go);
+        driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
+        app::registerGameCommands(*driver_);
+        run("wait 0.3");
+        if (tapToPlay) run("taptoplay");
+        run("dump");  // drain the start-up sounds
+    }
+    ~Board() {
+        driver_.reset();
+        app_.reset();
+        if (!keep_) std::filesystem::remove_all(dir_);
+    }
+    /// Write stored settings into the data folder before a game starts there.
+    void preset(const std::string& lines) {
+        engine::AppOptions ao;
+        ao.headless = true;
+        engine::App tmp(ao);
+        engine::World::Scope scope(tmp.world());
+        platform::DataFolder::set(dir_);
+        std::ostringstream out;
+        std::istringstream in(lines);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            std::string x;
+            while (words >> x) w.push_back(x);
+            // Texts may hold spaces: everything after the kind is the value.
+            if (w.size() > 3 && w[0] == "setting" && w[2] == "text") {
+                auto pos = line.find(" text ");
+                w = {w[0], w[1], w[2], line.substr(pos + 6)};
+            }
+            std::string error;
+            ASSERT_TRUE(app::runDataCommand(w, out, error)) << line;
+            ASSERT_EQ(error, "") << line;
+        }
+        platform::useSettings(nullptr);
+    }
+    void run(const std::string& script) {
+        std::istringstream in(script);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::string e = driver_->execute(line);
+            ASSERT_EQ(e, "") << "command: " << line;
+        }
+    }
+    /// The stored value of a key as `get` prints it (a JSON value).
+    std::string get(const std::string& key) {
+        std::ostringstream out;
+        std::string error;
+        engine::World::Scope s(app_->world());
+        app::runDataCommand({"get", key}, out, error);
+        auto j = nlohmann::json::parse(out.str(), nullptr, false);
+        return j.is_object() ? j["value"].dump() : "?";
+    }
+    void setPause(bool paused) {
+        engine::World::Scope s(app_->world());
+        GameManager::instance().isPause = paused;
+    }
+    /// End the game as a lost game does, without building a full board.
+    void forceEnd() {
+        engine::World::Scope s(app_->world());
+        GameManager::instance().Die();
+    }
+    nlohmann::json dump() {
+        engine::World::Scope s(app_->world());
+        return driver_->dump();
+    }
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path dir_;
+    bool keep_ = false;
+    std::ostringstream out_, err_;
+    std::unique_ptr<engine::App> app_;
+    std::unique_ptr<app::Driver> driver_;
+};
+

@@ -1,0 +1,199 @@
+// A game's whole life: the end in both modes, the continue, the saved game and the settle step.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "BoardFixture.h"
+
+namespace {
+
+// Seven distinct numbers per column: no two neighbours are equal.
+std::string fullColumn(int col, int rows, int shift) {
+    std::string s;
+    for (int r = 0; r < rows; ++r) {
+        int e = 1 + (r * 2 + col + shift) % 11;
+        s += "cell " + std::to_string(col) + " " + std::to_string(r) + " " +
+             std::to_string(1 << e) + "\n";
+    }
+    return s;
+}
+
+TEST(Lifecycle, ClassicEndsOnlyWhenEveryColumnReachesRowSixAfterSettling) {
+    Board b;
+    // One column of seven never ends the game by itself.
+    b.run(fullColumn(0, 7, 0) + "preview 2048\nshoot 1");
+    EXPECT_EQ(b.dump()["state"], "Playing");
+    Board full;
+    full.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) +
+             fullColumn(3, 7, 5) + fullColumn(4, 6, 0) + "preview 4096\nshoot 4");
+    auto d = full.dump();
+    EXPECT_EQ(d["state"], "End");
+    // Game over erases the saved game, whatever the player does next.
+    EXPECT_EQ(full.get("gameDataClassic"), "\"\"");
+    EXPECT_EQ(d["popups"].dump(), "[]");  // no end screen yet: asked for by name, none opens
+}
+
+TEST(Lifecycle, AShotThatMergesIntoTheLastRowSixCellDoesNotEndTheGame) {
+    Board b;
+    // Column 4 ends in a 16 at row 5; the shot of 16 lands in row 6 and merges upward.
+    b.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) + fullColumn(3, 7, 5) +
+          "cell 4 0 2048\ncell 4 1 1024\ncell 4 2 512\ncell 4 3 256\ncell 4 4 128\ncell 4 5 16\n"
+          "preview 16\nshoot 4");
+    EXPECT_EQ(b.dump()["state"], "Playing");
+}
+
+TEST(Lifecycle, TimeBoardAlertsThenEndsOnceRowSixCrossesTheEndLine) {
+    Board b(7, false);
+    b.run("mode time\ntaptoplay\n" + fullColumn(0, 7, 0) + "wait 0.1");
+    auto d = b.dump();
+    EXPECT_EQ(d["mode"], "Time");
+    EXPECT_TRUE(d["alert"].get<bool>());
+    EXPECT_EQ(d["state"], "Playing");
+    // 0.06 units at half of 0.07 per second: about 1.7 s, then 0.8 s of warning.
+    b.run("wait 1.4");
+    EXPECT_EQ(b.dump()["state"], "Playing");
+    b.run("wait 1.6");
+    EXPECT_EQ(b.dump()["state"], "End");
+}
+
+TEST(Lifecycle, PausedGameDoesNotSinkOrCountTime) {
+    Board b(7, false);
+    b.run("mode time\ntaptoplay\ncell 0 0 2\nwait 0.5");
+    b.setPause(true);  // what the screen manager does while a popup shows
+    double y = b.dump()["holderY"].get<double>();
+    double t = b.dump()["gameDuration"].get<double>();
+    b.run("wait 2");
+    auto d = b.dump();
+    EXPECT_DOUBLE_EQ(d["holderY"].get<double>(), y);
+    EXPECT_DOUBLE_EQ(d["gameDuration"].get<double>(), t);
+}
+
+TEST(Lifecycle, ContinueRemovesWholeLevelsFromTheBottomOfTheRange) {
+    Board b;
+    // Ten blocks: 2 2 4 4 8 8 16 32 64 128 spread so nothing merges.
+    b.run("cell 0 0 2\ncell 2 0 2\ncell 4 0 4\ncell 0 1 4\ncell 2 1 8\ncell 4 1 8\n"
+          "cell 1 0 16\ncell 3 0 32\ncell 1 1 64\ncell 3 1 128\nsettle");
+    ASSERT_EQ(b.dump()["state"], "Playing");
+    b.forceEnd();
+    b.run("continue\nsettle");
+    auto d = b.dump();
+    EXPECT_EQ(d["reviveCount"], 1);
+    EXPECT_EQ(d["state"], "Playing");
+    // The quota is floor(30 / 7) = 4: the 2s and the 4s go (whole levels), nothing more.
+    EXPECT_EQ(d["board"].dump(), "[[],[16,64],[8],[32,128],[8]]");
+}
+
+TEST(Lifecycle, ShotThatMergesNothingPlaysPut) {
+    Board b;
+    b.run("preview 4\nshoot 0");
+    auto sounds = b.dump()["sounds"];
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "Put"), sounds.end());
+    b.run("cell 1 0 4\npreview 4\nshoot 1");
+    sounds = b.dump()["sounds"];
+    EXPECT_EQ(std::find(sounds.begin(), sounds.end(), "Put"), sounds.end());
+}
+
+TEST(Lifecycle, EverySettledMoveIsSavedAndRestoredInTheNextRun) {
+    auto dir = std::filesystem::temp_directory_path() / ("zorbly-roundtrip-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::string board;
+    {
+        Board first(7, true, dir.string());
+        first.run("cell 0 0 8\ncell 2 0 64\ncell 2 1 2\npreview 8\nshoot 1\nwait 0.5");
+        auto d = first.dump();
+        board = d["board"].dump();
+        EXPECT_EQ(board, "[[16],[],[64,2],[],[]]");
+        // The program is killed here: nothing else writes the game.
+    }
+    {
+        Board second(9, false, dir.string());
+        second.run("settle");
+        auto d = second.dump();
+        EXPECT_EQ(d["board"].dump(), board);
+        EXPECT_EQ(d["state"], "TouchToPlay");
+        EXPECT_EQ(d["score"], 16);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+struct RestoreCase {
+    const char* name;
+    std::string text;
+    bool infUpdate;
+    std::string board;
+    double preview;
+    double highestNum;
+};
+
+class Restore : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(Restore, RebuildsTheBoardBeforeTapToPlay) {
+    const RestoreCase& c = GetParam();
+    std::string pre = "setting gameDataClassic text " + c.text + "\n";
+    if (c.infUpdate) pre += "setting infUpdate int 1\n";
+    Board b(7, false, "", pre);
+    b.run("settle");
+    auto d = b.dump();
+    EXPECT_EQ(d["board"].dump(), c.board);
+    EXPECT_EQ(d["state"], "TouchToPlay");
+    EXPECT_EQ(d["preview"].get<double>(), c.preview);
+    EXPECT_EQ(d["highestNum"].get<double>(), c.highestNum);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SavedGame, Restore,
+    ::testing::Values(
+        RestoreCase{"current_form",
+                    R"({"hammerCount":1,"SpannerCount":0,"gameDuration":12.5,"score":40,"blockHolderPosY":3.1,"currentNumIndex":3,"nextIndex":2,"blocks":[{"col":0,"row":0,"index":5,"isCoin":false},{"col":1,"row":0,"index":0,"isCoin":true}],"highestNum":32,"canRevive":true,"reviveCount":0})",
+                    false, "[[32],[\"D\"],[],[],[]]", 8, 32},
+        RestoreCase{"older_form_with_numbers",
+                    R"({"gameDuration":3,"score":8,"currentNum":4,"next":2,"blocks":[{"col":2,"row":0,"num":16,"isCoin":false}],"highestNum":16,"canRevive":true,"reviveCount":0})",
+                    false, "[[],[],[16],[],[]]", 4, 16},
+        RestoreCase{"stored_minus_one_before_the_flag_is_2_31",
+                    R"({"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":-1,"isCoin":false}],"highestNum":64,"canRevive":true,"reviveCount":0})",
+                    false, "[[2147483648],[],[],[],[]]", 2, 2147483648.0},
+        RestoreCase{"stored_minus_one_after_the_flag_is_infinite",
+                    R"({"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":-1,"isCoin":false}],"highestNum":64,"canRevive":true,"reviveCount":0})",
+                    true, "[[-1],[],[],[],[]]", 2, 64},
+        RestoreCase{"blocks_below_the_range_go_and_neighbours_merge",
+                    R"({"score":9,"currentNumIndex":4,"nextIndex":4,"blocks":[{"col":0,"row":0,"index":14,"isCoin":false},{"col":0,"row":1,"index":1,"isCoin":false},{"col":0,"row":2,"index":3,"isCoin":false},{"col":1,"row":0,"index":5,"isCoin":false},{"col":1,"row":1,"index":3,"isCoin":false}],"highestNum":16384,"canRevive":true,"reviveCount":0})",
+                    false, "[[16384,16],[32],[],[],[]]", 16, 16384},
+        RestoreCase{"damaged_text_starts_a_new_game", "{not json", false, "[[],[],[],[],[]]", 2,
+                    0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Lifecycle, BackgroundWritesTheGameOnlyWithAScore) {
+    Board b;
+    b.run("background\nforeground");
+    EXPECT_TRUE(b.get("gameDataClassic") == "null" || b.get("gameDataClassic") == "\"\"");
+    b.run("wait 0.3\ncell 0 0 4\npreview 4\nshoot 0\nbackground");
+    EXPECT_NE(b.get("gameDataClassic"), "\"\"");
+    EXPECT_NE(b.get("highscoreClassic"), "null");
+}
+
+TEST(Lifecycle, SwitchingModesKeepsEachModesGame) {
+    Board b;
+    b.run("cell 0 0 4\npreview 4\nshoot 0\nmode time");
+    auto d = b.dump();
+    EXPECT_EQ(d["mode"], "Time");
+    EXPECT_EQ(d["board"].dump(), "[[],[],[],[],[]]");
+    b.run("mode classic\nsettle");
+    d = b.dump();
+    EXPECT_EQ(d["mode"], "Classic");
+    EXPECT_EQ(d["board"].dump(), "[[8],[],[],[],[]]");
+}
+
+TEST(Lifecycle, ComplimentWinsOverDoubleChanceAndTheScoreCountsUp) {
+    Board b;
+    b.run("cell 0 0 1024\ncell 1 0 2048\npreview 1024\nshoot 0");
+    auto d = b.dump();
+    // Both were asked for by the move; the compliment was served and the double chance dropped.
+    EXPECT_FALSE(d["requests"]["compliment"].get<bool>());
+    EXPECT_FALSE(d["requests"]["doubleChance"].get<bool>());
+    EXPECT_EQ(d["displayScore"], d["score"]);
+}
+
+}  // namespace

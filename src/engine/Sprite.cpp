@@ -15,18 +15,7 @@ void SpriteRenderer::draw(DrawList& out, const Affine& toCanvas) const {
 
 Rect SpriteRenderer::worldBounds() const {
     if (!mesh) return {};
-    Rect b = mesh->bounds();
-    Affine m = worldMatrix();
-    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
-    for (Vec2 p : {Vec2{b.x, b.y}, Vec2{b.x + b.w, b.y}, Vec2{b.x, b.y + b.h},
-                   Vec2{b.x + b.w, b.y + b.h}}) {
-        Vec2 q = m.apply(p);
-        x0 = std::min(x0, q.x);
-        y0 = std::min(y0, q.y);
-        x1 = std::max(x1, q.x);
-        y1 = std::max(y1, q.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return transformedBounds(worldMatrix(), mesh->bounds());
 }
 
 void TextRenderer::draw(DrawList& out, const Affine& toCanvas) const {

@@ -1,6 +1,8 @@
 #pragma once
 // Shortcuts for the value animations the game uses most: move, scale, rotate, fade, colour and
-// UI anchors. Each starts from the value the target has when the tween begins.
+// UI anchors. Each starts from the value the target has when the tween begins and is keyed on
+// its node (the anchor and fade helpers are shared with the screens, in NodeTweens.h).
+#include "engine/NodeTweens.h"
 #include "engine/Sprite.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
@@ -37,13 +39,7 @@ inline Tween& Rotate(Node* n, float toDeg, float d) {
     return t;
 }
 /// Fade a drawable's alpha.
-inline Tween& Fade(WorldDrawable* n, float to, float d) {
-    auto& t = n->world()->tweens.add(n, d);
-    auto from = std::make_shared<float>();
-    t.onBegin = [n, from] { *from = n->color.a; };
-    t.apply = [n, from, to](float e) { n->color.a = lerp(*from, to, e); };
-    return t;
-}
+inline Tween& Fade(WorldDrawable* n, float to, float d) { return DOFade(*n, to, d); }
 /// Change a drawable's colour (alpha included).
 inline Tween& ColorTo(WorldDrawable* n, Color to, float d) {
     auto& t = n->world()->tweens.add(n, d);
@@ -52,20 +48,8 @@ inline Tween& ColorTo(WorldDrawable* n, Color to, float d) {
     t.apply = [n, from, to](float e) { n->color = lerp(*from, to, e); };
     return t;
 }
-inline Tween& AnchorPos(UINode* n, Vec2 to, float d) {
-    auto& t = n->world()->tweens.add(n, d);
-    auto from = std::make_shared<Vec2>();
-    t.onBegin = [n, from] { *from = n->anchoredPosition; };
-    t.apply = [n, from, to](float e) { n->anchoredPosition = lerp(*from, to, e); };
-    return t;
-}
-inline Tween& GroupFade(UINode* n, float to, float d) {
-    auto& t = n->world()->tweens.add(n, d);
-    auto from = std::make_shared<float>();
-    t.onBegin = [n, from] { *from = n->groupAlpha; };
-    t.apply = [n, from, to](float e) { n->groupAlpha = lerp(*from, to, e); };
-    return t;
-}
+inline Tween& AnchorPos(UINode* n, Vec2 to, float d) { return DOAnchorPos(*n, to, d); }
+inline Tween& GroupFade(UINode* n, float to, float d) { return DOGroupFade(*n, to, d); }
 /// A call after `d` seconds, owned by `owner` (cancelled with its tweens).
 inline Tween& DelayedCall(Node* owner, float d, std::function<void()> f) {
     auto& t = owner->world()->tweens.add(owner, d);

@@ -55,18 +55,7 @@ Affine UINode::localMatrix() const {
 }
 
 Rect UINode::canvasRect() const {
-    Rect r = localRect();
-    Affine m = worldMatrix();
-    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
-    for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x + r.w, r.y}, Vec2{r.x, r.y + r.h},
-                   Vec2{r.x + r.w, r.y + r.h}}) {
-        Vec2 q = m.apply(p);
-        x0 = std::min(x0, q.x);
-        y0 = std::min(y0, q.y);
-        x1 = std::max(x1, q.x);
-        y1 = std::max(y1, q.y);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return transformedBounds(worldMatrix(), localRect());
 }
 
 bool UINode::effectivelyInteractable() const {

@@ -1,6 +1,5 @@
 #include "engine/Sprite.h"
 
-#include <cfloat>
 
 namespace engine {
 

@@ -6,6 +6,7 @@
 #include "engine/World.h"
 #include "engine/WorldFixture.h"
 #include "engine/ui/UINode.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -185,3 +186,17 @@ TEST(Camera, MapsWorldUnitsToTheCanvas) {
 }
 
 }  // namespace
+
+TEST(SafeAreaTest, InsetsFollowTheCanvas) {
+    engine::World world;
+    engine::World::Scope scope(world);
+    auto& canvas = world.canvas();
+    auto* area = canvas.add<engine::SafeArea>();
+    canvas.safeTop = 120;
+    canvas.safeBottom = 60;
+    world.step(1.f / 60);
+    engine::Rect r = area->canvasRect();
+    EXPECT_FLOAT_EQ(r.y, 60);
+    EXPECT_FLOAT_EQ(r.h, engine::Camera::kRefHeight - 180);
+    EXPECT_FLOAT_EQ(r.w, engine::Camera::kRefWidth);
+}

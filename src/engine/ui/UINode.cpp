@@ -1,6 +1,5 @@
 #include "engine/ui/UINode.h"
 
-#include <cfloat>
 
 #include "engine/Camera.h"
 

@@ -20,9 +20,9 @@ struct HooksSlot {
 }  // namespace
 
 IGameDataHooks& gameDataHooks() {
-    static IGameDataHooks none;  // stateless, so one for every world is fine
     auto& slot = engine::Services::current().get<HooksSlot>();
-    return slot.hooks ? *slot.hooks : none;
+    if (!slot.hooks) slot.hooks = std::make_shared<IGameDataHooks>();
+    return *slot.hooks;
 }
 
 void useGameDataHooks(std::shared_ptr<IGameDataHooks> hooks) {

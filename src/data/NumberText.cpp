@@ -24,22 +24,24 @@ std::string numberText(double value) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     int exponent = std::atoi(std::string(sci.substr(e + 1)).c_str());
 
-    std::string out = negative ? "-" : "";
+    // Built with append only: GCC 12 warns falsely on chains of string operator+ here.
+    std::string out;
+    if (negative) out.push_back('-');
     if (exponent >= 15 || exponent < -4) {
-        out += digits[0];
-        if (digits.size() > 1) out += "." + digits.substr(1);
-        out += exponent < 0 ? "E-" : "E+";
+        out.push_back(digits[0]);
+        if (digits.size() > 1) out.append(".").append(digits, 1, std::string::npos);
+        out.append(exponent < 0 ? "E-" : "E+");
         int mag = std::abs(exponent);
-        if (mag < 10) out += '0';
-        out += std::to_string(mag);
+        if (mag < 10) out.push_back('0');
+        out.append(std::to_string(mag));
     } else if (exponent < 0) {
-        out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        out.append("0.").append(static_cast<size_t>(-exponent - 1), '0').append(digits);
     } else {
         auto whole = static_cast<size_t>(exponent) + 1;
         if (digits.size() <= whole) {
-            out += digits + std::string(whole - digits.size(), '0');
+            out.append(digits).append(whole - digits.size(), '0');
         } else {
-            out += digits.substr(0, whole) + "." + digits.substr(whole);
+            out.append(digits, 0, whole).append(".").append(digits, whole, std::string::npos);
         }
     }
     return out;

@@ -257,7 +257,9 @@ std::string SaveGameManager::EncryptBase64ToString(const std::string& text) {
 bool SaveGameManager::DeleteSave(const std::string& fileName) {
     const std::string main = SaveDirectory() + fileName;
     bool ok = true;
-    for (const std::string& path : {main, SaveDirectory() + "_" + fileName, main + ".tmp"}) {
+    // The leftovers of an interrupted save and a put-aside bad file go too.
+    for (const std::string& path :
+         {main, SaveDirectory() + "_" + fileName, main + ".tmp", main + ".damaged"}) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             engine::logLine("Cannot delete " + path + ": " + lastError());
             ok = false;

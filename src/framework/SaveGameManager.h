@@ -46,7 +46,7 @@ class SaveGameManager {
     /// The reverse of StringToEncryptBase64; empty when `text` is not valid Base64.
     std::string EncryptBase64ToString(const std::string& text);
 
-    /// Delete `fileName` and its backup where they exist.
+    /// Delete `fileName` and its backup (and any leftover temporary or put-aside copy).
     bool DeleteSave(const std::string& fileName);
     /// Delete both kinds' files and backups and empty both registries.
     void DeleteAll();

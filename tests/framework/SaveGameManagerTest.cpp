@@ -252,7 +252,9 @@ TEST_F(SaveGameManagerTest, DeleteSaveAndDeleteAll) {
     ASSERT_TRUE(saves().Save(false, true, true));
     ASSERT_TRUE(fs::exists(file("_" + kMain)));
 
+    writeFile(file(kMain + ".damaged"), "x");
     EXPECT_TRUE(saves().DeleteSave(kMain));
+    EXPECT_FALSE(fs::exists(file(kMain + ".damaged")));
     EXPECT_FALSE(fs::exists(file(kMain)));
     EXPECT_FALSE(fs::exists(file("_" + kMain)));
     EXPECT_TRUE(fs::exists(file(kOptional)));

@@ -17,6 +17,17 @@ using platform::SqliteSettingsStore;
 
 namespace {
 
+// Built by appending: GCC 12 warns falsely on "literal" + std::string in release builds.
+std::string key(const char* prefix, int a, int b = -1) {
+    std::string k = prefix;
+    k += std::to_string(a);
+    if (b >= 0) {
+        k += '_';
+        k += std::to_string(b);
+    }
+    return k;
+}
+
 fs::path dbIn(const fs::path& folder) {
     return folder / SqliteSettingsStore::kFileName;
 }
@@ -89,8 +100,7 @@ TEST(SqliteSettingsStore, DamagedDatabaseIsMovedAsideAndStartsFresh) {
          [](const fs::path& db) {
              {
                  auto store = SqliteSettingsStore::open(db);
-                 for (int i = 0; i < 2000; ++i)
-                     store->setText("key" + std::to_string(i), std::string(40, 'v'));
+                 for (int i = 0; i < 2000; ++i) store->setText(key("key", i), std::string(40, 'v'));
              }
              std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
              f.seekp(4096);  // the table's root page and after
@@ -159,9 +169,9 @@ TEST(SqliteSettingsStore, KilledWriterKeepsEveryCompletedWrite) {
             close(fds[0]);
             auto store = SqliteSettingsStore::open(db);
             for (int i = 0;; ++i) {
-                std::string key = "r" + std::to_string(round) + "_" + std::to_string(i);
-                bool ok = i % 2 ? store->setText(key, std::to_string(i)) : store->setInt(key, i);
-                ok = ok && store->setInt("last" + std::to_string(round), i);
+                std::string k = key("r", round, i);
+                bool ok = i % 2 ? store->setText(k, std::to_string(i)) : store->setInt(k, i);
+                ok = ok && store->setInt(key("last", round), i);
                 if (!ok) _exit(3);
                 if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
             }
@@ -181,14 +191,14 @@ TEST(SqliteSettingsStore, KilledWriterKeepsEveryCompletedWrite) {
         auto store = SqliteSettingsStore::open(db);
         ASSERT_TRUE(log.lines().empty()) << log.lines().front();
         for (const auto& [r, n] : confirmed) {
-            std::string key = "r" + std::to_string(r) + "_" + std::to_string(n);
+            std::string k = key("r", r, n);
             SettingValue want = n % 2 ? SettingValue(std::to_string(n)) : SettingValue(n);
-            ASSERT_EQ(store->find(key), std::optional<SettingValue>(want)) << key;
+            ASSERT_EQ(store->find(k), std::optional<SettingValue>(want)) << k;
         }
         int last = -1;
         for (const auto& [r, n] : confirmed)
             if (r == round) last = n;
-        EXPECT_GE(store->getInt("last" + std::to_string(round), -1), last);
+        EXPECT_GE(store->getInt(key("last", round), -1), last);
     }
     EXPECT_GT(confirmed.size(), 0u);
 }

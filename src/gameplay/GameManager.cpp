@@ -561,7 +561,7 @@ Task GameManager::CheckAndShiftBlock(std::function<void()> callback) {
             for (int r = 1; r < kRows; ++r) {
                 Block* b = blocks[c][r];
                 if (!b || blocks[c][r - 1]) continue;
-                world()->tweens.kill(b);
+                // A block that moves several rows starts a move per row; the last one wins.
                 tw::LocalMove(b, GetBlockPos(c, r - 1), 0.15f);
                 blocks[c][r - 1] = b;
                 blocks[c][r] = nullptr;

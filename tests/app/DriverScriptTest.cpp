@@ -153,3 +153,32 @@ TEST_F(DriverScript, ScreenshotWritesAPng) {
 }
 
 }  // namespace
+
+namespace {
+
+nlohmann::json lastDump(const std::string& out) {
+    auto end = out.find_last_of('\n', out.size() >= 2 ? out.size() - 2 : 0);
+    std::string line = out.substr(end == std::string::npos ? 0 : end + 1);
+    return nlohmann::json::parse(line, nullptr, false);
+}
+
+// The first run ends without going to the background, as a killed program would: only the
+// save after each settled move keeps the game.
+TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
+    Result first = run(
+        "wait 0.3\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview 64\nshoot 1\n"
+        "preview 4\nshoot 4\ndump\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto before = lastDump(first.out);
+    ASSERT_EQ(before["board"].dump(), "[[128],[],[],[8,2],[4]]");
+    Result second = run("settle\ndump\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    auto after = lastDump(second.out);
+    EXPECT_EQ(after["board"], before["board"]);
+    EXPECT_EQ(after["score"], before["score"]);
+    EXPECT_EQ(after["preview"], before["preview"]);
+    EXPECT_EQ(after["nextNum"], before["nextNum"]);
+    EXPECT_EQ(after["state"], "TouchToPlay");
+}
+
+}  // namespace

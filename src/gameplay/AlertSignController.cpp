@@ -7,22 +7,32 @@
 using namespace engine;
 
 namespace {
-std::shared_ptr<const Mesh> signMesh() {
-    // A band along the end line with a warning triangle at each end.
+std::shared_ptr<const Mesh> glowMesh() {
+    // A red glow rising from the end line, drawn behind the blocks so their digits stay legible.
     static auto m = [] {
         auto mesh = std::make_shared<Mesh>();
         const Color red = Color::hex(0xff3b4f);
         const float w = Constant::TOTAL_ROW_WIDTH / 2 + 0.1f;
-        mesh->addBand({{-w, 0.04f}, {w, 0.04f}}, {{-w, -0.04f}, {w, -0.04f}}, red, red);
-        mesh->addPolygon({{-w, 0.05f}, {w, 0.05f}, {w, -0.05f}, {-w, -0.05f}}, red);
-        mesh->addBand({{-w, 0.05f}, {w, 0.05f}}, {{-w, 0.5f}, {w, 0.5f}}, red.withAlpha(0.35f),
+        mesh->addBand({{-w, 0}, {w, 0}}, {{-w, 0.9f}, {w, 0.9f}}, red.withAlpha(0.45f),
                       red.withAlpha(0));
-        for (float x : {-w + 0.32f, w - 0.32f}) {
-            mesh->addPolygon({{x, 0.62f}, {x - 0.3f, 0.1f}, {x + 0.3f, 0.1f}}, red);
-            mesh->addPolygon({{x - 0.035f, 0.48f}, {x + 0.035f, 0.48f}, {x + 0.025f, 0.27f},
-                              {x - 0.025f, 0.27f}},
+        return std::shared_ptr<const Mesh>(mesh);
+    }();
+    return m;
+}
+
+std::shared_ptr<const Mesh> signMesh() {
+    // The end line itself, with a warning triangle in each margin beside the board.
+    static auto m = [] {
+        auto mesh = std::make_shared<Mesh>();
+        const Color red = Color::hex(0xff3b4f);
+        const float w = Constant::TOTAL_ROW_WIDTH / 2 + 0.1f;
+        mesh->addPolygon({{-w, 0.035f}, {w, 0.035f}, {w, -0.035f}, {-w, -0.035f}}, red);
+        for (float x : {-w - 0.2f, w + 0.2f}) {
+            mesh->addPolygon({{x, 0.46f}, {x - 0.2f, 0.1f}, {x + 0.2f, 0.1f}}, red);
+            mesh->addPolygon({{x - 0.025f, 0.37f}, {x + 0.025f, 0.37f}, {x + 0.018f, 0.22f},
+                              {x - 0.018f, 0.22f}},
                              Color::white());
-            mesh->addPolygon(shapes::circleOutline(0.035f, 10, {x, 0.19f}), Color::white());
+            mesh->addPolygon(shapes::circleOutline(0.025f, 10, {x, 0.16f}), Color::white());
         }
         return std::shared_ptr<const Mesh>(mesh);
     }();
@@ -33,10 +43,14 @@ std::shared_ptr<const Mesh> signMesh() {
 AlertSignController::AlertSignController() : Node("AlertSign") {
     alertSprite = add<SpriteRenderer>("Sprite", signMesh());
     alertSprite->sortingOrder = 40;
+    glow_ = alertSprite->add<SpriteRenderer>("Glow", glowMesh());
+    glow_->sortingOrder = -5;
     loopKey_ = add<Node>("Loop");
 }
 
 void AlertSignController::onStart() { alertSprite->color.a = 0; }
+
+void AlertSignController::onUpdate() { glow_->color.a = alertSprite->color.a; }
 
 void AlertSignController::UpdateState(bool alert) {
     if (alert != isAlert) {

@@ -13,10 +13,12 @@ public:
     void UpdateState(bool alert);
     void DoAnimPrepareToEnd();
     void onStart() override;
+    void onUpdate() override;
 
 private:
     void DoAnimFadeLoop();
     void StopAnimFadeLoop();
     engine::Task prepareToEnd();
     engine::Node* loopKey_;
+    engine::SpriteRenderer* glow_;  ///< follows the sign's opacity
 };

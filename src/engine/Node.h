@@ -90,7 +90,8 @@ class Node {
     virtual void onApplicationPause(bool /*paused*/) {}
     virtual void onDestroy() {}
 
-    /// Whether this node's class overrides any per-frame callback (a speed hint for the world).
+    /// Whether this node's class has start, per-frame or fixed-step callbacks. Asked once, when
+    /// the node joins a world; nodes that answer false are never visited per frame.
     virtual bool wantsUpdate() const { return true; }
 
   protected:
@@ -114,6 +115,7 @@ class Node {
     bool started_ = false;
     bool pendingDestroy_ = false;
     int registryIndex_ = -1;
+    int updateIndex_ = -1;  ///< slot in the world's list of nodes with per-frame callbacks
     Vec3 position_;
     Vec2 scale_{1, 1};
     float rotation_ = 0;

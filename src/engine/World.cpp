@@ -58,6 +58,11 @@ void World::registerNode(Node* n) {
     n->registryIndex_ = static_cast<int>(nodes_.size());
     nodes_.push_back(n);
     ++liveNodes_;
+    if (n->wantsUpdate()) {
+        n->updateIndex_ = static_cast<int>(updatables_.size());
+        updatables_.push_back(n);
+        ++liveUpdatables_;
+    }
 }
 
 void World::unregisterNode(Node* n) {
@@ -65,6 +70,11 @@ void World::unregisterNode(Node* n) {
     nodes_[n->registryIndex_] = nullptr;
     n->registryIndex_ = -1;
     --liveNodes_;
+    if (n->updateIndex_ >= 0) {
+        updatables_[n->updateIndex_] = nullptr;
+        n->updateIndex_ = -1;
+        --liveUpdatables_;
+    }
     if (pressed_ == n) pressed_ = nullptr;
 }
 
@@ -102,15 +112,15 @@ void World::step(float realDelta) {
     time.fixedAccumulator += time.deltaTime;
     while (time.fixedAccumulator >= Time::kFixedStep - 1e-7) {
         time.fixedAccumulator -= Time::kFixedStep;
-        for (size_t i = 0; i < nodes_.size(); ++i) {
-            Node* n = nodes_[i];
-            if (n && n->activeInHierarchy_ && n->wantsUpdate()) n->onFixedUpdate();
+        for (size_t i = 0; i < updatables_.size(); ++i) {
+            Node* n = updatables_[i];
+            if (n && n->activeInHierarchy_) n->onFixedUpdate();
         }
     }
 
-    for (size_t i = 0; i < nodes_.size(); ++i) {
-        Node* n = nodes_[i];
-        if (!n || !n->activeInHierarchy_ || !n->wantsUpdate()) continue;
+    for (size_t i = 0; i < updatables_.size(); ++i) {
+        Node* n = updatables_[i];
+        if (!n || !n->activeInHierarchy_) continue;
         if (!n->started_) {
             n->started_ = true;
             n->onStart();
@@ -135,6 +145,16 @@ void World::step(float realDelta) {
                 dense.push_back(n);
             }
         nodes_.swap(dense);
+    }
+    if (updatables_.size() > 64 && liveUpdatables_ < updatables_.size() / 2) {
+        std::vector<Node*> dense;
+        dense.reserve(liveUpdatables_);
+        for (Node* n : updatables_)
+            if (n) {
+                n->updateIndex_ = static_cast<int>(dense.size());
+                dense.push_back(n);
+            }
+        updatables_.swap(dense);
     }
 }
 

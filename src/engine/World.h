@@ -92,6 +92,8 @@ private:
     Canvas* background_ = nullptr;
     std::vector<Node*> nodes_;
     size_t liveNodes_ = 0;
+    std::vector<Node*> updatables_;  ///< the nodes with per-frame callbacks, in join order
+    size_t liveUpdatables_ = 0;
     std::vector<Node*> destroyQueue_;
     UINode* pressed_ = nullptr;
     Vec2 lastPointer_;

@@ -126,6 +126,7 @@ void SqliteSettingsStore::close() {
 
 void SqliteSettingsStore::startOver(const std::string& why) {
     close();
+    cache_.clear();
     std::string moved = moveAside(file_);
     std::string fresh;
     if (openAt(file_.string(), fresh)) {
@@ -143,6 +144,7 @@ void SqliteSettingsStore::startOver(const std::string& why) {
 }
 
 std::optional<SettingValue> SqliteSettingsStore::find(const std::string& key) {
+    if (auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
     if (!select_) return std::nullopt;
     sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     std::optional<SettingValue> result;
@@ -168,6 +170,7 @@ std::optional<SettingValue> SqliteSettingsStore::find(const std::string& key) {
     sqlite3_reset(select_);
     sqlite3_clear_bindings(select_);
     if (isDamage(rc)) startOver(sqlite3_errstr(rc));
+    else if (rc == SQLITE_ROW || rc == SQLITE_DONE) cache_[key] = result;
     return result;
 }
 
@@ -188,7 +191,11 @@ bool SqliteSettingsStore::runWrite(sqlite3_stmt*(SqliteSettingsStore::*which),
         int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc == SQLITE_DONE) return true;
+        if (rc == SQLITE_DONE) {
+            if (value) cache_[key] = *value;
+            else cache_[key] = std::nullopt;
+            return true;
+        }
         std::string why = sqlite3_errmsg(db_);
         if (!isDamage(rc) || attempt == 1) {
             engine::logLine("Settings write of " + key + " failed: " + why);

@@ -6,6 +6,7 @@
 // a power cut may drop the last few). A database that cannot be opened or is damaged is moved
 // aside under a dated name and a fresh one is started; the game never stops on it.
 #include <filesystem>
+#include <unordered_map>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,9 @@ class SqliteSettingsStore : public ISettingsStore {
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    /// What each key read or wrote last. This process is the database's only writer, so the
+    /// copy stays true; it saves the file locks of a read, which the game does every frame.
+    std::unordered_map<std::string, std::optional<SettingValue>> cache_;
 };
 
 }  // namespace platform

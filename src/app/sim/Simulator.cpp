@@ -91,6 +91,8 @@ class GamePlayer {
         go.headless = true;
         go.seed = r_.seed;
         go.dataDir = folder;
+        // Settings live and die with the world; a database per game would only cost time.
+        go.memorySettings = true;
         buildGame(*app_, go);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }

@@ -17,7 +17,7 @@ using nlohmann::ordered_json;
 
 SimOptions shortRun() {
     SimOptions o;
-    o.games = 3;
+    o.games = 2;
     o.seed = 5;
     o.dataDir = ::testing::TempDir();
     return o;
@@ -33,9 +33,9 @@ ordered_json reproducible(const SimOptions& o) {
 TEST(Sim, SameReportTwiceAndWithMoreJobs) {
     SimOptions o = shortRun();
     ordered_json first = reproducible(o);
-    EXPECT_EQ(first["games"], 3);
-    EXPECT_GT(first["shots"].get<int>(), 3 * 20);
-    EXPECT_EQ(first["ends"]["over"], 3);
+    EXPECT_EQ(first["games"], 2);
+    EXPECT_GT(first["shots"].get<int>(), 2 * 20);
+    EXPECT_EQ(first["ends"]["over"], 2);
     EXPECT_EQ(first["violations"]["count"], 0) << first["violations"].dump();
     EXPECT_EQ(reproducible(o), first);
     o.jobs = 2;

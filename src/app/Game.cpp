@@ -16,6 +16,8 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "platform/DataFolder.h"
+#include "platform/MemorySettingsStore.h"
+#include "platform/SettingsStore.h"
 #include "screens/AudioSystem.h"
 #include "screens/FPSDisplay.h"
 #include "screens/ScreenCommands.h"
@@ -46,6 +48,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
     engine::World::Scope scope(app.world());
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                        : std::filesystem::path(options.dataDir));
+    if (options.memorySettings)
+        platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     AudioSystem::Init();
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up

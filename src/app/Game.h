@@ -19,6 +19,9 @@ struct GameOptions {
     bool headless = false;
     std::string script;
     int windowW = 540, windowH = 960;
+    /// Keep the player's settings in memory instead of the data folder's database: for
+    /// throwaway worlds (the simulator) that would only create and delete it again.
+    bool memorySettings = false;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

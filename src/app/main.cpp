@@ -1,10 +1,11 @@
-// zorbly: the game in a window, or headless under the automation driver.
+// zorbly: the game in a window, or headless under the automation driver; `zorbly sim` plays
+// whole games with a bot and reports on them.
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iostream>
 
 #include "app/Game.h"
+#include "app/sim/Report.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Zorbly: shoot numbered blocks up into the board; equal neighbours merge."};
@@ -12,12 +13,42 @@ int main(int argc, char** argv) {
     std::string window = "540x960";
     cli.add_option("--data-dir", opt.dataDir,
                    "Folder for the player's settings and saves (default: the per-user folder)");
-    cli.add_option("--seed", opt.seed, "Seed of the game's random numbers (default: from the clock)");
+    cli.add_option("--seed", opt.seed,
+                   "Seed of the game's random numbers (default: from the clock)");
     cli.add_flag("--headless", opt.headless, "Run without a window or sound device");
     cli.add_option("--script", opt.script,
                    "Automation script to run headless, one command per line ('-' reads stdin)");
     cli.add_option("--window", window, "Window size WxH (default 540x960)");
+
+    app::sim::SimOptions sim;
+    std::string mode = "classic", bot = "greedy";
+    bool json = false;
+    CLI::App* simCmd = cli.add_subcommand(
+        "sim", "Play whole games with a bot in headless worlds and report on them");
+    simCmd->add_option("--games", sim.games, "Number of games (default 100)")
+        ->check(CLI::NonNegativeNumber);
+    simCmd->add_option("--mode", mode, "classic or time (default classic)")
+        ->check(CLI::IsMember({"classic", "time"}));
+    simCmd->add_option("--seed", sim.seed,
+                       "Seed of the run; game i uses seed*1000003+i (default 1)");
+    simCmd->add_option("--jobs", sim.jobs, "Worker threads, each playing whole games (default 1)")
+        ->check(CLI::PositiveNumber);
+    simCmd->add_option("--bot", bot, "greedy or random (default greedy)")
+        ->check(CLI::IsMember({"greedy", "random"}));
+    simCmd
+        ->add_option("--think", sim.think, "Game seconds between shots in time mode (default 0.5)")
+        ->check(CLI::NonNegativeNumber);
+    simCmd->add_flag("--json", json, "Write the report as one JSON object");
+    simCmd->add_option("--data-dir", sim.dataDir,
+                       "Parent of the games' temporary data folders (default: the temp folder)");
     CLI11_PARSE(cli, argc, argv);
+
+    if (simCmd->parsed()) {
+        sim.mode = mode == "time" ? Gamemode::Time : Gamemode::Classic;
+        app::sim::parseBot(bot, sim.bot);
+        sim.progress = true;
+        return app::sim::runAndReport(sim, json, std::cout);
+    }
 
     if (!app::parseWindowSize(window, opt.windowW, opt.windowH)) {
         std::cerr << "zorbly: --window takes WxH, for example 540x960" << std::endl;

@@ -1,0 +1,22 @@
+#pragma once
+// Everything the simulator needs to know about the game's lifecycle (modes, the end of a
+// game, popups, starting over) in one place, so that it follows the lifecycle as it grows.
+#include "gameplay/Constant.h"
+
+class GameManager;
+class StateManager;
+
+namespace app::sim {
+
+/// The game in progress is over.
+bool gameOver(GameManager& gm);
+/// The board and the screens are at rest: no shot, merge, removal or popup animation runs.
+bool atRest(GameManager& gm);
+/// Close every showing popup the way a player who declines every offer would.
+void declinePopups(StateManager* sm);
+/// Choose the mode of the games that start from now on.
+void setMode(GameManager& gm, Gamemode mode);
+/// Start a new game in the chosen mode.
+void startNextGame(GameManager& gm);
+
+}  // namespace app::sim

@@ -1,0 +1,390 @@
+#include "app/sim/Simulator.h"
+
+#include <stdlib.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "app/Driver.h"
+#include "app/Game.h"
+#include "app/sim/GameControl.h"
+#include "engine/App.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SoundBank.h"
+#include "gameplay/Block.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
+#include "screens/ScreenCommands.h"
+#include "screens/StateManager.h"
+
+namespace app::sim {
+
+namespace fs = std::filesystem;
+
+uint64_t gameSeed(uint64_t runSeed, int index) {
+    return runSeed * 1000003ull + static_cast<uint64_t>(index);
+}
+
+const char* endName(GameEnd e) {
+    switch (e) {
+        case GameEnd::Over:
+            return "over";
+        case GameEnd::Capped:
+            return "capped";
+        case GameEnd::Stalled:
+            return "stalled";
+        case GameEnd::Broken:
+            return "broken";
+    }
+    return "?";
+}
+
+namespace {
+
+/// The same limit the driver's "settle" gives a move.
+constexpr float kSettleLimit = 120.f;
+/// Releases in a row that fire nothing before the game counts as stalled.
+constexpr int kMaxUnfired = 3;
+/// Popup rounds one settle may decline before it gives up.
+constexpr int kMaxPopupRounds = 64;
+
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
+}
+
+std::string numText(double v) {
+    if (v == -1) return "inf";
+    if (v >= 1 && v < 9.007199254740992e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return buf;
+    }
+    int e;
+    double m = std::frexp(v, &e);
+    if (m == 0.5) return "2^" + std::to_string(e - 1);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+/// One game in its own world, played shot by shot.
+class GamePlayer {
+  public:
+    GamePlayer(const SimOptions& o, int index, const std::string& folder, GameResult& r)
+        : opt_(o), r_(r), bot_(o.bot, gameSeed(o.seed, index)) {
+        r_.index = index;
+        r_.seed = gameSeed(o.seed, index);
+        engine::AppOptions ao;
+        ao.headless = true;
+        ao.seed = r_.seed;
+        app_ = std::make_unique<engine::App>(ao);
+        app_->setAudio(std::make_unique<engine::NullAudioDevice>());
+        GameOptions go;
+        go.headless = true;
+        go.seed = r_.seed;
+        go.dataDir = folder;
+        // Settings live and die with the world; a database per game would only cost time.
+        go.memorySettings = true;
+        buildGame(*app_, go);
+        driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
+    }
+
+    void play() {
+        engine::World::Scope scope(app_->world());
+        gm_ = GameManager::TryInstance();
+        shm_ = ShootManager::TryInstance();
+        sm_ = StateManager::instance();
+        if (!gm_ || !shm_) {
+            fail(0, "the game scene has no board");
+            return;
+        }
+        declinePopups(sm_);
+        setMode(*gm_, opt_.mode);
+        startNextGame(*gm_);
+        if (!settle()) {
+            fail(0, "the new game did not settle within 120 s of game time");
+            return;
+        }
+        lastBot_ = prevBot_ = shm_->botLimit;
+        lastTop_ = prevTop_ = shm_->topLimit;
+        const double start = app_->world().time.time;
+        int unfired = 0;
+        for (;;) {
+            if (opt_.mode == Gamemode::Time && opt_.think > 0) {
+                runFor(opt_.think);
+                if (!settle()) {
+                    fail(r_.shots, "the board did not settle within 120 s while the bot thought");
+                    break;
+                }
+            }
+            if (gameOver(*gm_)) break;
+            if (r_.shots >= opt_.maxShots) {
+                r_.end = GameEnd::Capped;
+                break;
+            }
+            int col = bot_.chooseColumn(*gm_);
+            if (col < 0) break;  // nothing accepts the waiting block
+            if (!shoot(col)) {
+                if (++unfired >= kMaxUnfired) {
+                    r_.end = GameEnd::Stalled;
+                    break;
+                }
+                if (!settle()) {
+                    fail(r_.shots, "the board did not settle within 120 s after a refused shot");
+                    break;
+                }
+                continue;
+            }
+            unfired = 0;
+            ++r_.shots;
+            if (!settle()) {
+                fail(r_.shots, "the board did not settle within 120 s of game time");
+                break;
+            }
+            if (opt_.afterShot) opt_.afterShot(*gm_, r_.index, r_.shots);
+            if (!check(r_.shots)) {
+                r_.end = GameEnd::Broken;
+                break;
+            }
+        }
+        r_.gameSeconds = app_->world().time.time - start;
+        r_.score = gm_->score;
+        r_.highestNum = gm_->highestNum;
+        // Serve what the end of the game opens (so its popups are counted), declining all.
+        if (r_.end == GameEnd::Over) settle();
+    }
+
+  private:
+    void fail(int shot, std::string what) {
+        r_.violations.push_back({r_.index, shot, std::move(what)});
+        r_.end = GameEnd::Broken;
+    }
+
+    void sample() {
+        static const char* kNames[] = {"RateUs", "Compliment", "DoubleChance", "AdBreak"};
+        const bool flags[] = {gm_->isPrepareToShowRating, gm_->isPrepareToShowCompliment,
+                              gm_->isPrepareToShowDoubleCoinChance, gm_->isPrepareToShowAdBreak};
+        for (int i = 0; i < 4; ++i) {
+            if (flags[i] && !flags_[i]) ++r_.requested[kNames[i]];
+            flags_[i] = flags[i];
+        }
+        if (!sm_) return;
+        const auto& showing = sm_->ShowingPopups();
+        if (showing == showing_) return;
+        for (GameState* p : showing)
+            if (std::find(showing_.begin(), showing_.end(), p) == showing_.end())
+                ++r_.opened[p->name()];
+        showing_ = showing;
+    }
+
+    void frame() {
+        driver_->frame();
+        sample();
+    }
+
+    template <class Pred>
+    bool runUntil(Pred done, float maxSeconds) {
+        auto& t = app_->world().time;
+        const double end = t.time + maxSeconds, realEnd = t.unscaledTime + maxSeconds;
+        while (!done()) {
+            if (t.time >= end || t.unscaledTime >= realEnd) return false;
+            frame();
+        }
+        return true;
+    }
+
+    void runFor(float seconds) {
+        // As the driver's "wait": game time, or real frames while the clock stands still.
+        auto& t = app_->world().time;
+        const double end = t.time + seconds - 1e-6, realEnd = t.unscaledTime + seconds - 1e-6;
+        while (t.time < end && t.unscaledTime < realEnd) frame();
+    }
+
+    /// Run until the board and screens rest, declining every popup that opens meanwhile.
+    bool settle() {
+        auto ready = [this] {
+            if (sm_ && !sm_->ShowingPopups().empty()) return screensAtRest();
+            return atRest(*gm_);
+        };
+        for (int round = 0; round < kMaxPopupRounds; ++round) {
+            if (!runUntil(ready, kSettleLimit)) return false;
+            if (!sm_ || sm_->ShowingPopups().empty()) return true;
+            declinePopups(sm_);
+        }
+        return false;
+    }
+
+    /// Aim and release over the column as the driver's "shoot COL" does; true if it fired.
+    bool shoot(int col) {
+        auto [x, y] = columnPoint(col);
+        driver_->press(x, y);
+        sample();
+        driver_->release(x, y);
+        sample();
+        return gm_->shootingBlock != nullptr || gm_->isDoingAnimShoot;
+    }
+
+    bool check(int shot) {
+        size_t before = r_.violations.size();
+        auto report = [&](std::string what) {
+            r_.violations.push_back({r_.index, shot, std::move(what)});
+        };
+        const double infinite = std::ldexp(1.0, Constant::MAX_INDEX + 1);
+        double largest = 0;
+        for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
+            bool empty = false, gap = false;
+            for (int r = 0; r < Constant::MAX_ROW; ++r) {
+                const Block* b = gm_->blocks[c][r];
+                if (!b) {
+                    empty = true;
+                    continue;
+                }
+                if (empty && !gap) {
+                    gap = true;
+                    report("gap in column " + std::to_string(c) + " above row " +
+                           std::to_string(r));
+                }
+                if (r > 6)
+                    report("block below row 6 in column " + std::to_string(c) + " row " +
+                           std::to_string(r));
+                if (!b->isCoin) largest = std::max(largest, b->num == -1 ? infinite : b->num);
+            }
+        }
+        if (gm_->score < lastScore_)
+            report("score fell from " + numText(lastScore_) + " to " + numText(gm_->score));
+        lastScore_ = gm_->score;
+        if (gm_->highestNum < largest)
+            report("highestNum " + numText(gm_->highestNum) + " below the board's " +
+                   numText(largest));
+
+        if (shm_->botLimit != lastBot_) {
+            if (shm_->botLimit > lastBot_) ++r_.rangeRises;
+            prevBot_ = lastBot_;
+            prevTop_ = lastTop_;
+            lastBot_ = shm_->botLimit;
+            lastTop_ = shm_->topLimit;
+        }
+        if (const Block* p = gm_->previewBlock) {
+            const double v = p->num;
+            const double lo = std::ldexp(1.0, shm_->botLimit);
+            const double hi = std::ldexp(1.0, shm_->topLimit - 1);
+            // A preview drawn before a rise keeps its number when it is not below the new bottom.
+            const double keptHi = std::ldexp(1.0, prevTop_ - 1);
+            bool ok = v >= lo && (v <= hi || v <= keptHi);
+            if (!ok)
+                report("preview " + numText(v) + " outside the range [" + numText(lo) + ", " +
+                       numText(hi) + "]");
+        }
+        return r_.violations.size() == before;
+    }
+
+    const SimOptions& opt_;
+    GameResult& r_;
+    Bot bot_;
+    std::ostringstream sink_;
+    std::unique_ptr<engine::App> app_;
+    std::unique_ptr<Driver> driver_;
+    GameManager* gm_ = nullptr;
+    ShootManager* shm_ = nullptr;
+    StateManager* sm_ = nullptr;
+    bool flags_[4] = {};
+    std::vector<GameState*> showing_;
+    double lastScore_ = 0;
+    int lastBot_ = 0, lastTop_ = 0, prevBot_ = 0, prevTop_ = 0;
+};
+
+fs::path makeWorkerFolder(const fs::path& parent) {
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    std::string pattern = (parent / "zorbly-sim-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern;
+}
+
+void drawProgress(int done, int total) {
+    constexpr int kWidth = 30;
+    int filled = total ? done * kWidth / total : kWidth;
+    std::string bar(filled, '#');
+    bar.resize(kWidth, '.');
+    std::fprintf(stderr, "\r[%s] %d/%d games", bar.c_str(), done, total);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+GameResult playGame(const SimOptions& options, int index, const std::string& dataFolder) {
+    GameResult r;
+    const double cpu0 = threadCpuSeconds();
+    try {
+        GamePlayer player(options, index, dataFolder, r);
+        player.play();
+    } catch (const std::exception& e) {
+        r.violations.push_back({index, r.shots, std::string("exception: ") + e.what()});
+        r.end = GameEnd::Broken;
+    }
+    r.cpuSeconds = threadCpuSeconds() - cpu0;
+    return r;
+}
+
+SimRun runSim(const SimOptions& options) {
+    SimRun run;
+    const int games = std::max(0, options.games);
+    const int jobs = std::clamp(options.jobs, 1, std::max(1, games));
+    run.jobs = jobs;
+    run.games.resize(games);
+    const fs::path parent =
+        options.dataDir.empty() ? fs::temp_directory_path() : fs::path(options.dataDir);
+    std::atomic<int> next{0}, done{0};
+    // The process synthesizes every sound once, in the first world it builds; do it before
+    // the clocks start so the speed figures show what each game costs.
+    for (const std::string& name : engine::SoundBank::names())
+        engine::SoundBank::shared().find(name);
+    auto start = std::chrono::steady_clock::now();
+
+    auto worker = [&] {
+        const fs::path folder = makeWorkerFolder(parent);
+        for (int i; (i = next.fetch_add(1)) < games;) {
+            std::error_code ec;
+            const fs::path gameFolder = folder / ("game-" + std::to_string(i));
+            if (folder.empty()) {
+                run.games[i].index = i;
+                run.games[i].end = GameEnd::Broken;
+                run.games[i].violations.push_back(
+                    {i, 0, "cannot create a data folder in " + parent.string()});
+            } else {
+                run.games[i] = playGame(options, i, gameFolder.string());
+            }
+            fs::remove_all(gameFolder, ec);
+            done.fetch_add(1);
+        }
+        std::error_code ec;
+        if (!folder.empty()) fs::remove_all(folder, ec);
+    };
+
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j) threads.emplace_back(worker);
+    const bool bar = options.progress && isatty(STDERR_FILENO);
+    if (bar) {
+        while (done.load() < games) {
+            drawProgress(done.load(), games);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        drawProgress(games, games);
+        std::fputc('\n', stderr);
+    }
+    for (auto& t : threads) t.join();
+    run.wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return run;
+}
+
+}  // namespace app::sim

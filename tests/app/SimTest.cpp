@@ -1,0 +1,122 @@
+// The balancing simulator: reproducible reports, and faults it must not miss.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/sim/Report.h"
+#include "app/sim/Simulator.h"
+#include "gameplay/Block.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
+#include "screens/GPoolManager.h"
+
+namespace {
+
+using app::sim::SimOptions;
+using nlohmann::ordered_json;
+
+SimOptions shortRun() {
+    SimOptions o;
+    o.games = 2;
+    o.seed = 5;
+    o.dataDir = ::testing::TempDir();
+    return o;
+}
+
+/// The report without the wall-clock figures.
+ordered_json reproducible(const SimOptions& o) {
+    ordered_json r = app::sim::makeReport(o, app::sim::runSim(o));
+    r.erase("speed");
+    return r;
+}
+
+TEST(Sim, SameReportTwiceAndWithMoreJobs) {
+    SimOptions o = shortRun();
+    ordered_json first = reproducible(o);
+    EXPECT_EQ(first["games"], 2);
+    EXPECT_GT(first["shots"].get<int>(), 2 * 20);
+    EXPECT_EQ(first["ends"]["over"], 2);
+    EXPECT_EQ(first["violations"]["count"], 0) << first["violations"].dump();
+    EXPECT_EQ(reproducible(o), first);
+    o.jobs = 2;
+    EXPECT_EQ(reproducible(o), first);
+}
+
+TEST(Sim, RandomBotInTimeModeIsReproducibleToo) {
+    SimOptions o = shortRun();
+    o.mode = Gamemode::Time;
+    o.bot = app::sim::BotKind::Random;
+    o.think = 0.25f;
+    ordered_json first = reproducible(o);
+    EXPECT_EQ(first["violations"]["count"], 0) << first["violations"].dump();
+    // The bot waits between shots, so a game lasts longer than its shots take.
+    EXPECT_GT(first["gameSeconds"].get<double>(), 0.25 * first["shots"].get<double>());
+    o.jobs = 2;
+    EXPECT_EQ(reproducible(o), first);
+}
+
+TEST(Sim, BrokenBoardIsReportedWithGameAndShot) {
+    SimOptions o = shortRun();
+    o.games = 2;
+    o.jobs = 2;
+    o.afterShot = [](GameManager& gm, int game, int shot) {
+        if (game != 1 || shot != 3) return;
+        // Drop the top block of the first filled column far down: a gap and a block too deep.
+        for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
+            if (gm.blocks[c][0]) {
+                gm.blocks[c][9] = gm.blocks[c][0];
+                gm.blocks[c][0] = nullptr;
+                return;
+            }
+    };
+    std::ostringstream out;
+    EXPECT_EQ(app::sim::runAndReport(o, true, out), 1);
+    ordered_json r = ordered_json::parse(out.str());
+    ASSERT_EQ(r["violations"]["count"], 2) << r["violations"].dump();
+    for (const auto& v : r["violations"]["list"]) {
+        EXPECT_EQ(v["game"], 1);
+        EXPECT_EQ(v["shot"], 3);
+    }
+    EXPECT_NE(r["violations"]["list"][0]["what"].get<std::string>().find("gap"), std::string::npos);
+    EXPECT_NE(r["violations"]["list"][1]["what"].get<std::string>().find("below row 6"),
+              std::string::npos);
+    EXPECT_EQ(r["ends"]["broken"], 1);
+    EXPECT_EQ(r["ends"]["over"], 1);
+}
+
+TEST(Sim, RangeRiseIsCountedAndItsPreviewAccepted) {
+    SimOptions o = shortRun();
+    o.games = 1;
+    o.maxShots = 3;
+    o.afterShot = [](GameManager& gm, int, int shot) {
+        if (shot != 1) return;
+        // 8192 | p      |       The greedy shot of p lands beside p and takes it; the 8192
+        //      | 8192   |       below moves up beside the other one and they make 16384.
+        for (auto& column : gm.blocks)
+            for (Block*& b : column)
+                if (b) {
+                    GPoolManager::Despawn(b);
+                    b = nullptr;
+                }
+        const double p = gm.previewBlock->num;
+        auto put = [&gm](int c, int r, double v) {
+            auto* b = GPoolManager::Spawn<Block>(GameManager::blockTemplate());
+            b->setParent(gm.blockHolder, false);
+            b->setLocalPosition(GameManager::GetBlockPos(c, r));
+            b->SetNumber(v);
+            gm.blocks[c][r] = b;
+        };
+        put(0, 0, 8192);
+        put(1, 0, p);
+        put(1, 1, 8192);
+        gm.highestNum = 8192;
+    };
+    ordered_json r = app::sim::makeReport(o, app::sim::runSim(o));
+    EXPECT_EQ(r["violations"]["count"], 0) << r["violations"].dump();
+    EXPECT_EQ(r["rangeRises"], 1);
+    EXPECT_EQ(r["highestNumber"]["16384"], 1) << r["highestNumber"].dump();
+    EXPECT_EQ(r["popups"]["requested"]["Compliment"], 1);
+    EXPECT_EQ(r["ends"]["capped"], 1);
+}
+
+}  // namespace

@@ -75,6 +75,7 @@ struct Affine {
     static Affine translate(float x, float y) { return {1, 0, 0, 1, x, y}; }
     static Affine scale(float sx, float sy) { return {sx, 0, 0, sy, 0, 0}; }
     static Affine rotate(float degrees) {
+        if (degrees == 0) return {};
         float r = degrees * 3.14159265358979f / 180.f;
         float cs = std::cos(r), sn = std::sin(r);
         return {cs, sn, -sn, cs, 0, 0};

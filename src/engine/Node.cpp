@@ -125,6 +125,7 @@ void Node::refreshActive(bool parentActive) {
     bool now = parentActive && active_ && world_ && !pendingDestroy_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        if (world_) world_->setUpdating(this, now);
         if (now) {
             if (!created_) {
                 created_ = true;

@@ -115,10 +115,18 @@ class Node {
     bool started_ = false;
     bool pendingDestroy_ = false;
     int registryIndex_ = -1;
-    int updateIndex_ = -1;  ///< slot in the world's list of nodes with per-frame callbacks
+    int updateIndex_ = -1;  ///< slot in the world's list of active nodes with per-frame callbacks
+    bool updatable_ = false;
     Vec3 position_;
     Vec2 scale_{1, 1};
     float rotation_ = 0;
+};
+
+/// A plain container: holds and moves its children, runs sequences, has no per-frame work.
+class Group : public Node {
+public:
+    explicit Group(std::string name = "Group") : Node(std::move(name)) {}
+    bool wantsUpdate() const override { return false; }
 };
 
 }  // namespace engine

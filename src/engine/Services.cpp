@@ -1,5 +1,7 @@
 #include "engine/Services.h"
 
+#include <atomic>
+
 namespace engine {
 
 namespace {
@@ -10,6 +12,11 @@ Services& Services::current() {
     if (tCurrent) return *tCurrent;
     static thread_local Services fallback;
     return fallback;
+}
+
+size_t Services::nextSlot() {
+    static std::atomic<size_t> next{0};
+    return next++;
 }
 
 Services::Scope::Scope(Services& s) : previous_(tCurrent) { tCurrent = &s; }

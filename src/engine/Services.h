@@ -3,13 +3,17 @@
 // statics lives here, so each game world (a test, a simulator job) starts fresh and several
 // worlds can run side by side on different threads.
 #include <memory>
-#include <typeindex>
-#include <unordered_map>
+#include <vector>
 
 namespace engine {
 
 class Services {
 public:
+    Services() = default;
+    ~Services() { clear(); }
+    Services(const Services&) = delete;
+    Services& operator=(const Services&) = delete;
+
     /// The registry of the world being run on this thread. Outside any world a process-wide
     /// fallback registry answers, so tools and small tests work without a world.
     static Services& current();
@@ -29,38 +33,51 @@ public:
     /// The shared instance of T, default-constructed on first use.
     template <class T>
     T& get() {
-        auto it = items_.find(typeid(T));
-        if (it == items_.end()) {
-            auto p = std::make_shared<T>();
-            T& ref = *p;
-            items_.emplace(typeid(T), std::shared_ptr<void>(std::move(p)));
-            return ref;
-        }
-        return *static_cast<T*>(it->second.get());
+        const size_t s = slot<T>();
+        if (s >= items_.size()) items_.resize(s + 1);
+        if (!items_[s]) items_[s] = std::make_shared<T>();
+        return *static_cast<T*>(items_[s].get());
     }
 
     /// The shared instance of T, or nullptr when none was set or made.
     template <class T>
     T* find() const {
-        auto it = items_.find(typeid(T));
-        return it == items_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const size_t s = slot<T>();
+        return s < items_.size() ? static_cast<T*>(items_[s].get()) : nullptr;
     }
 
     /// Replace the shared instance of T (for example an interface with a concrete store).
     template <class T>
     void set(std::shared_ptr<T> value) {
-        items_[typeid(T)] = std::shared_ptr<void>(std::move(value));
+        const size_t s = slot<T>();
+        if (s >= items_.size()) items_.resize(s + 1);
+        items_[s] = std::shared_ptr<void>(std::move(value));
     }
 
     template <class T>
     void reset() {
-        items_.erase(typeid(T));
+        const size_t s = slot<T>();
+        if (s < items_.size()) items_[s].reset();
     }
 
-    void clear() { items_.clear(); }
+    /// Drop every shared instance, newest kind first (later kinds may use earlier ones).
+    void clear() {
+        while (!items_.empty()) {
+            auto last = std::move(items_.back());
+            items_.pop_back();
+            last.reset();
+        }
+    }
 
 private:
-    std::unordered_map<std::type_index, std::shared_ptr<void>> items_;
+    // Each kind gets a small number once per process, so a lookup is an index, not a hash.
+    static size_t nextSlot();
+    template <class T>
+    static size_t slot() {
+        static const size_t s = nextSlot();
+        return s;
+    }
+    std::vector<std::shared_ptr<void>> items_;
 };
 
 }  // namespace engine

@@ -58,10 +58,19 @@ void World::registerNode(Node* n) {
     n->registryIndex_ = static_cast<int>(nodes_.size());
     nodes_.push_back(n);
     ++liveNodes_;
-    if (n->wantsUpdate()) {
+    n->updatable_ = n->wantsUpdate();
+}
+
+void World::setUpdating(Node* n, bool on) {
+    if (!n->updatable_) return;
+    if (on && n->updateIndex_ < 0) {
         n->updateIndex_ = static_cast<int>(updatables_.size());
         updatables_.push_back(n);
         ++liveUpdatables_;
+    } else if (!on && n->updateIndex_ >= 0) {
+        updatables_[n->updateIndex_] = nullptr;
+        n->updateIndex_ = -1;
+        --liveUpdatables_;
     }
 }
 
@@ -70,11 +79,7 @@ void World::unregisterNode(Node* n) {
     nodes_[n->registryIndex_] = nullptr;
     n->registryIndex_ = -1;
     --liveNodes_;
-    if (n->updateIndex_ >= 0) {
-        updatables_[n->updateIndex_] = nullptr;
-        n->updateIndex_ = -1;
-        --liveUpdatables_;
-    }
+    setUpdating(n, false);
     if (pressed_ == n) pressed_ = nullptr;
 }
 
@@ -146,7 +151,7 @@ void World::step(float realDelta) {
             }
         nodes_.swap(dense);
     }
-    if (updatables_.size() > 64 && liveUpdatables_ < updatables_.size() / 2) {
+    if (updatables_.size() > 32 && liveUpdatables_ < updatables_.size() / 2) {
         std::vector<Node*> dense;
         dense.reserve(liveUpdatables_);
         for (Node* n : updatables_)

@@ -80,6 +80,8 @@ public:
     // registry (used by Node)
     void registerNode(Node* n);
     void unregisterNode(Node* n);
+    /// A node with per-frame callbacks became active in the tree (or stopped being).
+    void setUpdating(Node* n, bool on);
     void queueDestroy(Node* n);
     size_t nodeCount() const { return liveNodes_; }
 
@@ -92,7 +94,7 @@ private:
     Canvas* background_ = nullptr;
     std::vector<Node*> nodes_;
     size_t liveNodes_ = 0;
-    std::vector<Node*> updatables_;  ///< the nodes with per-frame callbacks, in join order
+    std::vector<Node*> updatables_;  ///< active nodes with per-frame callbacks
     size_t liveUpdatables_ = 0;
     std::vector<Node*> destroyQueue_;
     UINode* pressed_ = nullptr;

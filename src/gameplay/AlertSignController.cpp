@@ -45,7 +45,7 @@ AlertSignController::AlertSignController() : Node("AlertSign") {
     alertSprite->sortingOrder = 40;
     glow_ = alertSprite->add<SpriteRenderer>("Glow", glowMesh());
     glow_->sortingOrder = -5;
-    loopKey_ = add<Node>("Loop");
+    loopKey_ = add<Group>("Loop");
 }
 
 void AlertSignController::onStart() { alertSprite->color.a = 0; }

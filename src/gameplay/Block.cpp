@@ -21,7 +21,7 @@ int colorIndexOf(double v) { return AFramework::ExactExponent(v) - 1; }
 }  // namespace
 
 Block::Block() : Node("Block") {
-    visual = add<Node>("Visual");
+    visual = add<Group>("Visual");
     flashEffect = visual->add<SpriteRenderer>("Flash", block_art::shine());
     renderer = visual->add<SpriteRenderer>("Body", block_art::body());
     fntRenderer01 = visual->add<SpriteRenderer>("Overlay");
@@ -31,7 +31,7 @@ Block::Block() : Node("Block") {
     crownIcon->setLocalPosition({0, 0.56f, 0});
     crownIcon->setLocalRotation(0);
     infIcon = visual->add<SpriteRenderer>("InfIcon", block_art::infinity());
-    starHolder = visual->add<Node>("Stars");
+    starHolder = visual->add<Group>("Stars");
     const Vec3 starPos[3] = {{-0.42f, 0.44f, 0}, {0.44f, 0.3f, 0}, {-0.3f, -0.44f, 0}};
     for (int i = 0; i < 3; ++i) {
         auto* s = starHolder->add<SpriteRenderer>("Star", block_art::sparkle());
@@ -41,7 +41,7 @@ Block::Block() : Node("Block") {
     }
     numberText = visual->add<TextRenderer>("Number");
     numberText->setLocalPosition({0, -0.01f, 0});
-    diamondParent = visual->add<Node>("DiamondParent");
+    diamondParent = visual->add<Group>("DiamondParent");
     diamondStaEffect = diamondParent->add<SpriteRenderer>("DiamondSparkle", block_art::glow());
     diamondStaEffect->color = Color(0.6f, 0.95f, 1, 0.6f);
     diamond = diamondParent->add<SpriteRenderer>("Diamond", block_art::diamond());

@@ -49,7 +49,7 @@ GameManager::~GameManager() { unregisterInstance(this); }
 
 void GameManager::onCreated() {
     registerInstance(this);
-    blockHolder = add<Node>("BlockHolder");
+    blockHolder = add<Group>("BlockHolder");
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     notBlock = blockHolder->add<NotBlock>();
     topLimitLine = add<SpriteRenderer>("TopLimit", shapes::rect(Constant::TOTAL_ROW_WIDTH + 0.2f, 0.04f));
@@ -58,7 +58,7 @@ void GameManager::onCreated() {
     if (!ShootManager::TryInstance()) add<ShootManager>();
     alertSignController = add<AlertSignController>();
     alertSignController->setPosition({0, Constant::END_POS_Y, 0});
-    effects_ = add<Node>("Effects");
+    effects_ = add<Group>("Effects");
 }
 
 

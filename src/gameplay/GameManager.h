@@ -207,5 +207,6 @@ private:
     /// Open a popup; a popup the game does not have yet is reported to the fallback hook.
     bool openPopup(const std::string& name);
     engine::Node* effects_ = nullptr;  ///< runs the score and confetti sequences
+    std::string savedText_;            ///< the text last written by UpdateGameData
     State gameState_ = State::None;
 };

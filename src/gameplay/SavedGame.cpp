@@ -1,4 +1,5 @@
 // The game in progress as one JSON text per mode, and its restore.
+#include <charconv>
 #include <cmath>
 
 #include "data/GameData.h"
@@ -16,13 +17,6 @@ using json = nlohmann::ordered_json;
 using namespace engine;
 
 namespace {
-/// Whole values are written without a fraction, as the stored texts always had them.
-json number(double v) {
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18)
-        return static_cast<long long>(v);
-    return v;
-}
-
 /// log2 of a stored number: exact for powers of two, -1 for the infinite value.
 double indexOf(double v) {
     if (v == -1) return -1;
@@ -43,38 +37,79 @@ bool boolOr(const json& j, const char* key, bool fallback) {
 }
 }  // namespace
 
+namespace {
+/// Appends JSON numbers the way the JSON writer prints them: whole values without a fraction,
+/// others in the shortest text that reads back the same.
+void putNumber(std::string& out, double v) {
+    char buf[32];
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 9.2e18) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        out.append(buf, r.ptr);
+        return;
+    }
+    if (!std::isfinite(v)) {
+        out += "null";
+        return;
+    }
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+}  // namespace
+
 void GameManager::UpdateGameData(bool force) {
     currentGameData = json::object();
-    if (gameState_ == State::End || (score == 0 && !force)) return;
+    if (gameState_ == State::End || (score == 0 && !force)) {
+        savedText_.clear();
+        return;
+    }
+    // Written by hand: this runs after every settled move, and building a JSON tree of the
+    // board each time costs more than the rest of the move.
     ShootManager& sm = ShootManager::instance();
-    json& g = currentGameData;
-    g["hammerCount"] = hammerCount;
-    g["SpannerCount"] = spannerCount;
-    g["gameDuration"] = number(gameDuration);
-    g["score"] = number(score);
-    g["blockHolderPosY"] = blockHolder->position().y;
-    g["currentNumIndex"] = number(indexOf(sm.currentNum));
-    g["nextIndex"] = number(indexOf(sm.nextNum));
-    json list = json::array();
+    std::string t;
+    t.reserve(1024);
+    t += "{\"hammerCount\":";
+    putNumber(t, hammerCount);
+    t += ",\"SpannerCount\":";
+    putNumber(t, spannerCount);
+    t += ",\"gameDuration\":";
+    putNumber(t, gameDuration);
+    t += ",\"score\":";
+    putNumber(t, score);
+    t += ",\"blockHolderPosY\":";
+    putNumber(t, blockHolder->position().y);
+    t += ",\"currentNumIndex\":";
+    putNumber(t, indexOf(sm.currentNum));
+    t += ",\"nextIndex\":";
+    putNumber(t, indexOf(sm.nextNum));
+    t += ",\"blocks\":[";
+    bool first = true;
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r) {
             Block* b = blocks[c][r];
             if (!b) continue;
-            json e = json::object();
-            e["col"] = c;
-            e["row"] = r;
-            e["index"] = b->isCoin ? json(0) : number(indexOf(b->num));
-            e["isCoin"] = b->isCoin;
-            list.push_back(std::move(e));
+            if (!first) t += ',';
+            first = false;
+            t += "{\"col\":";
+            putNumber(t, c);
+            t += ",\"row\":";
+            putNumber(t, r);
+            t += ",\"index\":";
+            putNumber(t, b->isCoin ? 0 : indexOf(b->num));
+            t += b->isCoin ? ",\"isCoin\":true}" : ",\"isCoin\":false}";
         }
-    g["blocks"] = std::move(list);
-    g["highestNum"] = number(highestNum);
-    g["canRevive"] = canRevive;
-    g["reviveCount"] = reviveCount;
-    SaveGameData();
+    t += "],\"highestNum\":";
+    putNumber(t, highestNum);
+    t += canRevive ? ",\"canRevive\":true" : ",\"canRevive\":false";
+    t += ",\"reviveCount\":";
+    putNumber(t, reviveCount);
+    t += '}';
+    GameData::SaveGameData(t);
+    savedText_ = std::move(t);
 }
 
-void GameManager::SaveGameData() { GameData::SaveGameData(currentGameData.dump()); }
+void GameManager::SaveGameData() {
+    GameData::SaveGameData(currentGameData.empty() ? savedText_ : currentGameData.dump());
+}
 
 void GameManager::ClearGameData() { GameData::SaveGameData(""); }
 

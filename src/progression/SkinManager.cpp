@@ -56,11 +56,26 @@ const char* SkinHooks::DefaultSkinPrice() {
            R"("Retro":500,"Sand":500,"HotPink":500,"Dog Lover":2500,"Cat Lover":2500})";
 }
 
+namespace {
+// The authored skins and overlays never change: build them once per process and let every
+// world copy the records (the pictures are shared, immutable meshes).
+struct AuthoredContent {
+    std::vector<SkinProperty> skins = AuthoredSkins();
+    std::vector<std::shared_ptr<const engine::Mesh>> beyond = skinart::OverlaysBeyond();
+    std::shared_ptr<const engine::Mesh> millions = skinart::OverlayMillions();
+    std::shared_ptr<const engine::Mesh> billions = skinart::OverlayBillions();
+};
+const AuthoredContent& authored() {
+    static const AuthoredContent content;
+    return content;
+}
+}  // namespace
+
 SkinManager::SkinManager()
-    : skinProperties(AuthoredSkins()),
-      blockTransparent(skinart::OverlaysBeyond()),
-      blockTransparentM(skinart::OverlayMillions()),
-      blockTransparentB(skinart::OverlayBillions()) {
+    : skinProperties(authored().skins),
+      blockTransparent(authored().beyond),
+      blockTransparentM(authored().millions),
+      blockTransparentB(authored().billions) {
     SkinHooks& h = hooks();
     currentSkin = h.getStoredSkin ? h.getStoredSkin() : std::string();
     if (h.onCreated) h.onCreated();

@@ -54,7 +54,7 @@ void AudioSystem::Init() {
         if (const engine::AudioClip* clip = engine::SoundBank::shared().find(name))
             a.allMusic[name] = clip;
     engine::World* w = engine::World::current();
-    if (!a.sfxGo) a.sfxGo = w->root().add<engine::Node>("sfx");
+    if (!a.sfxGo) a.sfxGo = w->root().add<engine::Group>("sfx");
     a.sfxGo->setLocalPosition({0, 0, 0});
     a.sfxs.clear();
 }

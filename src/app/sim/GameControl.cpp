@@ -7,44 +7,29 @@
 
 namespace app::sim {
 
-namespace {
-bool anyColumnAccepts(GameManager& gm) {
-    for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
-        if (gm.CheckShoot(c, gm.GetHighestRowToShoot(c))) return true;
-    return false;
-}
+bool gameOver(GameManager& gm) { return gm.GameState() == State::End; }
 
-bool row6Full(GameManager& gm) {
-    for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
-        Block* b = gm.blocks[c][6];
-        if (!b || b->isCoin) return false;
-    }
-    return true;
-}
-}  // namespace
-
-bool gameOver(GameManager& gm) {
-    if (gm.GameState() == State::End) return true;
-    // Until the game ends itself, apply the Classic end rule here.
-    if (gm.gameMode == Gamemode::Classic && row6Full(gm)) return true;
-    return !gm.previewBlock || !anyColumnAccepts(gm);
-}
-
-bool atRest(GameManager& gm) {
-    return !gm.IsBusy() && gm.GameState() != State::PrepareToRemove &&
-           gm.GameState() != State::Remove && screensAtRest();
-}
+bool atRest(GameManager& gm) { return !gm.IsBusy() && screensAtRest(); }
 
 void declinePopups(StateManager* sm) {
     if (sm && !sm->ShowingPopups().empty()) sm->ExitPopUpAll();
 }
 
-void setMode(GameManager& gm, Gamemode mode) {
-    gm.gameMode = mode;
+bool standIn(GameManager& gm) {
+    // What a player's taps on screens the game does not have yet would do.
+    switch (gm.GameState()) {
+        case State::TouchToPlay: gm.SetState(State::Playing); return true;
+        case State::Remove: gm.RemoveBlockAfterAchievement(); return true;
+        default: return false;
+    }
 }
 
-void startNextGame(GameManager& gm) {
-    gm.StartNewGame();
+void setMode(GameManager& gm, Gamemode mode) {
+    if (gm.gameMode == mode) return;
+    gm.SetMode(mode);
+    gm.SwitchMode();
 }
+
+void startNextGame(GameManager& gm) { gm.Restart(0, 0); }
 
 }  // namespace app::sim

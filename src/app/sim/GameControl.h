@@ -14,6 +14,9 @@ bool gameOver(GameManager& gm);
 bool atRest(GameManager& gm);
 /// Close every showing popup the way a player who declines every offer would.
 void declinePopups(StateManager* sm);
+/// Stand in for a tap on a screen the game does not have yet (tap to play, the achievement
+/// popup's close). True when it moved the game on, so the board needs settling again.
+bool standIn(GameManager& gm);
 /// Choose the mode of the games that start from now on.
 void setMode(GameManager& gm, Gamemode mode);
 /// Start a new game in the chosen mode.

@@ -1,5 +1,7 @@
 #include "app/sim/Report.h"
 
+#include "engine/Log.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -169,7 +171,11 @@ void printTable(std::ostream& out, const ordered_json& r) {
 }
 
 int runAndReport(const SimOptions& options, bool json, std::ostream& out) {
+    // Thousands of games would bury the report in the games' own log lines (popups the game
+    // does not have yet, and the like).
+    engine::setLogEnabled(false);
     SimRun run = runSim(options);
+    engine::setLogEnabled(true);
     ordered_json report = makeReport(options, run);
     if (json)
         out << report.dump() << std::endl;

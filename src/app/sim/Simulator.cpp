@@ -217,8 +217,11 @@ class GamePlayer {
         };
         for (int round = 0; round < kMaxPopupRounds; ++round) {
             if (!runUntil(ready, kSettleLimit)) return false;
-            if (!sm_ || sm_->ShowingPopups().empty()) return true;
-            declinePopups(sm_);
+            if (sm_ && !sm_->ShowingPopups().empty()) {
+                declinePopups(sm_);
+                continue;
+            }
+            if (!standIn(*gm_)) return true;
         }
         return false;
     }

@@ -4,7 +4,7 @@
 
 namespace engine {
 
-void Trail::onUpdate() {
+void Trail::Tick() {
     double now = world()->time.time;
     if (emitting) {
         Vec2 p = position().xy();

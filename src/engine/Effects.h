@@ -16,8 +16,11 @@ public:
     float width = 0.9f;  ///< world units at the head
     Color startColor = Color::white(), endColor = Color(1, 1, 1, 0);
     void Clear() { points_.clear(); }
-    void onUpdate() override;
-    bool wantsUpdate() const override { return true; }
+    /// Record the current position and let old points expire. The owner calls it each frame
+    /// while the trail emits or still shows points (most trails are idle, so the world does
+    /// not visit them).
+    void Tick();
+    bool idle() const { return !emitting && points_.empty(); }
     void draw(DrawList& out, const Affine& toCanvas) const override;
 
 private:

@@ -278,6 +278,7 @@ bool Block::IsOverSprite() const {
 }
 
 void Block::onUpdate() {
+    if (!trail->idle()) trail->Tick();
     if (!canDrag) return;
     GameManager* gm = GameManager::TryInstance();
     if (!gm || gm->GameState() != State::Playing || gm->isDoingAnimShoot ||

@@ -26,6 +26,7 @@ public:
     void Show();
     void Hide();
     void UpdateTheme();
+    bool wantsUpdate() const override { return false; }
 };
 
 /// A decoration whose pattern scrolls sideways a little every frame.

@@ -31,6 +31,9 @@ struct GameHooks {
     /// A popup the game asked for does not exist (yet). The window uses it to carry on as a
     /// player would; the automation driver leaves it unset and its commands stand in.
     std::function<void(const std::string&)> popupMissing;
+    /// The game event log's session flag: false until the first return from the background
+    /// of a run, so that return does not count as a new session.
+    bool sessionFlag = false;
     /// The continue popup can offer a continue.
     std::function<bool()> canShowContinue = [] { return false; };
 

@@ -248,6 +248,11 @@ void GameManager::onApplicationPause(bool paused) {
         return;
     }
     longRestHandler.OnResume();
+    auto& hooks = GameHooks::instance();
+    if (!hooks.sessionFlag) {
+        hooks.sessionFlag = true;
+        return;
+    }
     GameData::IncreaseSession();
     // The splash ad on return arrives with the ad manager.
 }

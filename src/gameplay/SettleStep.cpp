@@ -31,6 +31,9 @@ void GameManager::OnSettle() {
             if (isPrepareToShowRating) {
                 isPrepareToShowRating = isPrepareToShowDoubleCoinChance = false;
                 isPrepareToShowAdBreak = false;
+                // The store page the rating may open sends the game to the background; that
+                // return is not a new session.
+                if (s == State::Playing) GameHooks::instance().sessionFlag = false;
                 isDoingAnimShoot = false;
                 sameTimeMerges = 0;
                 if (!openPopup("RateUs")) PrepareOnReturnToGame(true);

@@ -8,20 +8,15 @@
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "engine/App.h"
-#include "engine/audio/NullAudioDevice.h"
 #include "gameplay/GameManager.h"
 
 static void BM_ResolveChainMove(benchmark::State& state) {
     auto dir = std::filesystem::temp_directory_path() / "zorbly-bench-merge";
     std::filesystem::remove_all(dir);
-    engine::AppOptions ao;
-    ao.headless = true;
-    engine::App app(ao);
-    app.setAudio(std::make_unique<engine::NullAudioDevice>());
     app::GameOptions go;
-    go.headless = true;
     go.dataDir = dir.string();
-    app::buildGame(app, go);
+    auto game = app::makeHeadlessGame(go, 1);
+    engine::App& app = *game;
     std::ostringstream out, err;
     app::Driver d(app, out, err);
     app::registerGameCommands(d);

@@ -10,7 +10,6 @@
 #include "app/Game.h"
 #include "app/sim/Simulator.h"
 #include "engine/App.h"
-#include "engine/audio/NullAudioDevice.h"
 
 namespace {
 
@@ -57,14 +56,9 @@ void BM_BuildWorld(benchmark::State& state) {
     const auto dir = benchFolder();
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
-        engine::AppOptions ao;
-        ao.headless = true;
-        engine::App app(ao);
-        app.setAudio(std::make_unique<engine::NullAudioDevice>());
         app::GameOptions go;
-        go.headless = true;
         go.dataDir = dir.string();
-        app::buildGame(app, go);
+        benchmark::DoNotOptimize(app::makeHeadlessGame(go, 1));
     }
     std::filesystem::remove_all(dir);
 }
@@ -72,14 +66,10 @@ void BM_BuildWorld(benchmark::State& state) {
 void BM_IdleFrame(benchmark::State& state) {
     const auto dir = benchFolder();
     std::filesystem::remove_all(dir);
-    engine::AppOptions ao;
-    ao.headless = true;
-    engine::App app(ao);
-    app.setAudio(std::make_unique<engine::NullAudioDevice>());
     app::GameOptions go;
-    go.headless = true;
     go.dataDir = dir.string();
-    app::buildGame(app, go);
+    auto game = app::makeHeadlessGame(go, 1);
+    engine::App& app = *game;
     for (auto _ : state) app.step(app::Driver::kFrame);
     state.counters["nodes"] = static_cast<double>(app.world().nodeCount());
     std::filesystem::remove_all(dir);

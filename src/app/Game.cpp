@@ -55,6 +55,17 @@ void buildGame(engine::App& app, const GameOptions& options) {
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
 
+std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed) {
+    engine::AppOptions ao;
+    ao.headless = true;
+    ao.seed = seed;
+    auto app = std::make_unique<engine::App>(ao);
+    app->setAudio(std::make_unique<engine::NullAudioDevice>());
+    options.headless = true;
+    buildGame(*app, options);
+    return app;
+}
+
 void registerGameCommands(Driver& driver) {
     for (const char* name : {"setting", "unset", "get"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 // Putting the game together: the world, its services and the game scene, in a window or
 // headless under the driver.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -28,6 +29,9 @@ bool parseWindowSize(const std::string& s, int& w, int& h);
 
 /// Build the game scene into the app's world (services, screens, board).
 void buildGame(engine::App& app, const GameOptions& options);
+/// A headless game world with no sound device, built and through its first frame: what the
+/// driver, the simulator, tests and benchmarks all start from.
+std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed);
 /// Register the game's driver commands and dump fields.
 void registerGameCommands(Driver& driver);
 /// Run the game as the options say; returns the process exit status.

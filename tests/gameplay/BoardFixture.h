@@ -8,7 +8,6 @@
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "engine/App.h"
-#include "engine/audio/NullAudioDevice.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
@@ -32,15 +31,9 @@ public:
                             std::to_string(counter()++));
         if (!keep_) std::filesystem::remove_all(dir_);
         if (!setupBeforeStart.empty()) preset(setupBeforeStart);
-        engine::AppOptions ao;
-        ao.headless = true;
-        ao.seed = seed;
-        app_ = std::make_unique<engine::App>(ao);
-        app_->setAudio(std::make_unique<engine::NullAudioDevice>());
         app::GameOptions go;
-        go.headless = true;
         go.dataDir = dir_.string();
-        app::buildGame(*app_, go);
+        app_ = app::makeHeadlessGame(go, seed);
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);
         run("wait 0.3");

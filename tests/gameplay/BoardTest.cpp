@@ -9,7 +9,6 @@
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "engine/App.h"
-#include "engine/audio/NullAudioDevice.h"
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
 #include "platform/SettingsStore.h"

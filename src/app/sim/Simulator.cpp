@@ -16,7 +16,6 @@
 #include "app/Game.h"
 #include "app/sim/GameControl.h"
 #include "engine/App.h"
-#include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SoundBank.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
@@ -83,18 +82,12 @@ class GamePlayer {
         : opt_(o), r_(r), bot_(o.bot, gameSeed(o.seed, index)) {
         r_.index = index;
         r_.seed = gameSeed(o.seed, index);
-        engine::AppOptions ao;
-        ao.headless = true;
-        ao.seed = r_.seed;
-        app_ = std::make_unique<engine::App>(ao);
-        app_->setAudio(std::make_unique<engine::NullAudioDevice>());
         GameOptions go;
-        go.headless = true;
         go.seed = r_.seed;
         go.dataDir = folder;
         // Settings live and die with the world; a database per game would only cost time.
         go.memorySettings = true;
-        buildGame(*app_, go);
+        app_ = makeHeadlessGame(go, r_.seed);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }
 

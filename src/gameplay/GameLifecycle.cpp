@@ -6,6 +6,7 @@
 #include "analytics/RemoteConfigManager.h"
 #include "data/GameData.h"
 #include "engine/Effects.h"
+#include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "framework/ExtensionMethods.h"
@@ -69,6 +70,15 @@ void GameManager::LongRestHandler::Update(float dt) {
 
 // ---------------------------------------------------------------- scene start
 
+nlohmann::ordered_json GameManager::readSavedGame() {
+    const std::string text = GameData::GetGameData();
+    if (text.empty()) return nlohmann::ordered_json::object();
+    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (parsed.is_object()) return parsed;
+    engine::logLine("saved game: the stored text is damaged; starting a new game");
+    return nlohmann::ordered_json::object();
+}
+
 bool GameManager::IsTutorialFinished() {
     // Until the tutorial exists, every profile plays as if it had finished it; the stored
     // flag stays untouched so the tutorial can still run once it arrives.
@@ -80,8 +90,7 @@ void GameManager::onStart() {
     ResetGame(0);
     UpdateTheme();
     // Until the tutorial exists, a new player starts as if it had been played.
-    currentGameData = nlohmann::ordered_json::parse(GameData::GetGameData(), nullptr, false);
-    if (!currentGameData.is_object()) currentGameData = nlohmann::ordered_json::object();
+    currentGameData = readSavedGame();
     gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
     if (currentGameData.empty()) {
         beginGame();
@@ -213,8 +222,7 @@ void GameManager::SetMode(Gamemode mode) {
 }
 
 void GameManager::SwitchMode() {
-    currentGameData = nlohmann::ordered_json::parse(GameData::GetGameData(), nullptr, false);
-    if (!currentGameData.is_object()) currentGameData = nlohmann::ordered_json::object();
+    currentGameData = readSavedGame();
     SetState(State::TouchToPlay);
     if (currentGameData.empty()) {
         Restart(0, 0);

@@ -183,6 +183,9 @@ public:
     engine::Task RestoreGame();
     void RestoreBlock(int col, int row, double num, bool isCoin);
     double GetHighNumberMax() const;
+    /// The stored game of the current mode; an empty object when there is none (or it is
+    /// damaged, which is logged).
+    static nlohmann::ordered_json readSavedGame();
 
     // --- settle step and popups after a move ---
     void OnSettle();

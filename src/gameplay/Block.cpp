@@ -77,7 +77,6 @@ void Block::onEnable() {
     diamondStaEffect->setLocalScale(0);
     isHasCoin = false;
     // The body stays hidden until the first SetNumber.
-    bodyShown_ = false;
     renderer->visible = false;
     for (auto* n : std::initializer_list<WorldDrawable*>{numberText, fntRenderer01, picture, infIcon,
                                                          infCircle, crownIcon})
@@ -177,7 +176,6 @@ void Block::PreSetNumber(double v, bool anim) {
 
 void Block::SetNumber(double v) {
     renderer->visible = true;
-    bodyShown_ = true;
     PreSetNumber(v, false);
     numberText->color.a = v == -1 ? 0.f : 1.f;
     num = v;

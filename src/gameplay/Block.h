@@ -61,5 +61,4 @@ public:
 private:
     void PreSetNumber(double v, bool anim);
     void cancelAnimations();
-    bool bodyShown_ = false;
 };

@@ -52,7 +52,8 @@ void GameManager::onCreated() {
     blockHolder = add<Group>("BlockHolder");
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     notBlock = blockHolder->add<NotBlock>();
-    topLimitLine = add<SpriteRenderer>("TopLimit", shapes::rect(Constant::TOTAL_ROW_WIDTH + 0.2f, 0.04f));
+    // The top limit marches slowly sideways, a hint that the board is alive.
+    topLimitLine = add<MovingLine>(Constant::TOTAL_ROW_WIDTH + 0.2f, 0.05f);
     topLimitLine->sortingOrder = -18;
     topLimitLine->setPosition({0, Constant::BLOCKS_HOLDER_START_Y + 0.62f, 0});
     if (!ShootManager::TryInstance()) add<ShootManager>();
@@ -238,12 +239,6 @@ void GameManager::OnCancelShoot() {
         isUpdatingPreviewBlock = false;
         p->EnableDrag();
     });
-}
-
-void GameManager::placeInGrid(Block* b, int col, int row) {
-    blocks[col][row] = b;
-    b->setParent(blockHolder, true);
-    b->setLocalPosition(GetBlockPos(col, row));
 }
 
 void GameManager::Shoot(int col, int row) {

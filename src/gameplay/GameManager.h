@@ -202,7 +202,6 @@ public:
 private:
     void bringInPreview(double value, bool withDiamondChance);
     void aim(bool isDrag);
-    void placeInGrid(Block* b, int col, int row);
     void beginGame();
     engine::Task IncreaseScoreSeq(bool isRestore);
     engine::Task BestScoreAnim(bool isRestore);

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "engine/World.h"
+#include "framework/MonoSingleton.h"
+#include "framework/SingletonMono.h"
+
+namespace {
+
+class Desk : public engine::Node, public AFramework::SingletonMono<Desk> {
+public:
+    Desk() : Node("Desk") {}
+    ~Desk() override { forget(this); }
+};
+
+class Board : public engine::Node, public MonoSingleton<Board> {
+public:
+    Board() : Node("Board") {}
+};
+
+TEST(SingletonMono, FindsTheOneInTheSceneElseMakesOneThatSurvivesSceneLoads) {
+    engine::World world;
+    engine::World::Scope scope(world);
+    EXPECT_EQ(Desk::existing(), nullptr);
+    Desk& made = Desk::instance();
+    EXPECT_EQ(made.parent(), &world.persistentRoot());
+    EXPECT_EQ(made.name(), "Desk");
+    EXPECT_EQ(&Desk::instance(), &made);
+
+    engine::World other;
+    engine::World::Scope s2(other);
+    auto* placed = other.root().add<Desk>();
+    EXPECT_EQ(&Desk::instance(), placed);  // each world has its own
+}
+
+TEST(MonoSingleton, LooksTheLiveComponentUpOnce) {
+    engine::World world;
+    engine::World::Scope scope(world);
+    EXPECT_EQ(Board::TryInstance(), nullptr);
+    auto* b = world.root().add<engine::Group>("Holder")->add<Board>();
+    // A miss is not cached: the component is found once it exists.
+    EXPECT_EQ(Board::TryInstance(), b);
+}
+
+}  // namespace

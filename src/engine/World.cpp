@@ -140,27 +140,21 @@ void World::step(float realDelta) {
     input.pressedThisFrame = input.releasedThisFrame = false;
     ++time.frameCount;
 
-    // Keep the registry dense once holes pile up.
-    if (nodes_.size() > 64 && liveNodes_ < nodes_.size() / 2) {
-        std::vector<Node*> dense;
-        dense.reserve(liveNodes_);
-        for (Node* n : nodes_)
-            if (n) {
-                n->registryIndex_ = static_cast<int>(dense.size());
-                dense.push_back(n);
-            }
-        nodes_.swap(dense);
-    }
-    if (updatables_.size() > 32 && liveUpdatables_ < updatables_.size() / 2) {
-        std::vector<Node*> dense;
-        dense.reserve(liveUpdatables_);
-        for (Node* n : updatables_)
-            if (n) {
-                n->updateIndex_ = static_cast<int>(dense.size());
-                dense.push_back(n);
-            }
-        updatables_.swap(dense);
-    }
+    // Keep the registries dense once holes pile up.
+    compact(nodes_, liveNodes_, &Node::registryIndex_, 64);
+    compact(updatables_, liveUpdatables_, &Node::updateIndex_, 32);
+}
+
+void World::compact(std::vector<Node*>& list, size_t live, int Node::*index, size_t minSize) {
+    if (list.size() <= minSize || live >= list.size() / 2) return;
+    std::vector<Node*> dense;
+    dense.reserve(live);
+    for (Node* n : list)
+        if (n) {
+            n->*index = static_cast<int>(dense.size());
+            dense.push_back(n);
+        }
+    list.swap(dense);
 }
 
 void World::sendApplicationPause(bool paused) {

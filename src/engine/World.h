@@ -88,6 +88,8 @@ public:
 private:
     void processInput();
     void flushDestroyed();
+    /// Drop the empty slots of a registry once fewer than half are in use.
+    static void compact(std::vector<Node*>& list, size_t live, int Node::*index, size_t minSize);
     std::unique_ptr<Node> root_;
     Node* persistent_ = nullptr;
     Canvas* canvas_ = nullptr;

@@ -60,18 +60,16 @@ void registerBoardCommands(Driver& d) {
         if (a.size() != 1 || !parseColumn(a[0], col)) return std::string("usage: aim COL (0 to 4)");
         if (!gm()) return std::string("no game");
         auto [x, y] = columnPoint(col);
-        if (d.app().world().input.held) d.move(x, y);
-        else d.press(x, y);
+        if (d.app().world().input.held)
+            d.move(x, y);
+        else
+            d.press(x, y);
         return std::string();
     });
     auto settle = [&d, gm]() -> std::string {
         GameManager* g = gm();
         if (!g) return "no game";
-        bool ok = d.runUntil(
-            [g] {
-                return !g->IsBusy() && screensAtRest();
-            },
-            120.f);
+        bool ok = d.runUntil([g] { return !g->IsBusy() && screensAtRest(); }, 120.f);
         return ok ? "" : "the board did not settle within 120 s of game time";
     };
     d.addCommand("settle", [settle](const std::vector<std::string>& a) {
@@ -80,7 +78,8 @@ void registerBoardCommands(Driver& d) {
     });
     d.addCommand("shoot", [&d, gm, settle](const std::vector<std::string>& a) {
         int col;
-        if (a.size() != 1 || !parseColumn(a[0], col)) return std::string("usage: shoot COL (0 to 4)");
+        if (a.size() != 1 || !parseColumn(a[0], col))
+            return std::string("usage: shoot COL (0 to 4)");
         if (!gm()) return std::string("no game");
         auto [x, y] = columnPoint(col);
         d.press(x, y);

@@ -37,7 +37,9 @@ std::vector<std::string> split(const std::string& line) {
     return words;
 }
 
-Vec2 toCanvas(float x, float y) { return {x, Camera::kRefHeight - y}; }
+Vec2 toCanvas(float x, float y) {
+    return {x, Camera::kRefHeight - y};
+}
 
 std::string pathOf(const engine::Node* n) {
     // Paths start at the screen: the child of a canvas.
@@ -72,7 +74,8 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     addCommand("wait", [this, expect](const auto& a) {
         if (auto e = expect(a, 1, "wait SECONDS"); !e.empty()) return e;
         float s;
-        if (!parseFloat(a[0], s) || s < 0) return std::string("wait needs a number of seconds >= 0");
+        if (!parseFloat(a[0], s) || s < 0)
+            return std::string("wait needs a number of seconds >= 0");
         runFor(s);
         return std::string();
     });
@@ -83,9 +86,12 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
             float x, y;
             if (!parseFloat(a[0], x) || !parseFloat(a[1], y))
                 return std::string("coordinates must be numbers");
-            if (n == "press") press(x, y);
-            else if (n == "move") move(x, y);
-            else release(x, y);
+            if (n == "press")
+                press(x, y);
+            else if (n == "move")
+                move(x, y);
+            else
+                release(x, y);
             return std::string();
         });
     }
@@ -120,13 +126,17 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     });
 }
 
-void Driver::addCommand(const std::string& name, Handler h) { commands_[name] = std::move(h); }
+void Driver::addCommand(const std::string& name, Handler h) {
+    commands_[name] = std::move(h);
+}
 
 void Driver::addDumpField(std::function<void(nlohmann::json&)> f) {
     dumpFields_.push_back(std::move(f));
 }
 
-void Driver::frame() { app_.step(kFrame); }
+void Driver::frame() {
+    app_.step(kFrame);
+}
 
 void Driver::runFor(float seconds) {
     // Game time is scaled; while the clock stands still, count real frames so a wait ends.

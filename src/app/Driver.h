@@ -1,11 +1,10 @@
 #pragma once
 // The automation driver: runs a headless game from a script, one command per line, stepping
 // frames of 1/60 s. Game subsystems add their own commands and dump fields.
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@ class UINode;
 namespace app {
 
 class Driver {
-public:
+  public:
     static constexpr float kFrame = 1.f / 60.f;
     /// A command's handler: returns an error reason, or "" on success.
     using Handler = std::function<std::string(const std::vector<std::string>& args)>;
@@ -55,7 +54,7 @@ public:
     engine::App& app() { return app_; }
     std::ostream& out() { return out_; }
 
-private:
+  private:
     engine::App& app_;
     std::ostream& out_;
     std::ostream& err_;

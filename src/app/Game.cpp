@@ -47,7 +47,7 @@ std::filesystem::path defaultDataDir() {
 void buildGame(engine::App& app, const GameOptions& options) {
     engine::World::Scope scope(app.world());
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
-                                                       : std::filesystem::path(options.dataDir));
+                                                      : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     AudioSystem::Init();
@@ -95,9 +95,10 @@ int runGame(const GameOptions& options) {
     ao.headless = options.headless;
     ao.windowW = options.windowW;
     ao.windowH = options.windowH;
-    ao.seed = options.seed ? options.seed
-                           : static_cast<uint64_t>(
-                                 std::chrono::steady_clock::now().time_since_epoch().count());
+    ao.seed =
+        options.seed
+            ? options.seed
+            : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::App app(ao);
     if (options.headless) {
         app.setAudio(std::make_unique<engine::NullAudioDevice>());
@@ -118,8 +119,10 @@ int runGame(const GameOptions& options) {
                 // Escape is the back key while a popup is open, and quits from the game.
                 engine::World::Scope scope(app.world());
                 StateManager* sm = StateManager::instance();
-                if (sm && !sm->ShowingPopups().empty()) sm->HandleBackKey();
-                else app.quit();
+                if (sm && !sm->ShowingPopups().empty())
+                    sm->HandleBackKey();
+                else
+                    app.quit();
             }
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());

@@ -26,10 +26,14 @@ const Prefab* MergeEffect::Template() {
 
 void MergeEffect::Init(Block* target, int offset) {
     Vec3 e = position(), t = target->position();
-    if (e.x - t.x > 0.1f) setLocalRotation(-90);
-    else if (e.x - t.x < -0.1f) setLocalRotation(90);
-    else if (e.y - t.y > 0.1f) setLocalRotation(0);
-    else if (e.y - t.y < -0.1f) setLocalRotation(180);
+    if (e.x - t.x > 0.1f)
+        setLocalRotation(-90);
+    else if (e.x - t.x < -0.1f)
+        setLocalRotation(90);
+    else if (e.y - t.y > 0.1f)
+        setLocalRotation(0);
+    else if (e.y - t.y < -0.1f)
+        setLocalRotation(180);
     auto& tweens = world()->tweens;
     if (target->num == -1) {
         for (auto* r : renders) r->color = board_theme::blockColor(-1);
@@ -64,4 +68,6 @@ void MergeEffect::onEnable() {
     tw::DelayedCall(this, kAnimLength, [this] { OnFinishAnim(); });
 }
 
-void MergeEffect::OnFinishAnim() { GPoolManager::Despawn(this); }
+void MergeEffect::OnFinishAnim() {
+    GPoolManager::Despawn(this);
+}

@@ -7,7 +7,7 @@
 class Block;
 
 class MergeEffect : public engine::Node {
-public:
+  public:
     MergeEffect();
     std::vector<engine::SpriteRenderer*> renders;
     void Init(Block* target, int offset);

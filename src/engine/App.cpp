@@ -7,9 +7,7 @@
 #include <thread>
 
 #include "engine/Log.h"
-
 #include "engine/audio/AudioDevice.h"
-
 #include "engine/render/SdlRenderer.h"
 
 namespace engine {
@@ -80,7 +78,9 @@ void App::handleEvents() {
     auto toCanvas = [&](int x, int y) { return world_->viewport.windowToCanvas(x * kx, y * ky); };
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: running_ = false; break;
+            case SDL_QUIT:
+                running_ = false;
+                break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
                 if (onKey) onKey(e.key.keysym.sym);
@@ -106,9 +106,14 @@ void App::handleEvents() {
                     world_->sendApplicationPause(false);
                 }
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: world_->sendApplicationPause(true); break;
-            case SDL_APP_DIDENTERFOREGROUND: world_->sendApplicationPause(false); break;
-            default: break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                world_->sendApplicationPause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                world_->sendApplicationPause(false);
+                break;
+            default:
+                break;
         }
     }
 }
@@ -140,7 +145,9 @@ int App::runWindow() {
     return 0;
 }
 
-void App::step(float dt) { world_->step(dt); }
+void App::step(float dt) {
+    world_->step(dt);
+}
 
 bool App::screenshot(const std::string& path) {
     DrawList list;

@@ -24,7 +24,7 @@ struct AppOptions {
 };
 
 class App {
-public:
+  public:
     explicit App(const AppOptions& options);
     ~App();
     App(const App&) = delete;
@@ -48,7 +48,7 @@ public:
     /// Ask the window loop to stop after this frame.
     void quit() { running_ = false; }
 
-private:
+  private:
     void handleEvents();
     AppOptions options_;
     std::unique_ptr<World> world_;

@@ -24,7 +24,8 @@ struct Camera {
     /// World-to-canvas as an affine transform.
     Affine worldToCanvasMatrix() const {
         float s = pixelsPerUnit();
-        return Affine::translate(kRefWidth * 0.5f - center.x * s, kRefHeight * 0.5f - center.y * s) *
+        return Affine::translate(kRefWidth * 0.5f - center.x * s,
+                                 kRefHeight * 0.5f - center.y * s) *
                Affine::scale(s, s);
     }
 };

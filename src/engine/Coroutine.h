@@ -14,7 +14,7 @@ namespace engine {
 enum class WaitKind { None, NextFrame, Scaled, Realtime, Until, Child };
 
 class Task {
-public:
+  public:
     struct promise_type {
         WaitKind kind = WaitKind::None;
         double resumeAt = 0;
@@ -53,7 +53,7 @@ public:
     bool await_suspend(Handle parent);
     void await_resume() const noexcept {}
 
-private:
+  private:
     Handle h_;
 };
 

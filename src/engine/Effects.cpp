@@ -48,7 +48,8 @@ void ParticleEmitter::Emit(int count) {
     Random& r = world()->rng;
     Vec2 origin = position().xy();
     for (int i = 0; i < count; ++i) {
-        float a = (directionDegrees + r.range(-spreadDegrees / 2, spreadDegrees / 2)) * 3.14159265f / 180;
+        float a =
+            (directionDegrees + r.range(-spreadDegrees / 2, spreadDegrees / 2)) * 3.14159265f / 180;
         float s = r.range(speedMin, speedMax);
         Particle p;
         p.p = origin;

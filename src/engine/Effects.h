@@ -9,7 +9,7 @@ namespace engine {
 
 /// Records where its node has been and draws a tapering strip through those points.
 class Trail : public WorldDrawable {
-public:
+  public:
     explicit Trail(std::string name = "Trail") : WorldDrawable(std::move(name)) {}
     bool emitting = false;
     float time = 0.12f;  ///< seconds a point lives
@@ -23,7 +23,7 @@ public:
     bool idle() const { return !emitting && points_.empty(); }
     void draw(DrawList& out, const Affine& toCanvas) const override;
 
-private:
+  private:
     struct Point {
         Vec2 p;
         double t;
@@ -33,7 +33,7 @@ private:
 
 /// Bursts of small shapes flying out with gravity, fading and shrinking over their life.
 class ParticleEmitter : public WorldDrawable {
-public:
+  public:
     explicit ParticleEmitter(std::string name = "Particles") : WorldDrawable(std::move(name)) {}
     std::shared_ptr<const Mesh> shape;
     std::vector<Color> palette{Color::white()};
@@ -48,7 +48,7 @@ public:
     bool wantsUpdate() const override { return true; }
     void draw(DrawList& out, const Affine& toCanvas) const override;
 
-private:
+  private:
     struct Particle {
         Vec2 p, v;
         float age, life, size, spin, angle;

@@ -14,10 +14,10 @@ struct PointerEvent {
 };
 
 struct Input {
-    bool held = false;           ///< the pointer is down
+    bool held = false;  ///< the pointer is down
     bool pressedThisFrame = false;
     bool releasedThisFrame = false;
-    Vec2 canvasPosition;         ///< last known pointer point on the reference canvas
+    Vec2 canvasPosition;  ///< last known pointer point on the reference canvas
     std::vector<PointerEvent> queued;
 
     void push(PointerEventType t, Vec2 canvas) { queued.push_back({t, canvas}); }

@@ -22,7 +22,9 @@ void logLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void setLogEnabled(bool enabled) { gEnabled.store(enabled); }
+void setLogEnabled(bool enabled) {
+    gEnabled.store(enabled);
+}
 
 LogCapture::LogCapture() {
     std::lock_guard<std::mutex> lock(gMutex);

@@ -15,7 +15,7 @@ void setLogEnabled(bool enabled);
 
 /// Records every line logged while it lives, on any thread; for tests.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -25,7 +25,7 @@ public:
     /// True if some line contains `text`.
     bool contains(const std::string& text) const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     LogCapture* previous_;

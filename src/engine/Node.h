@@ -124,7 +124,7 @@ class Node {
 
 /// A plain container: holds and moves its children, runs sequences, has no per-frame work.
 class Group : public Node {
-public:
+  public:
     explicit Group(std::string name = "Group") : Node(std::move(name)) {}
     bool wantsUpdate() const override { return false; }
 };

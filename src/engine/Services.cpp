@@ -19,7 +19,11 @@ size_t Services::nextSlot() {
     return next++;
 }
 
-Services::Scope::Scope(Services& s) : previous_(tCurrent) { tCurrent = &s; }
-Services::Scope::~Scope() { tCurrent = previous_; }
+Services::Scope::Scope(Services& s) : previous_(tCurrent) {
+    tCurrent = &s;
+}
+Services::Scope::~Scope() {
+    tCurrent = previous_;
+}
 
 }  // namespace engine

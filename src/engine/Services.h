@@ -8,7 +8,7 @@
 namespace engine {
 
 class Services {
-public:
+  public:
     Services() = default;
     ~Services() { clear(); }
     Services(const Services&) = delete;
@@ -20,13 +20,13 @@ public:
 
     /// Make `s` the current registry of this thread until the scope ends.
     class Scope {
-    public:
+      public:
         explicit Scope(Services& s);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-    private:
+      private:
         Services* previous_;
     };
 
@@ -69,7 +69,7 @@ public:
         }
     }
 
-private:
+  private:
     // Each kind gets a small number once per process, so a lookup is an index, not a hash.
     static size_t nextSlot();
     template <class T>

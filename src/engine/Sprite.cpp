@@ -1,6 +1,5 @@
 #include "engine/Sprite.h"
 
-
 namespace engine {
 
 void SpriteRenderer::draw(DrawList& out, const Affine& toCanvas) const {

@@ -10,7 +10,7 @@ namespace engine {
 
 /// A node that draws itself in world space; higher sorting orders draw on top.
 class WorldDrawable : public Node {
-public:
+  public:
     using Node::Node;
     int sortingOrder = 0;
     bool visible = true;
@@ -23,7 +23,7 @@ public:
 };
 
 class SpriteRenderer : public WorldDrawable {
-public:
+  public:
     explicit SpriteRenderer(std::string name = "Sprite", std::shared_ptr<const Mesh> mesh = {})
         : WorldDrawable(std::move(name)), mesh(std::move(mesh)) {}
     std::shared_ptr<const Mesh> mesh;
@@ -33,7 +33,7 @@ public:
 };
 
 class TextRenderer : public WorldDrawable {
-public:
+  public:
     explicit TextRenderer(std::string name = "Text") : WorldDrawable(std::move(name)) {}
     std::string text;
     /// Font size in world terms: the em square is fontSize x 0.1 world units.

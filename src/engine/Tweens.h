@@ -39,7 +39,9 @@ inline Tween& Rotate(Node* n, float toDeg, float d) {
     return t;
 }
 /// Fade a drawable's alpha.
-inline Tween& Fade(WorldDrawable* n, float to, float d) { return DOFade(*n, to, d); }
+inline Tween& Fade(WorldDrawable* n, float to, float d) {
+    return DOFade(*n, to, d);
+}
 /// Change a drawable's colour (alpha included).
 inline Tween& ColorTo(WorldDrawable* n, Color to, float d) {
     auto& t = n->world()->tweens.add(n, d);
@@ -48,8 +50,12 @@ inline Tween& ColorTo(WorldDrawable* n, Color to, float d) {
     t.apply = [n, from, to](float e) { n->color = lerp(*from, to, e); };
     return t;
 }
-inline Tween& AnchorPos(UINode* n, Vec2 to, float d) { return DOAnchorPos(*n, to, d); }
-inline Tween& GroupFade(UINode* n, float to, float d) { return DOGroupFade(*n, to, d); }
+inline Tween& AnchorPos(UINode* n, Vec2 to, float d) {
+    return DOAnchorPos(*n, to, d);
+}
+inline Tween& GroupFade(UINode* n, float to, float d) {
+    return DOGroupFade(*n, to, d);
+}
 /// A call after `d` seconds, owned by `owner` (cancelled with its tweens).
 inline Tween& DelayedCall(Node* owner, float d, std::function<void()> f) {
     auto& t = owner->world()->tweens.add(owner, d);

@@ -24,7 +24,7 @@ class AudioDevice;
 struct DrawList;
 
 class World {
-public:
+  public:
     explicit World(uint64_t seed = 1);
     ~World();
     World(const World&) = delete;
@@ -34,13 +34,13 @@ public:
     static World* current();
     /// Enter a world on this thread: services, scheduler and current world point at it.
     class Scope {
-    public:
+      public:
         explicit Scope(World& w);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
-    private:
+      private:
         World* prevWorld_;
         Scheduler* prevScheduler_;
         Services::Scope services_;
@@ -62,8 +62,8 @@ public:
     Node& root() { return *root_; }
     /// Scene objects that survive scene loads live here.
     Node& persistentRoot() { return *persistent_; }
-    Canvas& canvas() { return *canvas_; }                  ///< main UI, above the world
-    Canvas& backgroundCanvas() { return *background_; }    ///< drawn below the world
+    Canvas& canvas() { return *canvas_; }                ///< main UI, above the world
+    Canvas& backgroundCanvas() { return *background_; }  ///< drawn below the world
 
     /// Run one frame of `realDelta` seconds (scaled by the time scale for game time).
     void step(float realDelta);
@@ -85,7 +85,7 @@ public:
     void queueDestroy(Node* n);
     size_t nodeCount() const { return liveNodes_; }
 
-private:
+  private:
     void processInput();
     void flushDestroyed();
     /// Drop the empty slots of a registry once fewer than half are in use.

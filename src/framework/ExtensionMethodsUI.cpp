@@ -1,6 +1,6 @@
 // The engine-dependent helpers of ExtensionMethods: colours, layout and panel slides.
-#include "engine/Sprite.h"
 #include "engine/NodeTweens.h"
+#include "engine/Sprite.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
 #include "gameplay/Constant.h"

@@ -7,7 +7,7 @@
 
 template <class T>
 class MonoSingleton {
-public:
+  public:
     /// The live instance, or null when the scene has none.
     static T* TryInstance() {
         engine::World* w = engine::World::current();
@@ -19,7 +19,7 @@ public:
     /// The live instance; the scene must have one.
     static T& instance() { return *TryInstance(); }
 
-protected:
+  protected:
     /// Components register themselves so the lookup is free.
     static void registerInstance(T* self) {
         if (engine::World* w = engine::World::current()) w->services.get<Slot>().ptr = self;
@@ -31,7 +31,7 @@ protected:
         }
     }
 
-private:
+  private:
     struct Slot {
         T* ptr = nullptr;
     };

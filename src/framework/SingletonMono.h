@@ -9,7 +9,7 @@ namespace AFramework {
 
 template <class T>
 class SingletonMono : public MonoSingleton<T> {
-public:
+  public:
     static T& instance() {
         if (T* t = MonoSingleton<T>::TryInstance()) return *t;
         T* made = engine::World::current()->persistentRoot().template add<T>();
@@ -19,7 +19,7 @@ public:
     /// The instance if there is one, without making it.
     static T* existing() { return MonoSingleton<T>::TryInstance(); }
 
-protected:
+  protected:
     /// Call from the component's destructor so a later lookup does not see a dead object.
     static void forget(T* self) { MonoSingleton<T>::unregisterInstance(self); }
 };

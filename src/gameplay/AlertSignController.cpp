@@ -29,7 +29,9 @@ std::shared_ptr<const Mesh> signMesh() {
         mesh->addPolygon({{-w, 0.035f}, {w, 0.035f}, {w, -0.035f}, {-w, -0.035f}}, red);
         for (float x : {-w - 0.2f, w + 0.2f}) {
             mesh->addPolygon({{x, 0.46f}, {x - 0.2f, 0.1f}, {x + 0.2f, 0.1f}}, red);
-            mesh->addPolygon({{x - 0.025f, 0.37f}, {x + 0.025f, 0.37f}, {x + 0.018f, 0.22f},
+            mesh->addPolygon({{x - 0.025f, 0.37f},
+                              {x + 0.025f, 0.37f},
+                              {x + 0.018f, 0.22f},
                               {x - 0.018f, 0.22f}},
                              Color::white());
             mesh->addPolygon(shapes::circleOutline(0.025f, 10, {x, 0.16f}), Color::white());
@@ -48,15 +50,21 @@ AlertSignController::AlertSignController() : Node("AlertSign") {
     loopKey_ = add<Group>("Loop");
 }
 
-void AlertSignController::onStart() { alertSprite->color.a = 0; }
+void AlertSignController::onStart() {
+    alertSprite->color.a = 0;
+}
 
-void AlertSignController::onUpdate() { glow_->color.a = alertSprite->color.a; }
+void AlertSignController::onUpdate() {
+    glow_->color.a = alertSprite->color.a;
+}
 
 void AlertSignController::UpdateState(bool alert) {
     if (alert != isAlert) {
         isAlert = alert;
-        if (alert) DoAnimFadeLoop();
-        else StopAnimFadeLoop();
+        if (alert)
+            DoAnimFadeLoop();
+        else
+            StopAnimFadeLoop();
     } else if (!alert) {
         StopAnimFadeLoop();
     }

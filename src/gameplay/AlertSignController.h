@@ -5,7 +5,7 @@
 #include "engine/Sprite.h"
 
 class AlertSignController : public engine::Node {
-public:
+  public:
     AlertSignController();
     engine::SpriteRenderer* alertSprite;
     bool isAlert = false;
@@ -15,7 +15,7 @@ public:
     void onStart() override;
     void onUpdate() override;
 
-private:
+  private:
     void DoAnimFadeLoop();
     void StopAnimFadeLoop();
     engine::Task prepareToEnd();

@@ -17,7 +17,9 @@ namespace {
 constexpr float kCrownScale = 0.17f;
 const Color kCrownTint = Color::rgb8(221, 81, 61);
 
-int colorIndexOf(double v) { return AFramework::ExactExponent(v) - 1; }
+int colorIndexOf(double v) {
+    return AFramework::ExactExponent(v) - 1;
+}
 }  // namespace
 
 Block::Block() : Node("Block") {
@@ -78,8 +80,8 @@ void Block::onEnable() {
     isHasCoin = false;
     // The body stays hidden until the first SetNumber.
     renderer->visible = false;
-    for (auto* n : std::initializer_list<WorldDrawable*>{numberText, fntRenderer01, picture, infIcon,
-                                                         infCircle, crownIcon})
+    for (auto* n : std::initializer_list<WorldDrawable*>{numberText, fntRenderer01, picture,
+                                                         infIcon, infCircle, crownIcon})
         n->visible = false;
     starHolder->setActive(false);
 }

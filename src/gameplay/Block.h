@@ -4,7 +4,7 @@
 #include "engine/Sprite.h"
 
 class Block : public engine::Node {
-public:
+  public:
     Block();
 
     double num = 2;  ///< -1 marks the infinite block
@@ -58,7 +58,7 @@ public:
     void onDisable() override;
     void onUpdate() override;
 
-private:
+  private:
     void PreSetNumber(double v, bool anim);
     void cancelAnimations();
 };

@@ -13,12 +13,14 @@ std::shared_ptr<const Mesh> body() {
     // Lighter at the top, a soft darker lip at the bottom: reads as a chunky tile.
     static auto m = [] {
         auto mesh = std::make_shared<Mesh>();
-        mesh->append(*shapes::roundedRectShaded(kBodySize, kBodySize, 0.2f, Color(0.82f, 0.82f, 0.82f),
-                                                Color(0.82f, 0.82f, 0.82f)),
-                     engine::Affine::translate(0, -0.035f));
+        mesh->append(
+            *shapes::roundedRectShaded(kBodySize, kBodySize, 0.2f, Color(0.82f, 0.82f, 0.82f),
+                                       Color(0.82f, 0.82f, 0.82f)),
+            engine::Affine::translate(0, -0.035f));
         mesh->colors.assign(mesh->positions.size(), Color(0.78f, 0.78f, 0.8f));
-        Mesh top = *shapes::roundedRectShaded(kBodySize, kBodySize - 0.07f, 0.19f,
-                                              Color(1.08f, 1.08f, 1.08f), Color(0.97f, 0.97f, 0.97f));
+        Mesh top =
+            *shapes::roundedRectShaded(kBodySize, kBodySize - 0.07f, 0.19f,
+                                       Color(1.08f, 1.08f, 1.08f), Color(0.97f, 0.97f, 0.97f));
         mesh->append(top, engine::Affine::translate(0, 0.035f));
         return std::shared_ptr<const Mesh>(mesh);
     }();
@@ -35,8 +37,14 @@ std::shared_ptr<const Mesh> crown() {
         auto mesh = std::make_shared<Mesh>();
         const Color gold(1, 1, 1);
         mesh->addPolygon({{-1.5f, -0.9f}, {1.5f, -0.9f}, {1.5f, -0.35f}, {-1.5f, -0.35f}}, gold);
-        mesh->addFan({0, -0.4f}, {{-1.5f, -0.4f}, {-1.6f, 0.9f}, {-0.75f, 0.05f}, {0, 1.2f},
-                                  {0.75f, 0.05f}, {1.6f, 0.9f}, {1.5f, -0.4f}},
+        mesh->addFan({0, -0.4f},
+                     {{-1.5f, -0.4f},
+                      {-1.6f, 0.9f},
+                      {-0.75f, 0.05f},
+                      {0, 1.2f},
+                      {0.75f, 0.05f},
+                      {1.6f, 0.9f},
+                      {1.5f, -0.4f}},
                      gold, gold);
         for (Vec2 c : {Vec2{-1.6f, 0.95f}, Vec2{0, 1.3f}, Vec2{1.6f, 0.95f}})
             mesh->addPolygon(shapes::circleOutline(0.22f, 12, c), gold);
@@ -76,7 +84,8 @@ std::shared_ptr<const Mesh> infinityRing() {
 std::shared_ptr<const Mesh> diamond() {
     static auto m = [] {
         auto mesh = std::make_shared<Mesh>();
-        const Color light = Color::hex(0x9ff3ff), mid = Color::hex(0x3fc9f0), dark = Color::hex(0x1b8fd6);
+        const Color light = Color::hex(0x9ff3ff), mid = Color::hex(0x3fc9f0),
+                    dark = Color::hex(0x1b8fd6);
         Vec2 tl{-0.16f, 0.06f}, tr{0.16f, 0.06f}, l{-0.22f, 0.0f}, r{0.22f, 0.0f}, b{0, -0.22f};
         Vec2 t1{-0.09f, 0.13f}, t2{0.09f, 0.13f};
         mesh->addPolygon({l, tl, t1, t2, tr, r}, light);
@@ -96,7 +105,8 @@ std::shared_ptr<const Mesh> selection() {
     static auto m = [] {
         auto mesh = std::make_shared<Mesh>();
         mesh->addBand(shapes::roundedRectOutline(1.16f, 1.16f, 0.26f, 6),
-                      shapes::roundedRectOutline(1.04f, 1.04f, 0.2f, 6), Color::white(), Color::white());
+                      shapes::roundedRectOutline(1.04f, 1.04f, 0.2f, 6), Color::white(),
+                      Color::white());
         return std::shared_ptr<const Mesh>(mesh);
     }();
     return m;

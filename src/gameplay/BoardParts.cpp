@@ -19,7 +19,9 @@ NotBlock::NotBlock() : Node("NotBlock") {
     body->color.a = numberText->color.a = 0;
 }
 
-void NotBlock::Hide() { setLocalPosition({0, 1000, 0}); }
+void NotBlock::Hide() {
+    setLocalPosition({0, 1000, 0});
+}
 
 void NotBlock::Show(float x, float y, bool isDrag) {
     world()->tweens.kill(body);
@@ -60,8 +62,8 @@ VerticalLine::VerticalLine() : Node("VerticalLine") {
         m->addBand({{-0.5f, -4.65f}, {-0.5f, 4.65f}}, {{0, -4.65f}, {0, 4.65f}}, Color(1, 1, 1, 0),
                    Color(1, 1, 1, 0.35f));
         m->addPolygon({{-0.04f, -4.65f}, {0.04f, -4.65f}, {0.04f, 4.65f}, {-0.04f, 4.65f}});
-        m->addBand({{0, -4.65f}, {0, 4.65f}}, {{0.5f, -4.65f}, {0.5f, 4.65f}}, Color(1, 1, 1, 0.35f),
-                   Color(1, 1, 1, 0));
+        m->addBand({{0, -4.65f}, {0, 4.65f}}, {{0.5f, -4.65f}, {0.5f, 4.65f}},
+                   Color(1, 1, 1, 0.35f), Color(1, 1, 1, 0));
         return std::shared_ptr<const Mesh>(m);
     }());
     bright->sortingOrder = -19;
@@ -85,7 +87,9 @@ void VerticalLine::UpdateTheme() {
 
 MovingLine::MovingLine(float w, float h) : SpriteRenderer("MovingLine"), width_(w), height_(h) {}
 
-void MovingLine::onUpdate() { offset = std::fmod(offset + 0.05f, 1.f); }
+void MovingLine::onUpdate() {
+    offset = std::fmod(offset + 0.05f, 1.f);
+}
 
 void MovingLine::draw(DrawList& out, const Affine& toCanvas) const {
     // Dashes that march along x as the offset advances.
@@ -98,7 +102,8 @@ void MovingLine::draw(DrawList& out, const Affine& toCanvas) const {
         x0 = std::max(x0, -width_ / 2);
         x1 = std::min(x1, width_ / 2);
         if (x1 <= x0) continue;
-        m->addPolygon({{x0, -height_ / 2}, {x1, -height_ / 2}, {x1, height_ / 2}, {x0, height_ / 2}});
+        m->addPolygon(
+            {{x0, -height_ / 2}, {x1, -height_ / 2}, {x1, height_ / 2}, {x0, height_ / 2}});
     }
     DrawCommand c;
     c.mesh = m;
@@ -112,4 +117,6 @@ PreviewText::PreviewText() : TextRenderer("PreviewText") {
     fontSize = 2.6f;
 }
 
-void PreviewText::onEnable() { color = board_theme::previewText().withAlpha(color.a); }
+void PreviewText::onEnable() {
+    color = board_theme::previewText().withAlpha(color.a);
+}

@@ -5,7 +5,7 @@
 
 /// The translucent copy of the preview at the landing cell.
 class NotBlock : public engine::Node {
-public:
+  public:
     NotBlock();
     engine::SpriteRenderer* body;
     engine::TextRenderer* numberText;
@@ -19,7 +19,7 @@ public:
 
 /// One column's guide line with its bright overlay.
 class VerticalLine : public engine::Node {
-public:
+  public:
     VerticalLine();
     engine::SpriteRenderer* line;
     engine::SpriteRenderer* bright;
@@ -31,20 +31,20 @@ public:
 
 /// A decoration whose pattern scrolls sideways a little every frame.
 class MovingLine : public engine::SpriteRenderer {
-public:
+  public:
     MovingLine(float width, float height);
     float offset = 0;
     void onUpdate() override;
     bool wantsUpdate() const override { return true; }
     void draw(engine::DrawList& out, const engine::Affine& toCanvas) const override;
 
-private:
+  private:
     float width_, height_;
 };
 
 /// The label beside the launcher.
 class PreviewText : public engine::TextRenderer {
-public:
+  public:
     PreviewText();
     void onEnable() override;
 };

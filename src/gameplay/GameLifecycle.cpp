@@ -29,7 +29,9 @@ constexpr int kCols = Constant::MAX_COLLUMN;
 constexpr int kRows = Constant::MAX_ROW;
 constexpr float kAlertY = -1.8533332f;
 
-StateManager* screens() { return StateManager::instance(); }
+StateManager* screens() {
+    return StateManager::instance();
+}
 
 const Prefab* confettiTemplate() {
     static const Prefab p{"exploseConfeti", [] {
@@ -130,7 +132,8 @@ void GameManager::SetState(State s) {
             OnpanelExit(false);
             StartCoroutine(PrepareToEndAnim());
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -355,7 +358,9 @@ void GameManager::Die() {
     if (sm) sm->ResetAdBreakTime();
 }
 
-void GameManager::Continue() { StartCoroutine(ContinueCorutine()); }
+void GameManager::Continue() {
+    StartCoroutine(ContinueCorutine());
+}
 
 Task GameManager::ContinueCorutine() {
     canRevive = false;
@@ -391,7 +396,9 @@ Task GameManager::ContinueCorutine() {
 
 // ---------------------------------------------------------------- score display
 
-void GameManager::IncreaseScore(bool isRestore) { effects_->StartCoroutine(IncreaseScoreSeq(isRestore)); }
+void GameManager::IncreaseScore(bool isRestore) {
+    effects_->StartCoroutine(IncreaseScoreSeq(isRestore));
+}
 
 Task GameManager::IncreaseScoreSeq(bool isRestore) {
     double start = currentDisplayScore;

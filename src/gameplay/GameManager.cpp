@@ -35,7 +35,9 @@ void haptic() {
 }
 
 /// The exponent of a regular number or of the infinite value's stand-in 2^309.
-int exponentOf(double v) { return ExactExponent(v); }
+int exponentOf(double v) {
+    return ExactExponent(v);
+}
 }  // namespace
 
 const Prefab* GameManager::blockTemplate() {
@@ -45,7 +47,9 @@ const Prefab* GameManager::blockTemplate() {
 
 GameManager::GameManager() : Node("GameManager") {}
 
-GameManager::~GameManager() { unregisterInstance(this); }
+GameManager::~GameManager() {
+    unregisterInstance(this);
+}
 
 void GameManager::onCreated() {
     registerInstance(this);
@@ -62,7 +66,6 @@ void GameManager::onCreated() {
     effects_ = add<Group>("Effects");
 }
 
-
 void GameManager::InitBackground() {
     for (int c = 0; c < kCols; ++c) {
         if (!verticalLines[c]) verticalLines[c] = add<VerticalLine>();
@@ -70,12 +73,17 @@ void GameManager::InitBackground() {
     }
 }
 
-
 // ---------------------------------------------------------------- board queries
 
-float GameManager::GetBlockX(int col) { return col * Constant::ROW_WIDTH - 2.8f + 0.56f; }
-float GameManager::GetBlockY(int row) { return Constant::ROW_WIDTH * row; }
-Vec3 GameManager::GetBlockPos(int col, int row) { return {GetBlockX(col), -GetBlockY(row), 0}; }
+float GameManager::GetBlockX(int col) {
+    return col * Constant::ROW_WIDTH - 2.8f + 0.56f;
+}
+float GameManager::GetBlockY(int row) {
+    return Constant::ROW_WIDTH * row;
+}
+Vec3 GameManager::GetBlockPos(int col, int row) {
+    return {GetBlockX(col), -GetBlockY(row), 0};
+}
 
 std::pair<float, float> GameManager::GetCoorByBlock(const Block* b) const {
     for (int r = 0; r < kRows; ++r)
@@ -84,7 +92,9 @@ std::pair<float, float> GameManager::GetCoorByBlock(const Block* b) const {
     return {-1.f, -1.f};
 }
 
-bool GameManager::IsBlockOnBoard() const { return BlocksOnBoard() > 0; }
+bool GameManager::IsBlockOnBoard() const {
+    return BlocksOnBoard() > 0;
+}
 
 int GameManager::BlocksOnBoard() const {
     int n = 0;
@@ -124,7 +134,8 @@ void GameManager::SpawnDiamond() {}
 bool GameManager::IsBusy() const {
     // Merges, gap closing, removal, restore and continue all run on this node; the score
     // count-up and celebrations run on a child, so they do not hold play up.
-    return isUpdatingPreviewBlock || shootingBlock != nullptr || world()->scheduler.countOf(this) > 0;
+    return isUpdatingPreviewBlock || shootingBlock != nullptr ||
+           world()->scheduler.countOf(this) > 0;
 }
 
 // ---------------------------------------------------------------- aiming and shooting
@@ -187,8 +198,12 @@ void GameManager::aim(bool isDrag) {
     }
 }
 
-void GameManager::OnPointerDown() { aim(false); }
-void GameManager::OnPointerDrag() { aim(true); }
+void GameManager::OnPointerDown() {
+    aim(false);
+}
+void GameManager::OnPointerDrag() {
+    aim(true);
+}
 
 void GameManager::OnPointerUp() {
     int a = GetColByTouchPos();
@@ -215,7 +230,8 @@ void GameManager::OnPointerUp() {
             Shoot(a, row);
             break;
         }
-        default: break;  // booster pickers arrive with the boosters
+        default:
+            break;  // booster pickers arrive with the boosters
     }
     OnpanelExit(ok);
 }
@@ -269,8 +285,11 @@ void GameManager::Shoot(int col, int row) {
             UpdatePreviewBlock();
             if (hooks.hideTutorialHand) hooks.hideTutorialHand();
             break;
-        case State::Playing: UpdatePreviewBlock(); break;
-        default: break;
+        case State::Playing:
+            UpdatePreviewBlock();
+            break;
+        default:
+            break;
     }
 
     Vec3 p = shot->localPosition();
@@ -331,10 +350,17 @@ std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(Block* b) const {
     int c = static_cast<int>(fc), r = static_cast<int>(fr);
     double n = b->num;
     bool side = false;
-    if (c >= 1 && matches(blocks, c - 1, r, n)) { out.push_back({c - 1, r}); side = true; }
-    if (c <= 3 && matches(blocks, c + 1, r, n)) { out.push_back({c + 1, r}); side = true; }
+    if (c >= 1 && matches(blocks, c - 1, r, n)) {
+        out.push_back({c - 1, r});
+        side = true;
+    }
+    if (c <= 3 && matches(blocks, c + 1, r, n)) {
+        out.push_back({c + 1, r});
+        side = true;
+    }
     if (r <= 18 && matches(blocks, c, r + 1, n)) out.push_back({c, r + 1});
-    if (r >= 1 && matches(blocks, c, r - 1, n)) out.push_back(side ? std::pair{c, r - 1} : std::pair{c, r});
+    if (r >= 1 && matches(blocks, c, r - 1, n))
+        out.push_back(side ? std::pair{c, r - 1} : std::pair{c, r});
     return out;
 }
 
@@ -346,9 +372,18 @@ bool GameManager::CheckSameNumberAndMerge(Block* b) {
     Block* target = b;
     std::vector<std::pair<int, int>> L;
     bool sideOrBelow = false;
-    if (c >= 1 && matches(blocks, c - 1, r, n)) { L.push_back({c - 1, r}); sideOrBelow = true; }
-    if (c <= 3 && matches(blocks, c + 1, r, n)) { L.push_back({c + 1, r}); sideOrBelow = true; }
-    if (r <= 18 && matches(blocks, c, r + 1, n)) { L.push_back({c, r + 1}); sideOrBelow = true; }
+    if (c >= 1 && matches(blocks, c - 1, r, n)) {
+        L.push_back({c - 1, r});
+        sideOrBelow = true;
+    }
+    if (c <= 3 && matches(blocks, c + 1, r, n)) {
+        L.push_back({c + 1, r});
+        sideOrBelow = true;
+    }
+    if (r <= 18 && matches(blocks, c, r + 1, n)) {
+        L.push_back({c, r + 1});
+        sideOrBelow = true;
+    }
     if (r >= 1 && matches(blocks, c, r - 1, n)) {
         if (sideOrBelow) {
             L.push_back({c, r - 1});
@@ -402,7 +437,8 @@ bool GameManager::Merge() {
     if (flagMergeDiamond) {
         AudioSystem::playEffect("Merge_Diamond");
     } else {
-        static const char* kChain[] = {"match_1", "match_2", "match_3", "match_4", "match_5", "match_6"};
+        static const char* kChain[] = {"match_1", "match_2", "match_3",
+                                       "match_4", "match_5", "match_6"};
         AudioSystem::playEffect(kChain[std::min(k, 5)]);
     }
     flagMergeDiamond = false;
@@ -505,13 +541,26 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
     if (v == 1024) GameData::OnMerge1024();
     if (v == 2048) GameData::OnMerge2048();
     switch (e) {
-        case 12: GameData::OnMatch4K(); break;
-        case 13: GameData::OnMatch8k(); break;
-        case 14: GameData::OnMatch16k(); break;
-        case 15: GameData::OnMatch32k(); break;
-        case 16: GameData::OnMatch64k(); break;
-        case 17: GameData::OnMatch128k(); break;
-        default: break;
+        case 12:
+            GameData::OnMatch4K();
+            break;
+        case 13:
+            GameData::OnMatch8k();
+            break;
+        case 14:
+            GameData::OnMatch16k();
+            break;
+        case 15:
+            GameData::OnMatch32k();
+            break;
+        case 16:
+            GameData::OnMatch64k();
+            break;
+        case 17:
+            GameData::OnMatch128k();
+            break;
+        default:
+            break;
     }
     int h = exponentOf(highestNum);
     auto& rc = RemoteConfigManager::instance();
@@ -595,13 +644,19 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
     if (diamondSpawnCounter > 10 && world()->rng.value() > 0.7f) SpawnDiamond();
 }
 
-void GameManager::UpdatePreviewBlock() { bringInPreview(ShootManager::instance().nextNum, true); }
-void GameManager::UpdatePreviewBlock_2(double value) { bringInPreview(value, false); }
+void GameManager::UpdatePreviewBlock() {
+    bringInPreview(ShootManager::instance().nextNum, true);
+}
+void GameManager::UpdatePreviewBlock_2(double value) {
+    bringInPreview(value, false);
+}
 void GameManager::UpdatePreviewBlock01() {
     bringInPreview(ShootManager::instance().currentNum, false);
 }
 
-void GameManager::RemoveBlockAfterAchievement() { StartCoroutine(RemoveBlockWithValue()); }
+void GameManager::RemoveBlockAfterAchievement() {
+    StartCoroutine(RemoveBlockWithValue());
+}
 
 Task GameManager::RemoveBlockWithValue() {
     co_await Wait{0.5f};

@@ -1,9 +1,8 @@
 #pragma once
 // The gameplay controller of the game scene: the grid, the waiting and flying blocks, the
 // score, the highest number, the play state, shooting and merge resolution.
-#include <nlohmann/json.hpp>
-
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -21,7 +20,7 @@ class SpriteRenderer;
 }
 
 class GameManager : public engine::Node, public MonoSingleton<GameManager> {
-public:
+  public:
     GameManager();
     ~GameManager() override;
     void onCreated() override;
@@ -199,7 +198,7 @@ public:
     /// A shot or its resolution is under way, or the preview is still moving.
     bool IsBusy() const;
 
-private:
+  private:
     void bringInPreview(double value, bool withDiamondChance);
     void aim(bool isDrag);
     void beginGame();

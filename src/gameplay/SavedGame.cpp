@@ -111,11 +111,14 @@ void GameManager::SaveGameData() {
     GameData::SaveGameData(currentGameData.empty() ? savedText_ : currentGameData.dump());
 }
 
-void GameManager::ClearGameData() { GameData::SaveGameData(""); }
+void GameManager::ClearGameData() {
+    GameData::SaveGameData("");
+}
 
 double GameManager::GetHighNumberMax() const {
     double best = highestNum;
-    for (const std::string& text : {GameData::GetGameDataClassic(), GameData::GetGameDataTimeMode()}) {
+    for (const std::string& text :
+         {GameData::GetGameDataClassic(), GameData::GetGameDataTimeMode()}) {
         json j = json::parse(text, nullptr, false);
         if (j.is_object()) best = std::max(best, numberOr(j, "highestNum", 0));
     }
@@ -155,7 +158,8 @@ Task GameManager::RestoreGame() {
             int row = static_cast<int>(numberOr(e, "row", -1));
             if (col < 0 || col >= Constant::MAX_COLLUMN || row < 0 || row >= Constant::MAX_ROW ||
                 blocks[col][row]) {
-                engine::logLine("saved game: a block outside the board or on a taken cell is skipped");
+                engine::logLine(
+                    "saved game: a block outside the board or on a taken cell is skipped");
                 continue;
             }
             bool isCoin = boolOr(e, "isCoin", false);

@@ -19,7 +19,9 @@ void GameManager::OnSettle() {
     StateManager* sm = StateManager::instance();
 
     switch (gameState_) {
-        case State::None: SetState(State::TouchToPlay); break;
+        case State::None:
+            SetState(State::TouchToPlay);
+            break;
         case State::Playing:
         case State::PrepareToRemove: {
             const State s = gameState_;
@@ -72,7 +74,8 @@ void GameManager::OnSettle() {
             ResetPrepareToShow();
             openPopup("Archivement");
             break;
-        default: break;  // the tutorial steps advance with the tutorial
+        default:
+            break;  // the tutorial steps advance with the tutorial
     }
 }
 
@@ -86,7 +89,9 @@ void GameManager::PrepareToShowCompliment() {
     }
 }
 
-void GameManager::PrepareToShowDoubleCoinChance() { isPrepareToShowDoubleCoinChance = true; }
+void GameManager::PrepareToShowDoubleCoinChance() {
+    isPrepareToShowDoubleCoinChance = true;
+}
 
 void GameManager::PrepareToShowAdBreak() {
     StateManager* sm = StateManager::instance();
@@ -106,8 +111,10 @@ void GameManager::ShowComplimentPopup() {
 
 void GameManager::PrepareOnReturnToGame(bool isFromRateUs) {
     if (gameState_ == State::PrepareToRemove) {
-        if (isFromRateUs) isPrepareToShowCompliment = true;
-        else SetState(State::Remove);
+        if (isFromRateUs)
+            isPrepareToShowCompliment = true;
+        else
+            SetState(State::Remove);
         Merge();
     } else if (isFromRateUs) {
         isPrepareToShowCompliment = true;

@@ -4,7 +4,7 @@
 #include "framework/MonoSingleton.h"
 
 class ShootManager : public engine::Node, public MonoSingleton<ShootManager> {
-public:
+  public:
     ShootManager() : Node("ShootManager") {}
     bool wantsUpdate() const override { return false; }
     void onCreated() override { registerInstance(this); }

@@ -10,8 +10,12 @@ struct HapticCount {
 };
 }  // namespace
 
-void Haptics::lightImpact() { ++engine::Services::current().get<HapticCount>().taps; }
+void Haptics::lightImpact() {
+    ++engine::Services::current().get<HapticCount>().taps;
+}
 
-int Haptics::count() { return engine::Services::current().get<HapticCount>().taps; }
+int Haptics::count() {
+    return engine::Services::current().get<HapticCount>().taps;
+}
 
 }  // namespace platform

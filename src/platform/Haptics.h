@@ -4,7 +4,7 @@
 namespace platform {
 
 class Haptics {
-public:
+  public:
     /// The platform's light-impact pattern.
     static void lightImpact();
     /// Taps given in the current world so far.

@@ -169,8 +169,10 @@ std::optional<SettingValue> SqliteSettingsStore::find(const std::string& key) {
     }
     sqlite3_reset(select_);
     sqlite3_clear_bindings(select_);
-    if (isDamage(rc)) startOver(sqlite3_errstr(rc));
-    else if (rc == SQLITE_ROW || rc == SQLITE_DONE) cache_[key] = result;
+    if (isDamage(rc))
+        startOver(sqlite3_errstr(rc));
+    else if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        cache_[key] = result;
     return result;
 }
 
@@ -192,8 +194,10 @@ bool SqliteSettingsStore::runWrite(sqlite3_stmt*(SqliteSettingsStore::*which),
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
         if (rc == SQLITE_DONE) {
-            if (value) cache_[key] = *value;
-            else cache_[key] = std::nullopt;
+            if (value)
+                cache_[key] = *value;
+            else
+                cache_[key] = std::nullopt;
             return true;
         }
         std::string why = sqlite3_errmsg(db_);

@@ -6,9 +6,9 @@
 // a power cut may drop the last few). A database that cannot be opened or is damaged is moved
 // aside under a dated name and a fresh one is started; the game never stops on it.
 #include <filesystem>
-#include <unordered_map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/SettingsStore.h"
 

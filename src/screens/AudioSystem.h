@@ -10,11 +10,11 @@
 namespace engine {
 struct AudioClip;
 class Button;
-}
+}  // namespace engine
 
 /// One playing sound.
 class sfxCtrl : public engine::Node {
-public:
+  public:
     sfxCtrl(const engine::AudioClip* clip, float volume, float pitch);
     const engine::AudioClip* sfx;
     int AS = -1;  ///< the device's handle of this sound
@@ -28,7 +28,7 @@ public:
 };
 
 class AudioSystem {
-public:
+  public:
     /// Load every clip into `allMusic`, make the "sfx" object. Called once at start-up.
     static void Init();
     /// Play one sound unless the player muted sound. A name with no clip plays nothing.
@@ -48,7 +48,7 @@ public:
 
 /// Gives a button a click sound and a haptic tap.
 class ButtonTapSound {
-public:
+  public:
     /// Attach to `button`: registers a press listener on it.
     static void Attach(engine::Button* button, bool playSound = true, bool vibrate = true);
 };

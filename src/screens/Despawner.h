@@ -3,7 +3,7 @@
 #include "engine/Node.h"
 
 class Despawner : public engine::Node {
-public:
+  public:
     Despawner() : Node("Despawner") {}
     void onUpdate() override;
 };

@@ -3,7 +3,7 @@
 #include "engine/ui/Widgets.h"
 
 class FPSDisplay : public engine::Label {
-public:
+  public:
     FPSDisplay();
     float deltaTime = 0;  ///< smoothed unscaled frame time
     void onUpdate() override;

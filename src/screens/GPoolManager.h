@@ -15,7 +15,7 @@ struct ObjectPool {
 };
 
 class GPoolManager : public engine::Node {
-public:
+  public:
     GPoolManager() : Node("GPoolManager") {}
     bool wantsUpdate() const override { return false; }
 
@@ -39,7 +39,7 @@ public:
 
     std::vector<ObjectPool> m_Pools;
 
-private:
+  private:
     engine::Node* take(ObjectPool& pool);
     void park(ObjectPool& pool, size_t spawnedIndex);
     std::vector<engine::Node*> m_Buffer;

@@ -2,7 +2,6 @@
 // script, its exact output and its exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -165,9 +165,9 @@ nlohmann::json lastDump(const std::string& out) {
 // The first run ends without going to the background, as a killed program would: only the
 // save after each settled move keeps the game.
 TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
-    Result first = run(
-        "wait 0.3\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview 64\nshoot 1\n"
-        "preview 4\nshoot 4\ndump\n");
+    Result first =
+        run("wait 0.3\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview 64\nshoot 1\n"
+            "preview 4\nshoot 4\ndump\n");
     ASSERT_EQ(first.status, 0) << first.err;
     auto before = lastDump(first.out);
     ASSERT_EQ(before["board"].dump(), "[[128],[],[],[8,2],[4]]");

@@ -116,7 +116,9 @@ TEST(Sim, RangeRiseIsCountedAndItsPreviewAccepted) {
     EXPECT_EQ(r["rangeRises"], 1);
     EXPECT_EQ(r["highestNumber"]["16384"], 1) << r["highestNumber"].dump();
     // A new highest number asks for praise: the compliment, or now and then the rating first.
-    EXPECT_EQ(r["popups"]["requested"].value("Compliment", 0) + r["popups"]["requested"].value("RateUs", 0), 1)
+    EXPECT_EQ(r["popups"]["requested"].value("Compliment", 0) +
+                  r["popups"]["requested"].value("RateUs", 0),
+              1)
         << r["popups"].dump();
     EXPECT_EQ(r["ends"]["capped"], 1);
 }

@@ -5,8 +5,8 @@
 #include "engine/Camera.h"
 #include "engine/World.h"
 #include "engine/WorldFixture.h"
-#include "engine/ui/UINode.h"
 #include "engine/ui/SafeArea.h"
+#include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
 
 namespace {

@@ -7,13 +7,13 @@
 namespace {
 
 class Desk : public engine::Node, public AFramework::SingletonMono<Desk> {
-public:
+  public:
     Desk() : Node("Desk") {}
     ~Desk() override { forget(this); }
 };
 
 class Board : public engine::Node, public MonoSingleton<Board> {
-public:
+  public:
     Board() : Node("Board") {}
 };
 

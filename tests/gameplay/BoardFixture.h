@@ -1,9 +1,11 @@
 #pragma once
 // A headless game with its own data folder, driven like the automation driver drives it.
 #include <gtest/gtest.h>
+
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/Game.h"
@@ -20,7 +22,7 @@ inline std::string pow2(int e) {
 }
 
 class Board {
-public:
+  public:
     /// `setupBeforeStart` runs before the scene's first frame (stored settings to restore from).
     explicit Board(uint64_t seed = 7, bool tapToPlay = true, std::string dir = "",
                    std::string setupBeforeStart = "") {
@@ -102,7 +104,7 @@ public:
         return driver_->dump();
     }
 
-private:
+  private:
     static int& counter() {
         static int n = 0;
         return n;
@@ -113,4 +115,3 @@ private:
     std::unique_ptr<engine::App> app_;
     std::unique_ptr<app::Driver> driver_;
 };
-

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "BoardFixture.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/Game.h"
@@ -12,8 +13,6 @@
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
 #include "platform/SettingsStore.h"
-
-#include "BoardFixture.h"
 
 namespace {
 
@@ -41,22 +40,22 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MergeCase{"middle of three equals absorbs both",
                   "cell 0 0 8\ncell 2 0 8\npreview 8\nshoot 1", "[[],[32],[],[],[]]", 32},
-        MergeCase{"a match only above is absorbed upward",
-                  "cell 0 0 4\npreview 4\nshoot 0", "[[8],[],[],[],[]]", 8},
+        MergeCase{"a match only above is absorbed upward", "cell 0 0 4\npreview 4\nshoot 0",
+                  "[[8],[],[],[],[]]", 8},
         MergeCase{"below and beside: absorbs both, then the gap closes",
-                  "cell 0 0 2\ncell 0 1 4\ncell 1 0 4\npreview 4\nshoot 1",
-                  "[[2],[16],[],[],[]]", 16},
+                  "cell 0 0 2\ncell 0 1 4\ncell 1 0 4\npreview 4\nshoot 1", "[[2],[16],[],[],[]]",
+                  16},
         MergeCase{"a neighbour with more equal neighbours merges first",
-                  "cell 0 0 2\ncell 1 0 2\ncell 1 1 2\npreview 2\nshoot 2",
-                  "[[],[16],[],[],[]]", 16},
+                  "cell 0 0 2\ncell 1 0 2\ncell 1 1 2\npreview 2\nshoot 2", "[[],[16],[],[],[]]",
+                  16},
         MergeCase{"two infinite blocks make one", "cell 0 0 inf\npreview inf\nshoot 0",
                   "[[-1],[],[],[],[]]", std::ldexp(1.0, 309)},
         MergeCase{"2^307 with two equals becomes infinite",
                   "cell 0 0 " + pow2(307) + "\ncell 2 0 " + pow2(307) + "\npreview " + pow2(307) +
                       "\nshoot 1",
                   "[[],[-1],[],[],[]]", std::ldexp(1.0, 309)},
-        MergeCase{"2^307 with one equal becomes 2^308", "cell 0 0 " + pow2(307) + "\npreview " +
-                                                              pow2(307) + "\nshoot 0",
+        MergeCase{"2^307 with one equal becomes 2^308",
+                  "cell 0 0 " + pow2(307) + "\npreview " + pow2(307) + "\nshoot 0",
                   "[[" + pow2(308) + "],[],[],[],[]]", std::ldexp(1.0, 308)},
         MergeCase{"a full column refuses a different number",
                   "cell 0 0 2\ncell 0 1 4\ncell 0 2 8\ncell 0 3 16\ncell 0 4 32\ncell 0 5 64\n"
@@ -80,15 +79,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Board, SixCycleChainPlaysRisingSoundsUpToMatch6) {
     Board b;
-    b.run("cell 0 0 128\ncell 0 1 64\ncell 0 2 32\ncell 0 3 16\ncell 0 4 8\ncell 0 5 4\n"
-          "cell 0 6 2\npreview 2\nshoot 0");
+    b.run(
+        "cell 0 0 128\ncell 0 1 64\ncell 0 2 32\ncell 0 3 16\ncell 0 4 8\ncell 0 5 4\n"
+        "cell 0 6 2\npreview 2\nshoot 0");
     auto d = b.dump();
     EXPECT_EQ(d["board"].dump(), "[[256],[],[],[],[]]");
     std::vector<std::string> chain;
     for (auto& s : d["sounds"])
         if (s.get<std::string>().rfind("match_", 0) == 0) chain.push_back(s);
-    EXPECT_EQ(chain, (std::vector<std::string>{"match_1", "match_2", "match_3", "match_4", "match_5",
-                                               "match_6", "match_6"}));
+    EXPECT_EQ(chain, (std::vector<std::string>{"match_1", "match_2", "match_3", "match_4",
+                                               "match_5", "match_6", "match_6"}));
 }
 
 TEST(Board, DiamondBlockCreditsTheWallet) {
@@ -99,8 +99,9 @@ TEST(Board, DiamondBlockCreditsTheWallet) {
 
 TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
     Board b;
-    b.run("cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\ncell 4 1 16\npreview 8192\n"
-          "shoot 1");
+    b.run(
+        "cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\ncell 4 1 16\npreview 8192\n"
+        "shoot 1");
     // The compliment is asked for; with no compliment popup it counts as closed at once and
     // the achievement popup is due. Its close clears the small blocks.
     EXPECT_EQ(b.dump()["state"], "Remove");

@@ -27,8 +27,8 @@ TEST(Lifecycle, ClassicEndsOnlyWhenEveryColumnReachesRowSixAfterSettling) {
     b.run(fullColumn(0, 7, 0) + "preview 2048\nshoot 1");
     EXPECT_EQ(b.dump()["state"], "Playing");
     Board full;
-    full.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) +
-             fullColumn(3, 7, 5) + fullColumn(4, 6, 0) + "preview 4096\nshoot 4");
+    full.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) + fullColumn(3, 7, 5) +
+             fullColumn(4, 6, 0) + "preview 4096\nshoot 4");
     auto d = full.dump();
     EXPECT_EQ(d["state"], "End");
     // Game over erases the saved game, whatever the player does next.
@@ -74,8 +74,9 @@ TEST(Lifecycle, PausedGameDoesNotSinkOrCountTime) {
 TEST(Lifecycle, ContinueRemovesWholeLevelsFromTheBottomOfTheRange) {
     Board b;
     // Ten blocks: 2 2 4 4 8 8 16 32 64 128 spread so nothing merges.
-    b.run("cell 0 0 2\ncell 2 0 2\ncell 4 0 4\ncell 0 1 4\ncell 2 1 8\ncell 4 1 8\n"
-          "cell 1 0 16\ncell 3 0 32\ncell 1 1 64\ncell 3 1 128\nsettle");
+    b.run(
+        "cell 0 0 2\ncell 2 0 2\ncell 4 0 4\ncell 0 1 4\ncell 2 1 8\ncell 4 1 8\n"
+        "cell 1 0 16\ncell 3 0 32\ncell 1 1 64\ncell 3 1 128\nsettle");
     ASSERT_EQ(b.dump()["state"], "Playing");
     b.forceEnd();
     b.run("continue\nsettle");
@@ -97,7 +98,8 @@ TEST(Lifecycle, ShotThatMergesNothingPlaysPut) {
 }
 
 TEST(Lifecycle, EverySettledMoveIsSavedAndRestoredInTheNextRun) {
-    auto dir = std::filesystem::temp_directory_path() / ("zorbly-roundtrip-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("zorbly-roundtrip-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::string board;
     {
@@ -146,21 +148,26 @@ TEST_P(Restore, RebuildsTheBoardBeforeTapToPlay) {
 INSTANTIATE_TEST_SUITE_P(
     SavedGame, Restore,
     ::testing::Values(
-        RestoreCase{"current_form",
-                    R"({"hammerCount":1,"SpannerCount":0,"gameDuration":12.5,"score":40,"blockHolderPosY":3.1,"currentNumIndex":3,"nextIndex":2,"blocks":[{"col":0,"row":0,"index":5,"isCoin":false},{"col":1,"row":0,"index":0,"isCoin":true}],"highestNum":32,"canRevive":true,"reviveCount":0})",
-                    false, "[[32],[\"D\"],[],[],[]]", 8, 32},
-        RestoreCase{"older_form_with_numbers",
-                    R"({"gameDuration":3,"score":8,"currentNum":4,"next":2,"blocks":[{"col":2,"row":0,"num":16,"isCoin":false}],"highestNum":16,"canRevive":true,"reviveCount":0})",
-                    false, "[[],[],[16],[],[]]", 4, 16},
-        RestoreCase{"stored_minus_one_before_the_flag_is_2_31",
-                    R"({"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":-1,"isCoin":false}],"highestNum":64,"canRevive":true,"reviveCount":0})",
-                    false, "[[2147483648],[],[],[],[]]", 2, 2147483648.0},
-        RestoreCase{"stored_minus_one_after_the_flag_is_infinite",
-                    R"({"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":-1,"isCoin":false}],"highestNum":64,"canRevive":true,"reviveCount":0})",
-                    true, "[[-1],[],[],[],[]]", 2, 64},
-        RestoreCase{"blocks_below_the_range_go_and_neighbours_merge",
-                    R"({"score":9,"currentNumIndex":4,"nextIndex":4,"blocks":[{"col":0,"row":0,"index":14,"isCoin":false},{"col":0,"row":1,"index":1,"isCoin":false},{"col":0,"row":2,"index":3,"isCoin":false},{"col":1,"row":0,"index":5,"isCoin":false},{"col":1,"row":1,"index":3,"isCoin":false}],"highestNum":16384,"canRevive":true,"reviveCount":0})",
-                    false, "[[16384,16],[32],[],[],[]]", 16, 16384},
+        RestoreCase{
+            "current_form",
+            R"({"hammerCount":1,"SpannerCount":0,"gameDuration":12.5,"score":40,"blockHolderPosY":3.1,"currentNumIndex":3,"nextIndex":2,"blocks":[{"col":0,"row":0,"index":5,"isCoin":false},{"col":1,"row":0,"index":0,"isCoin":true}],"highestNum":32,"canRevive":true,"reviveCount":0})",
+            false, "[[32],[\"D\"],[],[],[]]", 8, 32},
+        RestoreCase{
+            "older_form_with_numbers",
+            R"({"gameDuration":3,"score":8,"currentNum":4,"next":2,"blocks":[{"col":2,"row":0,"num":16,"isCoin":false}],"highestNum":16,"canRevive":true,"reviveCount":0})",
+            false, "[[],[],[16],[],[]]", 4, 16},
+        RestoreCase{
+            "stored_minus_one_before_the_flag_is_2_31",
+            R"({"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":-1,"isCoin":false}],"highestNum":64,"canRevive":true,"reviveCount":0})",
+            false, "[[2147483648],[],[],[],[]]", 2, 2147483648.0},
+        RestoreCase{
+            "stored_minus_one_after_the_flag_is_infinite",
+            R"({"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":-1,"isCoin":false}],"highestNum":64,"canRevive":true,"reviveCount":0})",
+            true, "[[-1],[],[],[],[]]", 2, 64},
+        RestoreCase{
+            "blocks_below_the_range_go_and_neighbours_merge",
+            R"({"score":9,"currentNumIndex":4,"nextIndex":4,"blocks":[{"col":0,"row":0,"index":14,"isCoin":false},{"col":0,"row":1,"index":1,"isCoin":false},{"col":0,"row":2,"index":3,"isCoin":false},{"col":1,"row":0,"index":5,"isCoin":false},{"col":1,"row":1,"index":3,"isCoin":false}],"highestNum":16384,"canRevive":true,"reviveCount":0})",
+            false, "[[16384,16],[32],[],[],[]]", 16, 16384},
         RestoreCase{"damaged_text_starts_a_new_game", "{not json", false, "[[],[],[],[],[]]", 2,
                     0}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -17,7 +17,7 @@
 namespace {
 
 class PoolWorld : public ::testing::Test {
-protected:
+  protected:
     PoolWorld() : scope_(world_) {
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     }
@@ -55,9 +55,9 @@ TEST_F(PoolWorld, ErrorsAreLoggedAndNothingChanges) {
     const engine::Prefab other{"Other", [] { return std::make_unique<engine::Node>(); }};
     GPoolManager::DespawnAll(&other);
     auto lines = log.lines();
-    EXPECT_EQ(lines, (std::vector<std::string>{"Error Unable Spawn null Object",
-                                               "Error Unable Despawn null Object",
-                                               "Unknown Despawn Object", "Unknown Despawn Object"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Error Unable Spawn null Object", "Error Unable Despawn null Object",
+                         "Unknown Despawn Object", "Unknown Despawn Object"}));
 }
 
 TEST_F(PoolWorld, DespawnEverythingParksEveryCopy) {
@@ -97,7 +97,7 @@ TEST_F(PoolWorld, MuteStopsNewSoundsAndPlayingOnesFinish) {
     EXPECT_EQ(world_.soundsPlayed.size(), 1u);
     EXPECT_EQ(AudioSystem::instance().sfxs.size(), 1u);  // still playing
     frames(120);
-    EXPECT_TRUE(AudioSystem::instance().sfxs.empty());   // gone after twice its length
+    EXPECT_TRUE(AudioSystem::instance().sfxs.empty());  // gone after twice its length
 }
 
 TEST_F(PoolWorld, SoundsWaitWhileTheClockStandsStill) {

@@ -7,9 +7,13 @@
 
 namespace app::sim {
 
-bool gameOver(GameManager& gm) { return gm.GameState() == State::End; }
+bool gameOver(GameManager& gm) {
+    return gm.GameState() == State::End;
+}
 
-bool atRest(GameManager& gm) { return !gm.IsBusy() && screensAtRest(); }
+bool atRest(GameManager& gm) {
+    return !gm.IsBusy() && screensAtRest();
+}
 
 void declinePopups(StateManager* sm) {
     if (sm && !sm->ShowingPopups().empty()) sm->ExitPopUpAll();
@@ -18,9 +22,14 @@ void declinePopups(StateManager* sm) {
 bool standIn(GameManager& gm) {
     // What a player's taps on screens the game does not have yet would do.
     switch (gm.GameState()) {
-        case State::TouchToPlay: gm.SetState(State::Playing); return true;
-        case State::Remove: gm.RemoveBlockAfterAchievement(); return true;
-        default: return false;
+        case State::TouchToPlay:
+            gm.SetState(State::Playing);
+            return true;
+        case State::Remove:
+            gm.RemoveBlockAfterAchievement();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -30,6 +39,8 @@ void setMode(GameManager& gm, Gamemode mode) {
     gm.SwitchMode();
 }
 
-void startNextGame(GameManager& gm) { gm.Restart(0, 0); }
+void startNextGame(GameManager& gm) {
+    gm.Restart(0, 0);
+}
 
 }  // namespace app::sim

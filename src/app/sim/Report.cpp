@@ -1,11 +1,11 @@
 #include "app/sim/Report.h"
 
-#include "engine/Log.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+
+#include "engine/Log.h"
 
 namespace app::sim {
 

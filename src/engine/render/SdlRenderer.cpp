@@ -174,7 +174,9 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
             case DrawCommand::MeshKind:
                 if (c.mesh) drawMesh(c, toWindow);
                 break;
-            case DrawCommand::TextKind: drawText(c, toWindow, vp); break;
+            case DrawCommand::TextKind:
+                drawText(c, toWindow, vp);
+                break;
             case DrawCommand::ClipPush: {
                 Vec2 a = toWindow.apply({c.clip.x, c.clip.y + c.clip.h});
                 Vec2 b = toWindow.apply({c.clip.x + c.clip.w, c.clip.y});

@@ -16,7 +16,7 @@ typedef struct _TTF_Font TTF_Font;
 namespace engine {
 
 class SdlRenderer {
-public:
+  public:
     explicit SdlRenderer(SDL_Renderer* r);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
@@ -30,7 +30,7 @@ public:
     /// Path of the game's bold font.
     static std::string fontPath();
 
-private:
+  private:
     struct TextTexture {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;

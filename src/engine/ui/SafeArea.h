@@ -6,7 +6,7 @@
 namespace engine {
 
 class SafeArea : public UINode {
-public:
+  public:
     explicit SafeArea(std::string name = "SafeArea") : UINode(std::move(name)) { stretch(); }
     /// Follows the insets of the canvas it sits on (they can change, e.g. on rotation).
     void onUpdate() override { apply(); }

@@ -1,6 +1,5 @@
 #include "engine/ui/UINode.h"
 
-
 #include "engine/Camera.h"
 
 namespace engine {
@@ -47,8 +46,8 @@ Affine UINode::localMatrix() const {
     Rect pr = p->localRect();
     Vec2 amin{pr.x + anchorMin.x * pr.w, pr.y + anchorMin.y * pr.h};
     Vec2 amax{pr.x + anchorMax.x * pr.w, pr.y + anchorMax.y * pr.h};
-    Vec2 pos = amin + Vec2{(amax.x - amin.x) * pivot.x, (amax.y - amin.y) * pivot.y} +
-               anchoredPosition;
+    Vec2 pos =
+        amin + Vec2{(amax.x - amin.x) * pivot.x, (amax.y - amin.y) * pivot.y} + anchoredPosition;
     return Affine::translate(pos.x, pos.y) * Affine::rotate(localRotation()) *
            Affine::scale(localScale().x, localScale().y);
 }

@@ -49,7 +49,9 @@ void Label::drawUI(DrawList& out, const Affine& m, float alpha) const {
     c.a *= alpha;
     if (text.empty() || c.a <= 0.001f) return;
     Rect r = localRect();
-    float x = align == TextAlign::Left ? r.x : align == TextAlign::Right ? r.x + r.w : r.x + r.w / 2;
+    float x = align == TextAlign::Left    ? r.x
+              : align == TextAlign::Right ? r.x + r.w
+                                          : r.x + r.w / 2;
     DrawCommand d;
     d.kind = DrawCommand::TextKind;
     d.transform = m * Affine::translate(x, r.y + r.h * 0.5f);
@@ -128,7 +130,9 @@ void ScrollView::drag(Vec2 delta) {
     UINode::drag(delta);
 }
 
-void ScrollView::pointerUp(bool inside) { Image::pointerUp(inside); }
+void ScrollView::pointerUp(bool inside) {
+    Image::pointerUp(inside);
+}
 
 void ScrollView::onUpdate() {
     if (!world() || world()->input.held) return;

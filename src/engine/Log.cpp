@@ -1,5 +1,7 @@
 #include "engine/Log.h"
 
+#include <cstdlib>
+
 #include <atomic>
 #include <cstdio>
 
@@ -20,6 +22,13 @@ void logLine(const std::string& line) {
     }
     if (!gEnabled.load()) return;
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void fatal(const std::string& what) {
+    // Always reaches standard error, even with the log switched off or captured.
+    std::fprintf(stderr, "fatal: %s\n", what.c_str());
+    std::fflush(stderr);
+    std::abort();
 }
 
 void setLogEnabled(bool enabled) {

@@ -10,6 +10,9 @@ namespace engine {
 /// Write one line to the log (standard error unless a capture is active). Thread-safe.
 void logLine(const std::string& line);
 
+/// A programming error that must not pass silently: log `what` and abort.
+[[noreturn]] void fatal(const std::string& what);
+
 /// Switch the log output off or on (the game switches it off at start-up in release play).
 void setLogEnabled(bool enabled);
 

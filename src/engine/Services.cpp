@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/Log.h"
+
 namespace engine {
 
 namespace {
@@ -9,9 +11,8 @@ thread_local Services* tCurrent = nullptr;
 }
 
 Services& Services::current() {
-    if (tCurrent) return *tCurrent;
-    static thread_local Services fallback;
-    return fallback;
+    if (!tCurrent) fatal("Services::current() outside a game world (enter one with a Scope)");
+    return *tCurrent;
 }
 
 size_t Services::nextSlot() {

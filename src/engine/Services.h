@@ -14,8 +14,9 @@ class Services {
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
-    /// The registry of the world being run on this thread. Outside any world a process-wide
-    /// fallback registry answers, so tools and small tests work without a world.
+    /// The registry of the world being run on this thread. Outside any world (a worker
+    /// thread, a tool that forgot its scope) this aborts: silently answering from an empty
+    /// registry would open stores and state nobody meant to share.
     static Services& current();
 
     /// Make `s` the current registry of this thread until the scope ends.

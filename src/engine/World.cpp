@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "engine/Sprite.h"
 #include "engine/render/DrawList.h"
 #include "engine/ui/UINode.h"
@@ -20,6 +21,11 @@ class RootNode : public Node {
 
 World* World::current() {
     return tWorld;
+}
+
+World& World::require() {
+    if (!tWorld) fatal("no game world runs on this thread (enter one with World::Scope)");
+    return *tWorld;
 }
 
 World::Scope::Scope(World& w)
@@ -48,6 +54,7 @@ World::World(uint64_t seed) : scheduler(time), tweens(time), rng(seed) {
 
 World::~World() {
     Scope scope(*this);
+    mainQueue->close();
     flushDestroyed();
     root_.reset();
     services.clear();
@@ -112,6 +119,7 @@ void World::step(float realDelta) {
     time.time += time.deltaTime;
     scheduler.beginFrame();
 
+    mainQueue->drain();
     processInput();
 
     time.fixedAccumulator += time.deltaTime;

@@ -9,6 +9,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Input.h"
+#include "engine/MainThreadQueue.h"
 #include "engine/Node.h"
 #include "engine/Random.h"
 #include "engine/Scheduler.h"
@@ -32,6 +33,8 @@ class World {
 
     /// The world being stepped (or entered with a Scope) on this thread.
     static World* current();
+    /// The current world; aborts with a clear message when this thread runs none.
+    static World& require();
     /// Enter a world on this thread: services, scheduler and current world point at it.
     class Scope {
       public:
@@ -53,6 +56,8 @@ class World {
     Random rng;
     Input input;
     Camera camera;
+    /// Work posted by worker threads, drained at the start of every frame.
+    std::shared_ptr<MainThreadQueue> mainQueue = std::make_shared<MainThreadQueue>();
     Viewport viewport = Viewport::fit(540, 960);
     AudioDevice* audio = nullptr;  ///< null in headless worlds that play nothing
     /// Sound names played since the last time they were taken (for automation).

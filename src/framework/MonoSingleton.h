@@ -3,6 +3,10 @@
 // in the current world, looked up the first time and cached there.
 #include <functional>
 
+#include <string>
+#include <typeinfo>
+
+#include "engine/Log.h"
 #include "engine/World.h"
 
 template <class T>
@@ -16,8 +20,12 @@ class MonoSingleton {
         if (!slot.ptr) slot.ptr = search(w->root());
         return slot.ptr;
     }
-    /// The live instance; the scene must have one.
-    static T& instance() { return *TryInstance(); }
+    /// The live instance; the scene must have one (a missing one aborts with its name).
+    static T& instance() {
+        T* t = TryInstance();
+        if (!t) engine::fatal(std::string("no live ") + typeid(T).name() + " in this world");
+        return *t;
+    }
 
   protected:
     /// Components register themselves so the lookup is free.

@@ -44,7 +44,7 @@ void sfxCtrl::ResumeSfx() {
 }
 
 AudioSystem& AudioSystem::instance() {
-    return engine::World::current()->services.get<AudioSystem>();
+    return engine::World::require().services.get<AudioSystem>();
 }
 
 void AudioSystem::Init() {

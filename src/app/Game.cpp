@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
 
 #include "app/BoardCommands.h"
 #include "app/DataCommands.h"
@@ -15,6 +17,7 @@
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "framework/GameConfig.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
@@ -44,8 +47,25 @@ std::filesystem::path defaultDataDir() {
 }
 }  // namespace
 
+namespace {
+// Read once per process: the simulator builds thousands of worlds from the same file.
+const GameConfig& processConfig(const std::string& file) {
+    static std::mutex mutex;
+    static std::map<std::string, GameConfig> loaded;
+    std::lock_guard lock(mutex);
+    auto it = loaded.find(file);
+    if (it == loaded.end())
+        it = loaded
+                 .emplace(file, GameConfig::load(file.empty() ? GameConfig::defaultFile()
+                                                              : std::filesystem::path(file)))
+                 .first;
+    return it->second;
+}
+}  // namespace
+
 void buildGame(engine::App& app, const GameOptions& options) {
     engine::World::Scope scope(app.world());
+    GameConfig::use(processConfig(options.configFile));
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)

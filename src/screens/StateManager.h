@@ -12,6 +12,7 @@
 
 namespace engine {
 class Canvas;
+class Shield;
 class World;
 }  // namespace engine
 
@@ -138,7 +139,7 @@ class StateManager : public engine::Node {
     std::vector<GameState*> showingPopups;
     engine::Canvas* screenCanvas_ = nullptr;
     engine::Canvas* shieldCanvas_ = nullptr;
-    engine::Image* imgShield = nullptr;
+    engine::Shield* imgShield = nullptr;
     IGameBar* gameBarController = nullptr;
     std::vector<IPiggyBankButton*> piggyBankButtons_;
     float durationFromAdBreak = 0;

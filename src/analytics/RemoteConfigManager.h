@@ -16,6 +16,8 @@ struct RemoteConfigManager {
     bool ShowInterBeforeCompliment = false;
     std::string skinPrice;
     std::string freeSkinShare;
+    int priceChallengeMode = 3600;
+    std::string customData = "0 0 0";
 
     /// The values of the current world.
     static RemoteConfigManager& instance() {

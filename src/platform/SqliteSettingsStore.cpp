@@ -387,7 +387,8 @@ void SqliteSettingsStore::keepInMemory(const std::string& why, bool locked) {
     std::vector<Row> rows;
     std::error_code ec;
     bool read = false;
-    if (fs::exists(file_, ec)) {
+    const bool exists = fs::exists(file_, ec);
+    if (exists) {
         std::string readWhy;
         read = readRows(uriOf(file_, "mode=ro"), busyWait_, rows, readWhy);
         // A read-only folder leaves no room for SQLite's lock files; reading the file as it
@@ -400,11 +401,11 @@ void SqliteSettingsStore::keepInMemory(const std::string& why, bool locked) {
     openAt(":memory:", mem);
     insertAll(rows);
     inMemory_ = true;
-    const std::string name = file_.string();
     engine::logLine(
-        "Settings database " + name + " cannot be used (" + why + "); " +
+        "Settings database " + file_.string() + " cannot be used (" + why + "); " +
         (read ? valuesText(rows.size()) + " read from it are" : std::string("settings are")) +
-        " kept in memory for this run and the profile cannot be saved; the file is left as it is");
+        " kept in memory for this run and the profile cannot be saved" +
+        (exists ? "; the file is left as it is" : ""));
 }
 
 std::optional<SettingValue> SqliteSettingsStore::find(const std::string& key) {

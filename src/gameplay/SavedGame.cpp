@@ -7,13 +7,13 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "framework/CheckedNumber.h"
+#include "framework/GPoolManager.h"
 #include "framework/JsonRead.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
-#include "screens/GPoolManager.h"
 
 using json = nlohmann::ordered_json;
 using namespace engine;

@@ -5,6 +5,7 @@
 
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/ILeaderboard.h"
@@ -93,6 +94,7 @@ bool GameManager::IsTutorialFinished() {
 }
 
 void GameManager::onStart() {
+    core::hook<IDailyQuests>().Init();
     InitBackground();
     ResetGame(0);
     UpdateTheme();

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "app/BoardCommands.h"
+#include "app/ClockCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
@@ -111,6 +112,7 @@ void registerGameCommands(Driver& driver) {
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
+    registerClockCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

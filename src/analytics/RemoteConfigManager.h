@@ -19,6 +19,10 @@ struct RemoteConfigManager {
     std::string freeSkinShare;
     int priceChallengeMode = 3600;
     std::string customData = "0 0 0";
+    int progressBarOption = 0;
+    std::string optionContinue =
+        R"({"data":[{"gem":100,"video":1},{"gem":200,"video":1},{"gem":500,"video":0},)"
+        R"({"gem":1000,"video":0}]})";
 
     /// The values of the current world.
     static RemoteConfigManager& instance() {

@@ -202,6 +202,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void ResetPrepareToShow();
     void ShowComplimentPopup();
     void PrepareOnReturnToGame(bool isFromRateUs);
+    /// The double-chance reward: the highest block doubles, the range may rise, and the
+    /// compliment follows.
+    void DoubleHighestBlock();
 
     /// A shot or its resolution is under way, or the preview is still moving.
     bool IsBusy() const;

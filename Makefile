@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps build run test test-asan bench clean
+.PHONY: deps build run server test test-asan bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -13,6 +13,11 @@ build: deps
 
 run: build
 	./build/release/zorbly $(ARGS)
+
+server: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target zorbly-leaderboard
+	./build/release/zorbly-leaderboard --redis-dir build/leaderboard-redis $(ARGS)
 
 test: build
 	ctest --preset release -j $(JOBS)

@@ -24,7 +24,7 @@ test: build
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests
+	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
 	ctest --preset asan -j $(JOBS)
 
 bench: build

@@ -65,10 +65,12 @@ int main(int argc, char** argv) {
     ServerOptions options;
     app.add_option("--redis", redisAddress,
                    "Redis (or one node of a Redis Cluster) to keep the boards in, HOST:PORT "
-                   "(default 127.0.0.1:6379 unless --redis-dir is given)");
+                   "(default 127.0.0.1:6379 unless --redis-dir is given)")
+        ->type_name("HOST:PORT");
     app.add_option("--redis-dir", redisDir,
                    "without --redis: start a redis-server of our own on a free loopback port, "
-                   "with its data in DIR");
+                   "with its data in DIR")
+        ->type_name("DIR");
     app.add_option("--port", options.port, "HTTP port (0 picks a free one)")
         ->capture_default_str()
         ->check(CLI::Range(0, 65535));

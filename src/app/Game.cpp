@@ -6,20 +6,25 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <mutex>
 
 #include "app/BoardCommands.h"
+#include "app/ClockCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
+#include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "data/GameData.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "framework/AudioSystem.h"
+#include "framework/GameConfig.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
-#include "screens/AudioSystem.h"
-#include "screens/FPSDisplay.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateManager.h"
 
@@ -44,13 +49,32 @@ std::filesystem::path defaultDataDir() {
 }
 }  // namespace
 
+namespace {
+// Read once per process: the simulator builds thousands of worlds from the same file.
+const GameConfig& processConfig(const std::string& file) {
+    static std::mutex mutex;
+    static std::map<std::string, GameConfig> loaded;
+    std::lock_guard lock(mutex);
+    auto it = loaded.find(file);
+    if (it == loaded.end())
+        it = loaded
+                 .emplace(file, GameConfig::load(file.empty() ? GameConfig::defaultFile()
+                                                              : std::filesystem::path(file)))
+                 .first;
+    return it->second;
+}
+}  // namespace
+
 void buildGame(engine::App& app, const GameOptions& options) {
     engine::World::Scope scope(app.world());
+    GameConfig::use(processConfig(options.configFile));
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     AudioSystem::Init();
+    AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
+    AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -88,6 +112,7 @@ void registerGameCommands(Driver& driver) {
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
+    registerClockCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

@@ -23,6 +23,8 @@ struct GameOptions {
     /// Keep the player's settings in memory instead of the data folder's database: for
     /// throwaway worlds (the simulator) that would only create and delete it again.
     bool memorySettings = false;
+    /// The configuration file (account values, stand-ins' settings); empty: the shipped one.
+    std::string configFile;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     cli.add_option("--script", opt.script,
                    "Automation script to run headless, one command per line ('-' reads stdin)");
     cli.add_option("--window", window, "Window size WxH (default 540x960)");
+    cli.add_option("--config", opt.configFile,
+                   "Configuration file of account values and stand-ins (default: the shipped one)");
 
     app::sim::SimOptions sim;
     std::string mode = "classic", bot = "greedy";

@@ -16,9 +16,9 @@ using namespace leaderboard;
 using server_testing::eventually;
 using server_testing::ServiceFixture;
 
-class ClientEndToEndTest : public ServiceFixture {};
+class LeaderboardClientEndToEnd : public ServiceFixture {};
 
-TEST_F(ClientEndToEndTest, ReportsEveryKindOfAnswer) {
+TEST_F(LeaderboardClientEndToEnd, ReportsEveryKindOfAnswer) {
     auto c = client();
     auto ok = c.submit("time-number", "dev-1", 4096);
     ASSERT_TRUE(ok.ok());

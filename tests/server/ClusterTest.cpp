@@ -32,7 +32,7 @@ RedisReply ask(int port, std::vector<std::string> command) {
 
 }  // namespace
 
-TEST(ClusterTest, BoardsSpreadOverTheNodesAndAreServedThroughRedirects) {
+TEST(LeaderboardCluster, BoardsSpreadOverTheNodesAndAreServedThroughRedirects) {
     auto folder = server_testing::makeTempFolder();
     std::vector<std::unique_ptr<RedisProcess>> nodes;
     for (int i = 0; i < 3; ++i) {

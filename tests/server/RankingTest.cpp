@@ -25,9 +25,9 @@ std::vector<std::pair<std::string, std::int64_t>> topOf(LeaderboardClient& c,
 
 }  // namespace
 
-class RankingTest : public ServiceFixture {};
+class LeaderboardRanking : public ServiceFixture {};
 
-TEST_F(RankingTest, RanksFromTheTopAndKeepsOnlyABetterScore) {
+TEST_F(LeaderboardRanking, RanksFromTheTopAndKeepsOnlyABetterScore) {
     auto c = client();
     auto first = c.submit("classic-score", "ann", 500);
     ASSERT_TRUE(first.ok()) << first.error;
@@ -63,7 +63,7 @@ TEST_F(RankingTest, RanksFromTheTopAndKeepsOnlyABetterScore) {
     EXPECT_EQ(c.player("time-score", "ann").status, 404);
 }
 
-TEST_F(RankingTest, ScoresBeyondTwoToThe53AreComparedAndAnsweredExactly) {
+TEST_F(LeaderboardRanking, ScoresBeyondTwoToThe53AreComparedAndAnsweredExactly) {
     auto c = client();
     const std::int64_t big = std::int64_t{1} << 53;
     // big and big + 1 are the same double; the board still tells them apart, whichever
@@ -89,7 +89,7 @@ TEST_F(RankingTest, ScoresBeyondTwoToThe53AreComparedAndAnsweredExactly) {
               (Top{{"top", kMaxScore}, {"high", big + 1}, {"low", big + 1}}));
 }
 
-TEST_F(RankingTest, EqualScoresRankInTheOrderTheyWereReached) {
+TEST_F(LeaderboardRanking, EqualScoresRankInTheOrderTheyWereReached) {
     auto c = client();
     // Ids chosen so that neither their byte order nor its reverse gives the arrival order.
     ASSERT_TRUE(c.submit("classic-exponent", "m", 11).ok());
@@ -105,7 +105,7 @@ TEST_F(RankingTest, EqualScoresRankInTheOrderTheyWereReached) {
     EXPECT_EQ(c.player("classic-exponent", "a").value->rank, 3);
 }
 
-TEST_F(RankingTest, ValuesTheGamePostsReachEveryBoard) {
+TEST_F(LeaderboardRanking, ValuesTheGamePostsReachEveryBoard) {
     auto c = client();
     // A highest number of 2048 goes to the number board, 11 to the exponent board; numbers
     // from 2^63 up arrive as the largest 64-bit value.

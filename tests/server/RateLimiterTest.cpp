@@ -5,7 +5,7 @@
 using leaderboard::RateLimiter;
 using namespace std::chrono_literals;
 
-TEST(RateLimiter, BurstThenOneTokenPerInterval) {
+TEST(LeaderboardRateLimiter, BurstThenOneTokenPerInterval) {
     RateLimiter limiter(/*perMinute=*/6, /*burst=*/2);  // one token every 10 s
     const auto t0 = RateLimiter::Clock::time_point{} + 1000s;
     int retry = 0;
@@ -25,7 +25,7 @@ TEST(RateLimiter, BurstThenOneTokenPerInterval) {
     EXPECT_TRUE(limiter.allow("b", t0 + 1h, retry));
 }
 
-TEST(RateLimiter, ForgetsPlayersWhoseBucketIsFullAgain) {
+TEST(LeaderboardRateLimiter, ForgetsPlayersWhoseBucketIsFullAgain) {
     RateLimiter limiter(60, 1);
     const auto t0 = RateLimiter::Clock::time_point{} + 1000s;
     int retry = 0;
@@ -41,7 +41,7 @@ TEST(RateLimiter, ForgetsPlayersWhoseBucketIsFullAgain) {
     EXPECT_FALSE(strict.allow("kept", t0 + 1s, retry));
 }
 
-TEST(RateLimiter, ZeroRateMeansNoLimit) {
+TEST(LeaderboardRateLimiter, ZeroRateMeansNoLimit) {
     RateLimiter limiter(0, 1);
     int retry = 0;
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(limiter.allow("a", retry));

@@ -14,9 +14,9 @@ using namespace leaderboard;
 using server_testing::eventually;
 using server_testing::ServiceFixture;
 
-class RedisRestartTest : public ServiceFixture {};
+class LeaderboardRedisRestart : public ServiceFixture {};
 
-TEST_F(RedisRestartTest, AnswersUnavailableWhileRedisIsAwayAndRecovers) {
+TEST_F(LeaderboardRedisRestart, AnswersUnavailableWhileRedisIsAwayAndRecovers) {
     auto c = client();
     ASSERT_TRUE(c.submit("classic-score", "before", 77).ok());
 
@@ -44,7 +44,7 @@ TEST_F(RedisRestartTest, AnswersUnavailableWhileRedisIsAwayAndRecovers) {
     EXPECT_EQ(c.player("classic-score", "after").value->rank, 1);
 }
 
-TEST_F(RedisRestartTest, NoAcknowledgedScoreIsLostWhenRedisIsKilled) {
+TEST_F(LeaderboardRedisRestart, NoAcknowledgedScoreIsLostWhenRedisIsKilled) {
     // Writers submit rising scores while Redis is killed and restarted under them; every
     // score the service acknowledged must be there afterwards.
     std::mutex mutex;

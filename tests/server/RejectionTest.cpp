@@ -8,9 +8,9 @@
 using namespace leaderboard;
 using server_testing::ServiceFixture;
 
-class RejectionTest : public ServiceFixture {};
+class LeaderboardRejection : public ServiceFixture {};
 
-TEST_F(RejectionTest, RefusedRequestsAnswerAJsonErrorAndStoreNothing) {
+TEST_F(LeaderboardRejection, RefusedRequestsAnswerAJsonErrorAndStoreNothing) {
     struct Case {
         const char* method;
         std::string path;
@@ -76,7 +76,7 @@ TEST_F(RejectionTest, RefusedRequestsAnswerAJsonErrorAndStoreNothing) {
     }
 }
 
-TEST_F(RejectionTest, SubmissionsPerPlayerAreLimited) {
+TEST_F(LeaderboardRejection, SubmissionsPerPlayerAreLimited) {
     std::vector<std::string> log;
     std::mutex logMutex;
     setServerLogSink([&](const std::string& line) {

@@ -59,6 +59,10 @@ class ServiceFixture : public ::testing::Test {
             std::make_unique<leaderboard::RedisClient>("127.0.0.1", redisProcess_->port(), options);
         store_ = std::make_unique<leaderboard::BoardStore>(*redis_);
         server_ = startServer(unlimited());
+        // One request from this thread first: the HTTP library sets up its shared statics on
+        // first use, and doing that before the tests' threads exist keeps ThreadSanitizer from
+        // taking their setup for a race.
+        client().top("classic-score", 1);
     }
 
     void TearDown() override {

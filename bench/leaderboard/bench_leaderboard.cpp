@@ -155,6 +155,8 @@ int main(int argc, char** argv) {
     if (!redis.start(error)) {
         std::fprintf(stderr, "bench_leaderboard: redis-server could not start: %s\n",
                      error.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
         return 0;
     }
 

@@ -9,6 +9,9 @@
 #include <map>
 #include <mutex>
 
+#include "ads/AdsManager.h"
+#include "ads/ConsentManager.h"
+#include "app/AdsCommands.h"
 #include "app/BoardCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
@@ -18,6 +21,7 @@
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "framework/GameConfig.h"
+#include "framework/SaveGameManager.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
@@ -70,7 +74,14 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    // Consent is asked for as start-up begins.
+    app.world().root().add<AFramework::Ads::ConsentManager>();
     AudioSystem::Init();
+    // The ad manager and its saved record come before anything that may ask for an ad.
+    auto& ads = AFramework::Ads::AdsManager::instance();
+    ads.Init();
+    ads.RegisterSaveData();
+    AFramework::SaveGameManager::Instance().Load(true, true);
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -108,6 +119,7 @@ void registerGameCommands(Driver& driver) {
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
+    registerAdsCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

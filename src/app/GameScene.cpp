@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "ads/StateAdbreak.h"
 #include "data/GameData.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
@@ -52,6 +53,7 @@ void buildGameScene(World& world) {
 
     // Screens and popups; the game screen carries the board's touch surface.
     StateManager& sm = StateManager::Create(world);
+    sm.AddPopup<AFramework::Ads::StateAdbreak>();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

@@ -40,12 +40,12 @@ std::shared_ptr<const MediationAdapterConfig> ConfigFromFile() {
 
 AdsManager::AdsManager() : engine::Node("AdsManager") {
     _Config = ConfigFromFile();
-    core::provideUnowned<core::IAds>(this);
+    core::provideUnowned<IAds>(this);
 }
 
 AdsManager::~AdsManager() {
     if (engine::World::current()) {
-        core::withdraw<core::IAds>(this);
+        core::withdraw<IAds>(this);
         forget(this);
     }
 }
@@ -119,7 +119,7 @@ void AdsManager::HideBanner() {
     if (_Adapter) _Adapter->HideAdsBanner();
 }
 
-void AdsManager::SetBannerPosition(core::BannerPosition position) {
+void AdsManager::SetBannerPosition(BannerPosition position) {
     if (_Adapter) _Adapter->SetBannerPosition(position);
 }
 
@@ -159,7 +159,7 @@ bool AdsManager::IsAudioPaused() {
     return state().audioPaused;
 }
 
-void AdsManager::ShowInterstitial(core::AdCallback callback, const std::string& reason) {
+void AdsManager::ShowInterstitial(AdCallback callback, const std::string& reason) {
     if (_Adapter && _Adapter->ShowAdsInterstitial(callback, reason)) {
         LastLocationShowAds() = reason;
         pauseAudio();
@@ -171,11 +171,11 @@ void AdsManager::ShowInterstitial(core::AdCallback callback, const std::string& 
     ResumeGame();
 }
 
-void AdsManager::DelayShowInters(core::AdCallback callback, const std::string& reason) {
+void AdsManager::DelayShowInters(AdCallback callback, const std::string& reason) {
     StartCoroutine(C_DelayShowInters(std::move(callback), reason));
 }
 
-engine::Task AdsManager::C_DelayShowInters(core::AdCallback callback, std::string reason) {
+engine::Task AdsManager::C_DelayShowInters(AdCallback callback, std::string reason) {
     co_await engine::WaitRealtime{DELAY_BEFORE_OVERLAY};
     co_await engine::WaitRealtime{DELAY_BEHIND_OVERLAY};
     Overlay().InstantHide();
@@ -186,7 +186,7 @@ bool AdsManager::hasNetwork() const {
     return !reachability_ || reachability_->IsReachable();
 }
 
-void AdsManager::ShowRewardVideo(core::AdCallback callback, const std::string& reason) {
+void AdsManager::ShowRewardVideo(AdCallback callback, const std::string& reason) {
     pauseAudio();
     stopClock();
     if (_Adapter && _Adapter->ShowAdsReward(callback, reason)) {
@@ -204,7 +204,7 @@ void AdsManager::ShowRewardVideo(core::AdCallback callback, const std::string& r
     StartCoroutine(C_NoInternet(std::move(callback)));
 }
 
-engine::Task AdsManager::C_NoInternet(core::AdCallback callback) {
+engine::Task AdsManager::C_NoInternet(AdCallback callback) {
     co_await engine::WaitRealtime{NO_INTERNET_DURATION};
     Overlay().InstantHide();
     ResumeGame();
@@ -215,7 +215,7 @@ bool AdsManager::IsRewardAvailable() {
     return _Adapter && isRewardedVideoAvailable;
 }
 
-bool AdsManager::IsInterstitialAvailabie() {
+bool AdsManager::IsInterstitialAvailable() {
     return _Adapter && _Adapter->IsInterstitialAvailable();
 }
 

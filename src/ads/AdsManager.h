@@ -24,7 +24,7 @@ class MessageOverlay;
 class AdsManager : public engine::Node,
                    public AFramework::SingletonMono<AdsManager>,
                    public AFramework::ISaveData,
-                   public core::IAds {
+                   public IAds {
   public:
     struct SaveData {
         int RewardAdsViewed = 0;
@@ -53,12 +53,14 @@ class AdsManager : public engine::Node,
     // --- what callers ask for ---
     void ShowBanner() override;
     void HideBanner() override;
-    void SetBannerPosition(core::BannerPosition position);
-    void ShowInterstitial(core::AdCallback callback, const std::string& reason) override;
-    void DelayShowInters(core::AdCallback callback, const std::string& reason) override;
-    void ShowRewardVideo(core::AdCallback callback, const std::string& reason) override;
+    void SetBannerPosition(BannerPosition position);
+    void ShowInterstitial(AdCallback callback, const std::string& reason) override;
+    void DelayShowInters(AdCallback callback, const std::string& reason) override;
+    void ShowRewardVideo(AdCallback callback, const std::string& reason) override;
     bool IsRewardAvailable() override;
-    bool IsInterstitialAvailabie() override;
+    bool IsInterstitialAvailable() override;
+    /// The name the callers of the ad manager know it by.
+    bool IsInterstitialAvailabie() { return IsInterstitialAvailable(); }
     bool IsRewardShowing() override;
     int GetRewardAdsViewNumber() override { return mSaveData.RewardAdsViewed; }
     void OnRewardAdsViewed(bool result);
@@ -84,7 +86,7 @@ class AdsManager : public engine::Node,
     MessageOverlay& Overlay();
 
     std::shared_ptr<const MediationAdapterConfig> _Config;
-    core::BannerPosition _DefaultBannerPosition = core::BannerPosition::Bottom;
+    BannerPosition _DefaultBannerPosition = BannerPosition::Bottom;
     MediationAdapter* _Adapter = nullptr;
     bool mInited = false;
     SaveData mSaveData;
@@ -97,8 +99,8 @@ class AdsManager : public engine::Node,
     static constexpr float NO_INTERNET_DURATION = 1.5f;
 
   private:
-    engine::Task C_DelayShowInters(core::AdCallback callback, std::string reason);
-    engine::Task C_NoInternet(core::AdCallback callback);
+    engine::Task C_DelayShowInters(AdCallback callback, std::string reason);
+    engine::Task C_NoInternet(AdCallback callback);
     bool hasNetwork() const;
 
     std::shared_ptr<services::LocalAdNetwork> local_;

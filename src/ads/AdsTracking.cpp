@@ -7,15 +7,15 @@
 namespace AFramework::Ads {
 
 namespace {
-const char* kindPart(core::AdsType type) {
+const char* kindPart(AdsType type) {
     switch (type) {
-        case core::AdsType::Banner:
+        case AdsType::Banner:
             return "BANNER";
-        case core::AdsType::Interstitial:
+        case AdsType::Interstitial:
             return "INTERSTITIAL";
-        case core::AdsType::RewardedVideo:
+        case AdsType::RewardedVideo:
             return "REWARD";
-        case core::AdsType::NUM:
+        case AdsType::NUM:
             break;
     }
     return nullptr;
@@ -24,17 +24,17 @@ const char* kindPart(core::AdsType type) {
 
 // The view and click counters with their milestone events belong to the tracking hub; these
 // send the fixed per-ad events.
-void TrackAdsShow(core::AdsType type) {
+void TrackAdsShow(AdsType type) {
     if (const char* k = kindPart(type))
         TrackingManager::TrackEvent(std::string("ADS_") + k + "_SHOW");
 }
 
-void TrackAdsClick(core::AdsType type) {
+void TrackAdsClick(AdsType type) {
     if (const char* k = kindPart(type))
         TrackingManager::TrackEvent(std::string("ADS_") + k + "_CLICK");
 }
 
-void TrackAdsComplete(core::AdsType type, const std::string& reason) {
+void TrackAdsComplete(AdsType type, const std::string& reason) {
     if (const char* k = kindPart(type))
         TrackingManager::TrackEvent(std::string("ADS_") + k + "_COMPLETE", {{"location", reason}});
 }

@@ -7,9 +7,9 @@
 
 namespace AFramework::Ads {
 
-void TrackAdsShow(core::AdsType type);
-void TrackAdsClick(core::AdsType type);
-void TrackAdsComplete(core::AdsType type, const std::string& reason);
+void TrackAdsShow(AdsType type);
+void TrackAdsClick(AdsType type);
+void TrackAdsComplete(AdsType type, const std::string& reason);
 /// "ad_revenue_sdk" for one impression; `placement` is the reason of the last full-screen ad.
 void TrackImpressionRevenue(const services::ImpressionData& impression,
                             const std::string& placement);

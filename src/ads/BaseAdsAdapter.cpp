@@ -27,7 +27,7 @@ void BaseAdsAdapter::StartAdsThread(std::array<bool, 3> status) {
         if (mAdsEnable[type] == status[type]) continue;
         mAdsEnable[type] = status[type];
         if (status[type]) {
-            mAdsThreadHolder[type] = StartCoroutine(CRAutoRequestThread(core::AdsType(type)));
+            mAdsThreadHolder[type] = StartCoroutine(CRAutoRequestThread(AdsType(type)));
         } else {
             if (mAdsThreadHolder[type]) StopCoroutine(mAdsThreadHolder[type]);
             mAdsThreadHolder[type] = 0;
@@ -35,7 +35,7 @@ void BaseAdsAdapter::StartAdsThread(std::array<bool, 3> status) {
     }
 }
 
-void BaseAdsAdapter::SetBannerPosition(core::BannerPosition position) {
+void BaseAdsAdapter::SetBannerPosition(BannerPosition position) {
     mBannerPosition = position;
 }
 
@@ -68,15 +68,15 @@ bool BaseAdsAdapter::HasNetwork() const {
     return !reachability_ || reachability_->IsReachable();
 }
 
-engine::Task BaseAdsAdapter::CRAutoRequestThread(core::AdsType type) {
+engine::Task BaseAdsAdapter::CRAutoRequestThread(AdsType type) {
     const int t = static_cast<int>(type);
-    if (type != core::AdsType::RewardedVideo)
+    if (type != AdsType::RewardedVideo)
         co_await engine::Wait{mConfig->AdsFirstDelayTime + 2.f * t};
     for (;;) {
         if (t < 0 || t >= 3 || !mAdsEnable[t]) co_return;
         bool waited = false;
         switch (type) {
-            case core::AdsType::Banner:
+            case AdsType::Banner:
                 RequestBannerAds();
                 if (HasNetwork()) {
                     co_await engine::Wait{waitTime};
@@ -87,7 +87,7 @@ engine::Task BaseAdsAdapter::CRAutoRequestThread(core::AdsType type) {
                     co_await engine::Wait{waitTime};
                 }
                 break;
-            case core::AdsType::Interstitial:
+            case AdsType::Interstitial:
                 while (mInterstitialShowing) {
                     waited = true;
                     co_await engine::Wait{preventTime};
@@ -106,7 +106,7 @@ engine::Task BaseAdsAdapter::CRAutoRequestThread(core::AdsType type) {
                     co_await engine::Wait{waitTime};
                 }
                 break;
-            case core::AdsType::RewardedVideo:
+            case AdsType::RewardedVideo:
                 while (mRewardedVideoShowing) co_await engine::Wait{preventTime};
                 while (IsRewardedVideoAvailable()) co_await engine::Wait{preventTime};
                 RequestRewardAds();
@@ -117,7 +117,7 @@ engine::Task BaseAdsAdapter::CRAutoRequestThread(core::AdsType type) {
                 break;
             default:
                 engine::logLine(std::string("Missing request function for ads type ") +
-                                core::adsTypeName(type));
+                                adsTypeName(type));
                 break;
         }
         if (!waited) co_await engine::Wait{preventTime};

@@ -42,7 +42,7 @@ class BaseAdsAdapter : public engine::Node {
     virtual void Init(std::shared_ptr<const BaseAdapterConfig> parameters);
     /// Start or stop the request loop of each type (indexed by AdsType).
     virtual void StartAdsThread(std::array<bool, 3> status);
-    virtual void SetBannerPosition(core::BannerPosition position);
+    virtual void SetBannerPosition(BannerPosition position);
     virtual void ShowAdsBanner();
     virtual void HideAdsBanner();
     virtual bool ShowAdsInterstitial(Callback callback, const std::string& reason);
@@ -53,8 +53,8 @@ class BaseAdsAdapter : public engine::Node {
     virtual AdsLoadState RewardedVideoLoadState() { return AdsLoadState::Idle; }
     virtual void ResetRewardReason() { mRewardReason.clear(); }
     virtual void ResetIntersReason() { mIntersReason.clear(); }
-    virtual void AdsRequestCallback(core::AdsType, bool) {}
-    virtual engine::Task CRAutoRequestThread(core::AdsType type);
+    virtual void AdsRequestCallback(AdsType, bool) {}
+    virtual engine::Task CRAutoRequestThread(AdsType type);
     virtual void RequestBannerAds() {}
     virtual void RequestInterstitialAds() {}
     virtual void RequestRewardAds() {}
@@ -74,7 +74,7 @@ class BaseAdsAdapter : public engine::Node {
 
     bool mInited = false;
     std::shared_ptr<const BaseAdapterConfig> mConfig;
-    core::BannerPosition mBannerPosition = core::BannerPosition::Bottom;
+    BannerPosition mBannerPosition = BannerPosition::Bottom;
     std::array<bool, 3> mAdsEnable{};
     std::array<uint64_t, 3> mAdsThreadHolder{};
     bool mBannerVisibility = true;

@@ -4,7 +4,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "framework/GameConfig.h"
-#include "gameplay/GameHooks.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
 #include "services/LocalConsentService.h"
 
 namespace AFramework::Ads {
@@ -85,7 +86,7 @@ void ConsentManager::LoadForm() {
             self.consentForm = form;
             if (self.service_->GetConsentStatus() != services::ConsentStatus::Required) return;
             // The form takes the player away from the game: the return is not a new session.
-            GameHooks::instance().sessionFlag = false;
+            core::hook<IGameEventLog>().sessionFlag = false;
             self.needShowPopup = true;
             form->Show([alive](const std::string& dismissError) {
                 auto a = alive.lock();

@@ -8,7 +8,8 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "framework/MainThreadDispatcher.h"
-#include "gameplay/GameHooks.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
 #include "screens/StateManager.h"
 
 namespace AFramework::Ads {
@@ -27,11 +28,11 @@ void resetAdBreakTime() {
     if (StateManager* sm = StateManager::instance()) sm->ResetAdBreakTime();
 }
 void setSessionFlag(bool value) {
-    GameHooks::instance().sessionFlag = value;
+    core::hook<IGameEventLog>().sessionFlag = value;
 }
-bool isTop(core::BannerPosition p) {
-    return p == core::BannerPosition::Top || p == core::BannerPosition::TopLeft ||
-           p == core::BannerPosition::TopRight;
+bool isTop(BannerPosition p) {
+    return p == BannerPosition::Top || p == BannerPosition::TopLeft ||
+           p == BannerPosition::TopRight;
 }
 }  // namespace
 
@@ -84,10 +85,10 @@ void MediationAdapter::Init(std::shared_ptr<const BaseAdapterConfig> parameters)
 void MediationAdapter::StartAdsThread(std::array<bool, 3> status) {
     BaseAdsAdapter::StartAdsThread(status);
     // The SDK loads rewarded videos by itself.
-    mAdsEnable[static_cast<int>(core::AdsType::RewardedVideo)] = false;
+    mAdsEnable[static_cast<int>(AdsType::RewardedVideo)] = false;
 }
 
-void MediationAdapter::SetBannerPosition(core::BannerPosition position) {
+void MediationAdapter::SetBannerPosition(BannerPosition position) {
     BaseAdsAdapter::SetBannerPosition(position);
     RequestBannerAds();
 }
@@ -262,7 +263,7 @@ void MediationAdapter::RequestInterstitialAds() {
 void MediationAdapter::AwardRewardToUser() {
     if (!mVideoRewardCallback.empty()) {
         const bool rewarded = mHaveRewarded;
-        if (rewarded) TrackAdsComplete(core::AdsType::RewardedVideo, mRewardReason);
+        if (rewarded) TrackAdsComplete(AdsType::RewardedVideo, mRewardReason);
         // Cleared before the receivers run: one of them may start the next video.
         auto chain = std::move(mVideoRewardCallback);
         mVideoRewardCallback.clear();
@@ -281,7 +282,7 @@ engine::Task MediationAdapter::C_RewardGrace(uint64_t video) {
 void MediationAdapter::HandleEvent(const MediationEvent& e) {
     switch (e.kind) {
         case Kind::RewardedOpened:
-            TrackAdsShow(core::AdsType::RewardedVideo);
+            TrackAdsShow(AdsType::RewardedVideo);
             mHaveRewarded = false;
             mInterstitialShowing = true;
             mRewardedVideoShowing = true;
@@ -321,7 +322,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
             break;
         }
         case Kind::RewardedClicked:
-            TrackAdsClick(core::AdsType::RewardedVideo);
+            TrackAdsClick(AdsType::RewardedVideo);
             break;
         case Kind::InterstitialReady:
             mInterstitialLoadState = AdsLoadState::Loaded;
@@ -331,7 +332,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
             engine::logLine("InterstitialAdLoadFailedEvent " + e.description);
             break;
         case Kind::InterstitialShowSucceeded:
-            TrackAdsShow(core::AdsType::Interstitial);
+            TrackAdsShow(AdsType::Interstitial);
             break;
         case Kind::InterstitialShowFailed: {
             auto callback = std::move(mInterstitialEndCallback);
@@ -345,7 +346,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
             break;
         }
         case Kind::InterstitialClicked:
-            TrackAdsClick(core::AdsType::Interstitial);
+            TrackAdsClick(AdsType::Interstitial);
             break;
         case Kind::InterstitialOpened:
             mInterstitialShowing = true;
@@ -355,7 +356,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
             mInterstitialEndCallback = nullptr;
             if (callback) {
                 callback(true);
-                TrackAdsComplete(core::AdsType::Interstitial, mIntersReason);
+                TrackAdsComplete(AdsType::Interstitial, mIntersReason);
             }
             mInterstitialShowing = false;
             mInterstitialLoadState = AdsLoadState::Idle;
@@ -364,7 +365,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
             break;
         }
         case Kind::BannerLoaded:
-            TrackAdsShow(core::AdsType::Banner);
+            TrackAdsShow(AdsType::Banner);
             mBannerLoadState = AdsLoadState::Loaded;
             if (mBannerVisibility) ShowAdsBanner();
             break;
@@ -373,7 +374,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
             break;
         case Kind::BannerClicked:
             setSessionFlag(true);
-            TrackAdsClick(core::AdsType::Banner);
+            TrackAdsClick(AdsType::Banner);
             break;
         case Kind::BannerScreenPresented:
         case Kind::BannerScreenDismissed:

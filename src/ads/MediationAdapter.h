@@ -42,7 +42,7 @@ class MediationAdapter : public BaseAdsAdapter {
 
     void Init(std::shared_ptr<const BaseAdapterConfig> parameters) override;
     void StartAdsThread(std::array<bool, 3> status) override;
-    void SetBannerPosition(core::BannerPosition position) override;
+    void SetBannerPosition(BannerPosition position) override;
     void ShowAdsBanner() override;
     void HideAdsBanner() override;
     bool ShowAdsInterstitial(Callback callback, const std::string& reason) override;

@@ -5,8 +5,9 @@
 #include "ads/AdsManager.h"
 #include "engine/World.h"
 #include "engine/ui/Widgets.h"
-#include "screens/AudioSystem.h"
-#include "screens/ScreenLinks.h"
+#include "core/Hook.h"
+#include "core/IGameBar.h"
+#include "framework/AudioSystem.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
@@ -59,7 +60,7 @@ void StateAdbreak::OnEnter(bool isAnim) {
     if (engine::World* w = world()) w->time.timeScale = 0;
     GameState::OnEnter(isAnim);
     AudioSystem::playEffect("AdBreak");
-    if (sm && sm->GameBar()) sm->GameBar()->HidePauseButton();
+    core::hook<IGameBar>().HidePauseButton();
 }
 
 engine::Task StateAdbreak::C_StartCount() {
@@ -91,7 +92,7 @@ void StateAdbreak::OnExit(bool isAnim) {
     startTask_ = 0;
     StateManager* sm = StateManager::instance();
     if (sm && sm->stateGame) sm->stateGame->ActiveTouch();
-    if (sm && sm->GameBar()) sm->GameBar()->ShowPauseButton();
+    core::hook<IGameBar>().ShowPauseButton();
 }
 
 }  // namespace AFramework::Ads

@@ -13,20 +13,22 @@
 #include "ads/ConsentManager.h"
 #include "app/AdsCommands.h"
 #include "app/BoardCommands.h"
+#include "app/ClockCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
+#include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "data/GameData.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
-#include "screens/AudioSystem.h"
-#include "screens/FPSDisplay.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateManager.h"
 
@@ -77,6 +79,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
     // Consent is asked for as start-up begins.
     app.world().root().add<AFramework::Ads::ConsentManager>();
     AudioSystem::Init();
+    AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
+    AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
     // The ad manager and its saved record come before anything that may ask for an ad.
     auto& ads = AFramework::Ads::AdsManager::instance();
     ads.Init();
@@ -119,6 +123,7 @@ void registerGameCommands(Driver& driver) {
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
+    registerClockCommands(driver);
     registerAdsCommands(driver);
 }
 

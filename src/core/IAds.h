@@ -1,10 +1,9 @@
 #pragma once
-// Advertising as the screens and the board ask for it. The bodies below are the behaviour
-// while no ad manager exists: nothing to show, and every callback hears false at once.
+// Advertising as the screens and the board ask for it (`AdsManager` provides it). Every
+// request takes a callback that is called exactly once; without an ad manager nothing is
+// available and the callback gets false at once.
 #include <functional>
 #include <string>
-
-namespace core {
 
 enum class AdsType { Banner = 0, Interstitial = 1, RewardedVideo = 2, NUM = 3 };
 enum class BannerPosition {
@@ -20,20 +19,15 @@ enum class BannerPosition {
 /// "Banner", "Interstitial", "RewardedVideo".
 inline const char* adsTypeName(AdsType type) {
     switch (type) {
-        case AdsType::Banner:
-            return "Banner";
-        case AdsType::Interstitial:
-            return "Interstitial";
-        case AdsType::RewardedVideo:
-            return "RewardedVideo";
-        case AdsType::NUM:
-            break;
+        case AdsType::Banner: return "Banner";
+        case AdsType::Interstitial: return "Interstitial";
+        case AdsType::RewardedVideo: return "RewardedVideo";
+        case AdsType::NUM: break;
     }
     return "NUM";
 }
 
-/// Called exactly once: true when an interstitial closed normally or a rewarded video earned
-/// its reward.
+/// True when an interstitial closed normally or a rewarded video earned its reward.
 using AdCallback = std::function<void(bool)>;
 
 class IAds {
@@ -43,26 +37,30 @@ class IAds {
     virtual void ShowBanner() {}
     virtual void HideBanner() {}
     /// An interstitial now if one is ready.
-    virtual void ShowInterstitial(AdCallback callback, const std::string& /*reason*/) {
-        if (callback) callback(false);
+    virtual void ShowInterstitial(AdCallback done, const std::string& placement) {
+        (void)placement;
+        if (done) done(false);
     }
     /// An interstitial after a short real-time wait behind the loading message, which the
-    /// caller has shown.
-    virtual void DelayShowInters(AdCallback callback, const std::string& /*reason*/) {
-        if (callback) callback(false);
+    /// caller has shown (AdsManager.DelayShowInters).
+    virtual void DelayShowInters(AdCallback done, const std::string& placement) {
+        (void)placement;
+        if (done) done(false);
     }
-    virtual void ShowRewardVideo(AdCallback callback, const std::string& /*reason*/) {
-        if (callback) callback(false);
+    /// A rewarded video; true only when it earned its reward.
+    virtual void ShowRewardVideo(AdCallback done, const std::string& placement) {
+        (void)placement;
+        if (done) done(false);
     }
+    /// An interstitial is ready (the screen manager's CanShowInter).
+    virtual bool IsInterstitialAvailable() { return false; }
     /// Screens poll it every frame to enable their video buttons.
     virtual bool IsRewardAvailable() { return false; }
-    virtual bool IsInterstitialAvailabie() { return false; }
     virtual bool IsRewardShowing() { return false; }
     virtual int GetRewardAdsViewNumber() { return 0; }
 
-    /// The full-screen loading message; it stops game time while it shows.
-    virtual void ShowMessageOverlay(const std::string& /*text*/) {}
+    /// MessageOverlay.Show(text): the full-screen loading message; stops game time.
+    virtual void ShowMessageOverlay(const std::string& text) { (void)text; }
+    /// MessageOverlay.InstantHide().
     virtual void HideMessageOverlay() {}
 };
-
-}  // namespace core

@@ -6,7 +6,8 @@
 
 #include "AdsTestSupport.h"
 #include "engine/Log.h"
-#include "gameplay/GameHooks.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
 
 using namespace ads_test;
 using Kind = services::MediationEvent::Kind;
@@ -142,9 +143,9 @@ TEST(AdapterEvents, EachEventIsHandledOnTheMainThread) {
          }},
         {Kind::BannerLoadFailed, nullptr,
          [](AdsWorld& w, auto&) { EXPECT_EQ(w.adapter().mBannerLoadState, LoadState::Error); }},
-        {Kind::BannerClicked, [](AdsWorld&) { GameHooks::instance().sessionFlag = false; },
+        {Kind::BannerClicked, [](AdsWorld&) { core::hook<IGameEventLog>().sessionFlag = false; },
          [](AdsWorld&, auto& ev) {
-             EXPECT_TRUE(GameHooks::instance().sessionFlag);
+             EXPECT_TRUE(core::hook<IGameEventLog>().sessionFlag);
              EXPECT_TRUE(has(ev, "ADS_BANNER_CLICK"));
          }},
         {Kind::BannerScreenPresented, nullptr,

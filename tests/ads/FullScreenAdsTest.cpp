@@ -56,7 +56,7 @@ TEST(RewardedVideo, AScreenThatPaysOnSuccessPaysOnce) {
     AdsWorld w;
     w.loadFullScreen();
     const int before = GameData::GetDiamond();
-    core::hook<core::IAds>().ShowRewardVideo(
+    core::hook<IAds>().ShowRewardVideo(
         [](bool ok) {
             if (ok) GameData::IncreaseDiamond(100);
         },
@@ -202,13 +202,13 @@ TEST(Interstitial, WithoutAnAdManagerEveryCallbackHearsFalse) {
     engine::World world;
     engine::World::Scope scope(world);
     int heard = 0;
-    auto& ads = core::hook<core::IAds>();
+    auto& ads = core::hook<IAds>();
     ads.ShowInterstitial([&](bool ok) { heard += ok ? 10 : 1; }, "gameOver");
     ads.DelayShowInters([&](bool ok) { heard += ok ? 10 : 1; }, "changeState");
     ads.ShowRewardVideo([&](bool ok) { heard += ok ? 10 : 1; }, "playOn");
     EXPECT_EQ(heard, 3);
     EXPECT_FALSE(ads.IsRewardAvailable());
-    EXPECT_FALSE(ads.IsInterstitialAvailabie());
+    EXPECT_FALSE(ads.IsInterstitialAvailable());
 }
 
 TEST(AdsRecord, StartsAtZeroMarkedChangedAndReadsBack) {

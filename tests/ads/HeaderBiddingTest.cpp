@@ -32,7 +32,7 @@ TEST(HeaderBidding, PhoneBannersAreStandardAtTheBottomWhateverThePosition) {
         w.adapter().screen =
             tablet ? ScreenMetrics{1600, 2560, 320} : ScreenMetrics{1080, 2340, 420};
         w.adapter().ResetBannerState();
-        w.ads->SetBannerPosition(core::BannerPosition::TopLeft);
+        w.ads->SetBannerPosition(BannerPosition::TopLeft);
         w.run(0.5f);  // the bid answers, then the banner is loaded with it
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         if (tablet) {

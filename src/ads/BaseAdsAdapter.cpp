@@ -70,8 +70,7 @@ bool BaseAdsAdapter::HasNetwork() const {
 
 engine::Task BaseAdsAdapter::CRAutoRequestThread(AdsType type) {
     const int t = static_cast<int>(type);
-    if (type != AdsType::RewardedVideo)
-        co_await engine::Wait{mConfig->AdsFirstDelayTime + 2.f * t};
+    if (type != AdsType::RewardedVideo) co_await engine::Wait{mConfig->AdsFirstDelayTime + 2.f * t};
     for (;;) {
         if (t < 0 || t >= 3 || !mAdsEnable[t]) co_return;
         bool waited = false;

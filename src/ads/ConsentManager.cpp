@@ -1,11 +1,10 @@
 #include "ads/ConsentManager.h"
 
 #include "core/Hook.h"
+#include "core/IGameEventLog.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "framework/GameConfig.h"
-#include "core/Hook.h"
-#include "core/IGameEventLog.h"
 #include "services/LocalConsentService.h"
 
 namespace AFramework::Ads {
@@ -31,12 +30,12 @@ ConsentManager::ConsentManager(std::shared_ptr<services::IConsentService> servic
     }
     service_ = std::move(service);
     engine::Services::current().get<ConsentSlot>().manager = this;
-    core::provideUnowned<core::IConsent>(this);
+    core::provideUnowned<IConsent>(this);
 }
 
 ConsentManager::~ConsentManager() {
     if (!engine::World::current()) return;
-    core::withdraw<core::IConsent>(this);
+    core::withdraw<IConsent>(this);
     if (auto* slot = engine::Services::current().find<ConsentSlot>(); slot && slot->manager == this)
         slot->manager = nullptr;
 }

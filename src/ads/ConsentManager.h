@@ -14,7 +14,7 @@ class LocalConsentService;
 
 namespace AFramework::Ads {
 
-class ConsentManager : public engine::Node, public core::IConsent {
+class ConsentManager : public engine::Node, public IConsent {
   public:
     /// Use `service`; null: the local consent service set up from the configuration file.
     explicit ConsentManager(std::shared_ptr<services::IConsentService> service = nullptr);

@@ -5,11 +5,11 @@
 #include "ads/AdsManager.h"
 #include "ads/AdsTracking.h"
 #include "analytics/RemoteConfigManager.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "framework/MainThreadDispatcher.h"
-#include "core/Hook.h"
-#include "core/IGameEventLog.h"
 #include "screens/StateManager.h"
 
 namespace AFramework::Ads {

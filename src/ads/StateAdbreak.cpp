@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "ads/AdsManager.h"
-#include "engine/World.h"
-#include "engine/ui/Widgets.h"
 #include "core/Hook.h"
 #include "core/IGameBar.h"
+#include "engine/World.h"
+#include "engine/ui/Widgets.h"
 #include "framework/AudioSystem.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"

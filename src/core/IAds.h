@@ -19,10 +19,14 @@ enum class BannerPosition {
 /// "Banner", "Interstitial", "RewardedVideo".
 inline const char* adsTypeName(AdsType type) {
     switch (type) {
-        case AdsType::Banner: return "Banner";
-        case AdsType::Interstitial: return "Interstitial";
-        case AdsType::RewardedVideo: return "RewardedVideo";
-        case AdsType::NUM: break;
+        case AdsType::Banner:
+            return "Banner";
+        case AdsType::Interstitial:
+            return "Interstitial";
+        case AdsType::RewardedVideo:
+            return "RewardedVideo";
+        case AdsType::NUM:
+            break;
     }
     return "NUM";
 }

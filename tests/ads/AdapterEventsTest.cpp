@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "AdsTestSupport.h"
-#include "engine/Log.h"
 #include "core/Hook.h"
 #include "core/IGameEventLog.h"
+#include "engine/Log.h"
 
 using namespace ads_test;
 using Kind = services::MediationEvent::Kind;

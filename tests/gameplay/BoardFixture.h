@@ -99,6 +99,13 @@ class Board {
         engine::World::Scope s(app_->world());
         GameManager::instance().Die();
     }
+    engine::App& app() { return *app_; }
+    /// What the commands printed so far; cleared.
+    std::string takeOutput() {
+        std::string s = out_.str();
+        out_.str("");
+        return s;
+    }
     nlohmann::json dump() {
         engine::World::Scope s(app_->world());
         return driver_->dump();

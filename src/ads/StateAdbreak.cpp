@@ -17,27 +17,22 @@ namespace {
 constexpr float kBarWidth = 640, kBarHeight = 28;
 }
 
-StateAdbreak::StateAdbreak() : GameState("AdBreak") {
-    part1 = moveablePanel->add<engine::Image>("Part1", engine::Color(0.12f, 0.12f, 0.16f, 0.96f));
-    auto* panel = static_cast<engine::Image*>(part1);
-    panel->cornerRadius = 48;
-    part1->sizeDelta = {820, 420};
-    part1Text = part1->add<engine::Label>("Text", "AD BREAK", 72);
-    part1Text->sizeDelta = {760, 110};
-    part1Text->anchoredPosition = {0, 90};
-    auto* sub = part1->add<engine::Label>("Subtitle", "A word from our sponsor", 40);
-    sub->sizeDelta = {760, 70};
-    sub->anchoredPosition = {0, 0};
-    sub->color.a = 0.75f;
-    bar_ = part1->add<engine::Image>("Bar", engine::Color(1, 1, 1, 0.18f));
-    bar_->sizeDelta = {kBarWidth, kBarHeight};
-    bar_->anchoredPosition = {0, -110};
+StateAdbreak::StateAdbreak() : PopupBase("AdBreak", "AD BREAK", {820, 440}, false) {
+    // The announcement is the card; its title is the text that fades.
+    part1 = card;
+    part1Text = title;
+    subtitle_ =
+        popup_look::AddLabel(*content, "Subtitle", "A word from our sponsor", popup_look::TEXT_PX);
+    subtitle_->place({0.5f, 1}, {0, -40}, {740, 70});
+    bar_ = content->add<engine::Image>("Bar");
+    bar_->place({0.5f, 0}, {0, 60}, {kBarWidth, kBarHeight});
     bar_->cornerRadius = kBarHeight / 2;
-    imgFill = bar_->add<engine::Image>("Fill", engine::Color::hex(0xffd23f));
+    imgFill = bar_->add<engine::Image>("Fill");
     imgFill->anchorMin = imgFill->anchorMax = {0, 0.5f};
     imgFill->pivot = {0, 0.5f};
     imgFill->cornerRadius = kBarHeight / 2;
     setFill(0);
+    UpdateTheme();
 }
 
 void StateAdbreak::setFill(float fill) {
@@ -45,7 +40,13 @@ void StateAdbreak::setFill(float fill) {
     imgFill->sizeDelta = {kBarWidth * fill_, kBarHeight};
 }
 
-void StateAdbreak::UpdateTheme() {}
+void StateAdbreak::UpdateTheme() {
+    PopupBase::UpdateTheme();
+    const PopupPalette p = PopupPalette::Current();
+    subtitle_->color = p.subtext;
+    bar_->color = p.title.withAlpha(0.15f);
+    imgFill->color = p.highlight;
+}
 
 void StateAdbreak::OnEnter(bool isAnim) {
     StateManager* sm = StateManager::instance();
@@ -53,12 +54,11 @@ void StateAdbreak::OnEnter(bool isAnim) {
     if (startTask_) StopCoroutine(startTask_);
     startCount = false;
     startTask_ = StartCoroutine(C_StartCount());
-    part1->anchoredPosition = {0, 0};
     part1Text->color.a = 1;
     setFill(0);
     showAdTimer = 0;
     if (engine::World* w = world()) w->time.timeScale = 0;
-    GameState::OnEnter(isAnim);
+    PopupBase::OnEnter(isAnim);
     AudioSystem::playEffect("AdBreak");
     core::hook<IGameBar>().HidePauseButton();
 }
@@ -86,7 +86,7 @@ void StateAdbreak::onUpdate() {
 }
 
 void StateAdbreak::OnExit(bool isAnim) {
-    GameState::OnExit(isAnim);
+    PopupBase::OnExit(isAnim);
     startCount = false;
     if (startTask_) StopCoroutine(startTask_);
     startTask_ = 0;

@@ -2,11 +2,11 @@
 // The ad break: a short announced interruption during play. The announcement counts down
 // for 0.3 s + 0.9 s of real time, then an interstitial shows; the popup closes when it ends
 // (at once when none can be shown).
-#include "screens/GameState.h"
+#include "screens/PopupLook.h"
 
 namespace AFramework::Ads {
 
-class StateAdbreak : public GameState {
+class StateAdbreak : public PopupBase {
   public:
     static constexpr float START_DELAY = 0.3f;
     static constexpr float COUNTDOWN = 0.9f;
@@ -33,6 +33,7 @@ class StateAdbreak : public GameState {
     void setFill(float fill);
 
     engine::Image* bar_;
+    engine::Label* subtitle_;
     float fill_ = 0;
     uint64_t startTask_ = 0;
 };

@@ -10,7 +10,9 @@
 #include <mutex>
 
 #include "ads/AdsManager.h"
+#include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
+#include "ads/HouseAds.h"
 #include "app/AdsCommands.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -151,6 +153,8 @@ int runGame(const GameOptions& options) {
     buildGame(app, options);
     if (!options.headless) {
         useWindowStandIns(app.world());
+        AFramework::Ads::HouseAds::Install(app.world());
+        AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
             if (key == SDLK_ESCAPE) {
                 // Escape is the back key while a popup is open, and quits from the game.

@@ -90,6 +90,14 @@ void LocalConsentService::show(std::function<void(const std::string&)> dismissed
         });
 }
 
+void LocalConsentService::SetPresenter(IConsentFormPresenter* presenter) {
+    presenter_ = presenter;
+    if (presenter_ && pendingDismiss_)
+        presenter_->ShowConsentForm([self = weak_from_this()](bool yes) {
+            if (auto s = self.lock()) s->Answer(yes);
+        });
+}
+
 bool LocalConsentService::Answer(bool personalised) {
     if (!pendingDismiss_) return false;
     auto dismissed = std::move(pendingDismiss_);

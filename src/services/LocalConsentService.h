@@ -33,7 +33,8 @@ class LocalConsentService : public IConsentService,
 
     void SetRegionRequiresConsent(bool required) { regionRequires_ = required; }
     bool regionRequiresConsent() const { return regionRequires_; }
-    void SetPresenter(IConsentFormPresenter* presenter) { presenter_ = presenter; }
+    /// A form already waiting for an answer is shown on the new presenter.
+    void SetPresenter(IConsentFormPresenter* presenter);
     /// Answer the form on screen; false when none shows.
     bool Answer(bool personalised);
     bool formShowing() const { return static_cast<bool>(pendingDismiss_); }

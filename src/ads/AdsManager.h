@@ -56,8 +56,12 @@ class AdsManager : public engine::Node,
     void SetBannerPosition(BannerPosition position);
     void ShowInterstitial(AdCallback callback, const std::string& reason) override;
     void DelayShowInters(AdCallback callback, const std::string& reason) override;
-    void ShowRewardVideo(AdCallback callback, const std::string& reason) override;
-    bool IsRewardAvailable() override;
+    void ShowRewardVideo(AdCallback callback, const std::string& reason);
+    bool IsRewardAvailable();
+    void ShowRewardedVideo(AdCallback callback, const std::string& reason) override {
+        ShowRewardVideo(std::move(callback), reason);
+    }
+    bool IsRewardedVideoAvailable() override { return IsRewardAvailable(); }
     bool IsInterstitialAvailable() override;
     /// The name the callers of the ad manager know it by.
     bool IsInterstitialAvailabie() { return IsInterstitialAvailable(); }

@@ -20,6 +20,8 @@ struct RemoteConfigManager {
     bool useHeaderBiddingVideo = false;
     std::string skinPrice;
     std::string freeSkinShare;
+    int priceChallengeMode = 3600;
+    std::string customData = "0 0 0";
 
     /// The values of the current world.
     static RemoteConfigManager& instance() {

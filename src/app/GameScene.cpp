@@ -16,6 +16,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "screens/FlowScreens.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -86,6 +87,7 @@ void buildGameScene(World& world) {
 
     // Screens and popups; the game screen carries the board's touch surface.
     StateManager& sm = StateManager::Create(world);
+    AddFlowScreens(sm);
     sm.AddPopup<AFramework::Ads::StateAdbreak>();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };

@@ -52,14 +52,14 @@ class IAds {
         if (done) done(false);
     }
     /// A rewarded video; true only when it earned its reward.
-    virtual void ShowRewardVideo(AdCallback done, const std::string& placement) {
+    virtual void ShowRewardedVideo(AdCallback done, const std::string& placement) {
         (void)placement;
         if (done) done(false);
     }
     /// An interstitial is ready (the screen manager's CanShowInter).
     virtual bool IsInterstitialAvailable() { return false; }
     /// Screens poll it every frame to enable their video buttons.
-    virtual bool IsRewardAvailable() { return false; }
+    virtual bool IsRewardedVideoAvailable() { return false; }
     virtual bool IsRewardShowing() { return false; }
     virtual int GetRewardAdsViewNumber() { return 0; }
 

@@ -56,7 +56,7 @@ TEST(RewardedVideo, AScreenThatPaysOnSuccessPaysOnce) {
     AdsWorld w;
     w.loadFullScreen();
     const int before = GameData::GetDiamond();
-    core::hook<IAds>().ShowRewardVideo(
+    core::hook<IAds>().ShowRewardedVideo(
         [](bool ok) {
             if (ok) GameData::IncreaseDiamond(100);
         },
@@ -205,9 +205,9 @@ TEST(Interstitial, WithoutAnAdManagerEveryCallbackHearsFalse) {
     auto& ads = core::hook<IAds>();
     ads.ShowInterstitial([&](bool ok) { heard += ok ? 10 : 1; }, "gameOver");
     ads.DelayShowInters([&](bool ok) { heard += ok ? 10 : 1; }, "changeState");
-    ads.ShowRewardVideo([&](bool ok) { heard += ok ? 10 : 1; }, "playOn");
+    ads.ShowRewardedVideo([&](bool ok) { heard += ok ? 10 : 1; }, "playOn");
     EXPECT_EQ(heard, 3);
-    EXPECT_FALSE(ads.IsRewardAvailable());
+    EXPECT_FALSE(ads.IsRewardedVideoAvailable());
     EXPECT_FALSE(ads.IsInterstitialAvailable());
 }
 

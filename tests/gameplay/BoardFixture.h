@@ -100,6 +100,7 @@ class Board {
         GameManager::instance().Die();
     }
     engine::App& app() { return *app_; }
+    app::Driver& driver() { return *driver_; }
     /// What the commands printed so far; cleared.
     std::string takeOutput() {
         std::string s = out_.str();

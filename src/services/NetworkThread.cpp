@@ -32,6 +32,8 @@ bool NetworkThread::hasDueLocked() const {
 void NetworkThread::advanceTo(double now) {
     std::unique_lock lock(mutex_);
     now_ = std::max(now_, now);
+    // Most frames nothing is due: do not wake the thread for nothing.
+    if (!hasDueLocked()) return;
     advancing_ = true;
     wake_.notify_all();
     idle_.wait(lock, [&] { return stop_ || (!running_ && !hasDueLocked()); });

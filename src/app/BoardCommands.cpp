@@ -4,6 +4,7 @@
 
 #include "app/Driver.h"
 #include "engine/Camera.h"
+#include "framework/CheckedNumber.h"
 #include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
@@ -27,8 +28,11 @@ std::pair<float, float> columnPoint(int col) {
 }
 
 json numberJson(double v) {
+    // Below 2^53 the whole part prints as an integer; anything else (huge or damaged values)
+    // as the double it is, never through an integer it does not fit.
     if (v == -1) return -1;
-    if (v < 9.007199254740992e15) return static_cast<long long>(v);
+    if (v < 9.007199254740992e15)
+        if (auto whole = AFramework::ToInt64Checked(std::trunc(v))) return *whole;
     return v;
 }
 

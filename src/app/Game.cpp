@@ -16,6 +16,7 @@
 #include "app/AdsCommands.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
+#include "app/DailyCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
@@ -127,6 +128,7 @@ void registerGameCommands(Driver& driver) {
     registerBoardCommands(driver);
     registerClockCommands(driver);
     registerAdsCommands(driver);
+    registerDailyCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

@@ -16,6 +16,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "progression/DailyFeatures.h"
 #include "screens/FlowScreens.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -89,6 +90,7 @@ void buildGameScene(World& world) {
     StateManager& sm = StateManager::Create(world);
     AddFlowScreens(sm);
     sm.AddPopup<AFramework::Ads::StateAdbreak>();
+    daily_features::Install(sm);
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

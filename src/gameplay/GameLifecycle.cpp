@@ -6,6 +6,7 @@
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
+#include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/ILeaderboard.h"
@@ -18,6 +19,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GPoolManager.h"
+#include "framework/JsonRead.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
@@ -79,9 +81,10 @@ void GameManager::LongRestHandler::Update(float dt) {
 nlohmann::ordered_json GameManager::readSavedGame() {
     const std::string text = GameData::GetGameData();
     if (text.empty()) return nlohmann::ordered_json::object();
-    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (parsed.is_object()) return parsed;
-    engine::logLine("saved game: the stored text is damaged; starting a new game");
+    std::string why = "not a JSON object";
+    auto parsed = AFramework::ReadOrderedJson(text, &why);
+    if (parsed && parsed->is_object()) return std::move(*parsed);
+    engine::logLine("saved game: the stored text is damaged (" + why + "); starting a new game");
     return nlohmann::ordered_json::object();
 }
 
@@ -92,6 +95,7 @@ bool GameManager::IsTutorialFinished() {
 }
 
 void GameManager::onStart() {
+    core::hook<IDailyQuests>().Init();
     InitBackground();
     ResetGame(0);
     UpdateTheme();

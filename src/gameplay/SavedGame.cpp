@@ -6,7 +6,9 @@
 #include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/CheckedNumber.h"
 #include "framework/GPoolManager.h"
+#include "framework/JsonRead.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
@@ -29,6 +31,22 @@ double indexOf(double v) {
 double numberOr(const json& j, const char* key, double fallback) {
     auto it = j.find(key);
     return it != j.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+/// A whole-number member; nothing when it is missing or not a whole number in range.
+std::optional<int> intMember(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return std::nullopt;
+    return AFramework::ToIntChecked(it->get<double>());
+}
+
+/// A count of the saved game: 0 when missing, and when damaged, with a log line.
+int countOr0(const json& j, const char* key) {
+    if (auto v = intMember(j, key)) return *v;
+    if (j.contains(key))
+        engine::logLine(std::string("saved game: ") + key +
+                        " is not a whole number in range; read as 0");
+    return 0;
 }
 
 bool boolOr(const json& j, const char* key, bool fallback) {
@@ -119,8 +137,8 @@ double GameManager::GetHighNumberMax() const {
     double best = highestNum;
     for (const std::string& text :
          {GameData::GetGameDataClassic(), GameData::GetGameDataTimeMode()}) {
-        json j = json::parse(text, nullptr, false);
-        if (j.is_object()) best = std::max(best, numberOr(j, "highestNum", 0));
+        auto j = AFramework::ReadOrderedJson(text);
+        if (j && j->is_object()) best = std::max(best, numberOr(*j, "highestNum", 0));
     }
     return best;
 }
@@ -133,11 +151,11 @@ Task GameManager::RestoreGame() {
     gameDuration = static_cast<float>(numberOr(g, "gameDuration", 0));
     score = numberOr(g, "score", 0);
     highestNum = numberOr(g, "highestNum", 0);
-    hammerCount = static_cast<int>(numberOr(g, "hammerCount", 0));
-    spannerCount = static_cast<int>(numberOr(g, "SpannerCount", 0));
+    hammerCount = countOr0(g, "hammerCount");
+    spannerCount = countOr0(g, "SpannerCount");
     if (highestNum >= 2048) canShowAdbreak = true;
     canRevive = boolOr(g, "canRevive", true);
-    reviveCount = static_cast<int>(numberOr(g, "reviveCount", 0));
+    reviveCount = countOr0(g, "reviveCount");
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     if (g.contains("currentNum")) {
         sm.currentNum = numberOr(g, "currentNum", 2);
@@ -154,8 +172,8 @@ Task GameManager::RestoreGame() {
     if (it != g.end() && it->is_array()) {
         for (const json& e : *it) {
             if (!e.is_object()) continue;
-            int col = static_cast<int>(numberOr(e, "col", -1));
-            int row = static_cast<int>(numberOr(e, "row", -1));
+            int col = intMember(e, "col").value_or(-1);
+            int row = intMember(e, "row").value_or(-1);
             if (col < 0 || col >= Constant::MAX_COLLUMN || row < 0 || row >= Constant::MAX_ROW ||
                 blocks[col][row]) {
                 engine::logLine(

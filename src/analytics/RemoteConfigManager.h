@@ -15,6 +15,10 @@ struct RemoteConfigManager {
     float activeFromAFKDuration = 29;
     bool canShowSplashAd = true;
     bool ShowInterBeforeCompliment = false;
+    /// Ask the header-bidding SDK for a price before banner and interstitial loads.
+    bool useHeaderBidding = false;
+    /// With header bidding: bid on the video interstitial slot instead of the static one.
+    bool useHeaderBiddingVideo = false;
     std::string skinPrice;
     std::string freeSkinShare;
     int priceChallengeMode = 3600;

@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "ads/StateAdbreak.h"
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
@@ -77,6 +78,7 @@ void buildGameScene(World& world) {
     // Screens and popups; the game screen carries the board's touch surface.
     StateManager& sm = StateManager::Create(world);
     AddFlowScreens(sm);
+    sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
     sm.AddPopup<Compliment>();
     sm.AddPopup<StateArchivement>();

@@ -181,6 +181,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void UpdateFlagWaitToBeatHighScore();
     void onUpdate() override;
     void onFixedUpdate() override;
+    /// The splash ad has ended: the game runs again unless a popup is open.
+    void AfterShowSplashAd();
     void onApplicationPause(bool paused) override;
 
     // --- saved game ---

@@ -42,6 +42,7 @@ class ScreenRequests : public IPopupRequests {
     void ResetRatingTime() override { sm_.ResetRatingTime(); }
     bool CanShowInter() override { return sm_.CanShowInter(); }
     bool CanShowAdBreak() override { return sm_.CanShowAdBreak(); }
+    float DurationFromAdBreak() override { return sm_.DurationFromAdBreak(); }
     bool IsInGame() override { return sm_.isInGame; }
     bool CanShowContinue() override {
         auto* c = dynamic_cast<StateContinue*>(sm_.FindPopup("Continue"));

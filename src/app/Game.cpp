@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
@@ -71,6 +72,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     AudioSystem::Init();
+    if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }

@@ -89,7 +89,7 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
 }
 
 void registerGameCommands(Driver& driver) {
-    for (const char* name : {"setting", "unset", "get"}) {
+    for (const char* name : {"setting", "unset", "get", "track"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
             std::vector<std::string> words{name};
             words.insert(words.end(), args.begin(), args.end());

@@ -218,21 +218,42 @@ std::vector<fs::path> EventSink::sealedBatches() const {
     return out;
 }
 
+void EventSink::appendQueued(const std::string& text, size_t lines) {
+    if (text.empty()) return;
+    if (openFd_ < 0) {
+        openFd_ = openAppend(options_.queueFolder / kOpenFile);
+        openedAtMillis_ = steadyMillis();
+    }
+    if (openFd_ >= 0 && writeAll(openFd_, text)) {
+        openLines_ += lines;
+        queued_ += lines;
+    } else {
+        dropped_ += lines;
+    }
+    if (openLines_ >= options_.batchSize) seal();
+}
+
 void EventSink::writeBatch(std::vector<EventRecord>& batch) {
     std::string logText, queueText;
-    size_t queuedNow = 0, droppedNow = 0;
+    size_t queuedNow = 0;
     for (const auto& r : batch) {
         std::string l = line(r);
-        if (queueOn_) {
-            if (queued_.load() + queuedNow < options_.queueLimit) {
-                queueText += l;
-                ++queuedNow;
-            } else {
-                ++droppedNow;
-            }
-        }
         logText += l;
+        if (!queueOn_) continue;
+        if (queued_.load() + queuedNow >= options_.queueLimit) {
+            ++dropped_;
+            continue;
+        }
+        queueText += l;
+        // A batch never holds more than its size.
+        if (openLines_ + ++queuedNow >= options_.batchSize) {
+            appendQueued(queueText, queuedNow);
+            queueText.clear();
+            queuedNow = 0;
+        }
     }
+    // The queue before the log: an event seen in the log is safe for the collector too.
+    appendQueued(queueText, queuedNow);
     if (logFd_ >= 0 && !logText.empty()) {
         if (logBytes_ + logText.size() > options_.maxLogBytes && logBytes_ > 0) {
             // Keep one earlier log; the queue, not the log, is what the collector needs.
@@ -249,20 +270,6 @@ void EventSink::writeBatch(std::vector<EventRecord>& batch) {
             written_ += batch.size();
         }
     }
-    if (!queueText.empty()) {
-        if (openFd_ < 0) {
-            openFd_ = openAppend(options_.queueFolder / kOpenFile);
-            openedAtMillis_ = steadyMillis();
-        }
-        if (openFd_ >= 0 && writeAll(openFd_, queueText)) {
-            openLines_ += queuedNow;
-            queued_ += queuedNow;
-        } else {
-            droppedNow += queuedNow;
-        }
-    }
-    if (droppedNow) dropped_ += droppedNow;
-    if (openLines_ >= options_.batchSize) seal();
 }
 
 void EventSink::seal() {
@@ -390,8 +397,9 @@ void EventSink::senderLoop() {
             platform::HttpResponse r = client_->send(req, &stopSender_);
             if (stopSender_) return;  // sent again next run; the ids keep it once
             done = r.ok();
-            refused = r.error.empty() && r.status >= 400 && r.status < 500 && r.status != 408 &&
-                      r.status != 429;
+            // Only a batch the collector calls malformed is given up; anything else (a wrong
+            // key, a missing page) may be mended on its side, so the batch waits for that.
+            refused = r.error.empty() && (r.status == 400 || r.status == 413 || r.status == 422);
             if (!done && !refused) {
                 ++attempts;
                 int64_t wait = options_.retryBaseMillis;

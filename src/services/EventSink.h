@@ -14,9 +14,9 @@
 //   {"dropped": D, "events": [EVENT, ...]}
 // where every EVENT is one line of the log ({"id", "name", "params", "time", "session",
 // "device", "version"}), "id" is unique per event across runs and installs, and D is the
-// number of events this install dropped so far because its queue was full. Any 2xx answer
-// accepts the batch; 408, 429, 5xx and network failures are retried with back-off; any
-// other answer refuses the batch for good, and its events count as dropped.
+// number of events this install dropped so far (its queue was full, or a batch was refused).
+// Any 2xx answer accepts the batch; 400, 413 and 422 refuse it for good (its events count as
+// dropped); every other answer and every network failure is retried with back-off.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -98,6 +98,7 @@ class EventSink {
     void senderLoop();
     void recover();
     void writeBatch(std::vector<EventRecord>& batch);
+    void appendQueued(const std::string& text, size_t lines);
     void seal();
     void keepDropped();
     void wakeSender();

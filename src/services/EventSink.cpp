@@ -120,6 +120,10 @@ void EventSink::push(EventRecord record) {
     bool first;
     {
         std::lock_guard lock(mutex_);
+        if (pending_.size() >= kMaxPending) {  // the writer is stuck: count, do not grow
+            ++dropped_;
+            return;
+        }
         first = pending_.empty();
         pending_.push_back(std::move(record));
         ++pushed_;

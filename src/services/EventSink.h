@@ -91,6 +91,8 @@ class EventSink {
     bool waitWritten(int timeoutMillis) const;
 
     static constexpr const char* kOpenFile = "open.jsonl";
+    /// Events handed over but not yet written, at most; more are dropped and counted.
+    static constexpr size_t kMaxPending = 100000;
     static constexpr const char* kDroppedFile = "dropped";
 
   private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analytics/TrackingManager.h"
+#include "core/Hook.h"
 #include "engine/Services.h"
 
 namespace AFramework::Analytics {
@@ -77,6 +78,20 @@ void GameEventLog::LogUseDrag() {
     if (flags().isLogedDrag) return;
     flags().isLogedDrag = true;
     TrackingManager::TrackEvent("user_drag");
+}
+
+void GameEventLogHook::LogGameEvent(const std::string& name) {
+    if (name == "tap")
+        GameEventLog::LogUseTap();
+    else if (name == "drag")
+        GameEventLog::LogUseDrag();
+}
+
+void ProvideGameEventLog() {
+    // The flag belongs to the world, not to whoever provides the log.
+    const bool flag = core::hook<IGameEventLog>().sessionFlag;
+    core::provide<IGameEventLog>(std::make_shared<GameEventLogHook>());
+    core::hook<IGameEventLog>().sessionFlag = flag;
 }
 
 }  // namespace AFramework::Analytics

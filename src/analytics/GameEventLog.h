@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/IGameEventLog.h"
+
 namespace AFramework::Analytics {
 
 class GameEventLog {
@@ -34,6 +36,22 @@ class GameEventLog {
     static void LogFinishAdbreak() {}
     static void LogCanShowSplashAd() {}
 };
+
+/// What the board, the screens and the profile store report, turned into these events.
+class GameEventLogHook : public IGameEventLog {
+  public:
+    void LogGameEvent(const std::string& name) override;
+    void LogNewGame(const std::string& skinId, bool isTimeMode) override {
+        GameEventLog::LogNewGame(skinId, isTimeMode);
+    }
+    void LogGameDuration(float seconds) override { GameEventLog::LogGameDuration(seconds); }
+    void OnSkinUnlocked(int count) override { GameEventLog::LogUnlockSkin(count); }
+    void OnSession(int count) override { GameEventLog::LogSession(count); }
+    void OnVideoSpin(int count) override { GameEventLog::LogCompletedSpinWithVideo(count); }
+};
+
+/// Make the game event log the current world's provider of IGameEventLog.
+void ProvideGameEventLog();
 
 }  // namespace AFramework::Analytics
 

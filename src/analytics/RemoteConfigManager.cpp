@@ -7,6 +7,7 @@
 
 #include "analytics/ServicesInstance.h"
 #include "core/Hook.h"
+#include "core/ISkinPrices.h"
 #include "engine/Log.h"
 #include "services/LimitedJson.h"
 
@@ -74,7 +75,7 @@ const char* RemoteConfigManager::DefaultOptionContinue() {
 }
 
 void RemoteConfigManager::UpdatePara() {
-    core::hook<ISkinPriceReader>().UpdatePrice();
+    core::hook<ISkinPrices>().UpdatePrice();
 }
 
 RemoteConfigLoader::RemoteConfigLoader(std::shared_ptr<services::IRemoteConfigService> service)
@@ -133,6 +134,8 @@ void RemoteConfigLoader::Fetch() {
             auto& values = RemoteConfigManager::instance();
             ReadValues(*service_, values);
             values.isFinish = true;
+            // Until a start-up scene waits for the fetch, the game scene is already running.
+            RemoteConfigManager::UpdatePara();
         });
     });
 }

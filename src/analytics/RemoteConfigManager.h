@@ -48,12 +48,6 @@ struct RemoteConfigManager {
     static void UpdatePara();
 };
 
-/// Something that re-reads the skin prices when the remote values change.
-struct ISkinPriceReader {
-    virtual ~ISkinPriceReader() = default;
-    virtual void UpdatePrice() {}
-};
-
 /// The start-up scene's component that runs the one fetch of a run.
 class RemoteConfigLoader : public engine::Node {
   public:

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 
+#include "analytics/GameEventLog.h"
 #include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -76,6 +77,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
     AudioSystem::Init();
     AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
     AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
+    AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up

@@ -354,24 +354,20 @@ void EventSink::senderLoop() {
     int64_t retryAt = 0;
     for (;;) {
         {
+            // Woken by a seal; otherwise the folder is looked at twice a second.
             std::unique_lock lock(sendMutex_);
             auto ready = [&] {
                 return stopSender_.load() ||
                        (recovered_.load() && sealed_.load() > 0 && steadyMillis() >= retryAt);
             };
-            if (retryAt > steadyMillis())
-                sendWake_.wait_for(lock, std::chrono::milliseconds(retryAt - steadyMillis()),
-                                   ready);
-            else
-                sendWake_.wait_for(lock, std::chrono::milliseconds(500), ready);
+            const int64_t wait = retryAt > steadyMillis() ? retryAt - steadyMillis() : 500;
+            sendWake_.wait_for(lock, std::chrono::milliseconds(wait), ready);
             if (stopSender_) return;
-            if (!ready()) continue;
+            if (!recovered_.load() || steadyMillis() < retryAt) continue;
         }
         auto batches = sealedBatches();
-        if (batches.empty()) {
-            sealed_ = 0;
-            continue;
-        }
+        sealed_ = batches.size();
+        if (batches.empty()) continue;
         const fs::path file = batches.front();
         const std::string text = readAll(file);
         const size_t lines = countLines(text);

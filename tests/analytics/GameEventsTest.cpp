@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "analytics/AnonymousSignIn.h"
 #include "analytics/RemoteConfigManager.h"
 #include "gameplay/BoardFixture.h"
 #include "services/RemoteConfigService.h"
@@ -54,6 +55,24 @@ TEST(GameEvents, KeptRemotePricesReachTheSkins) {
     for (const auto& skin : SkinManager::instance().skinProperties)
         prices[skin.ID] = skin.dimondToUnlock;
     EXPECT_EQ(prices["Dark"], 7);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(GameEvents, TheAnonymousAccountIsKeptPerInstallation) {
+    const auto dir = testing_support::makeTempFolder();
+    std::string first, second;
+    {
+        Board b(7, true, dir.string());
+        engine::World::Scope s(b.app().world());
+        first = AnonymousSignIn::userID();
+    }
+    {
+        Board b(8, true, dir.string());
+        engine::World::Scope s(b.app().world());
+        second = AnonymousSignIn::userID();
+    }
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(first, second);
     std::filesystem::remove_all(dir);
 }
 

@@ -4,10 +4,12 @@
 
 #include "analytics/Backends.h"
 #include "analytics/GameEventLog.h"
+#include "analytics/ServicesInstance.h"
 #include "analytics/TrackingManager.h"
 #include "engine/World.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
+#include "services/AnalyticsPlatform.h"
 
 namespace {
 
@@ -256,6 +258,53 @@ TEST_F(Tracking, GameMilestones) {
         EXPECT_EQ(all->names(), c.toAll);
         EXPECT_EQ(limited->names(), c.toLimited);
     }
+}
+
+/// A platform whose dependency check fails until told otherwise.
+class FlakyPlatform : public services::IAnalyticsPlatform {
+  public:
+    bool available = false;
+    int checks = 0;
+    std::vector<std::string> logged;
+    void CheckAndFixDependenciesAsync(std::function<void(bool, std::string)> done) override {
+        ++checks;
+        engine::World::require().mainQueue->post(
+            [this, done] { done(available, available ? "Available" : "UnavailableMissing"); });
+    }
+    void SetUserId(const std::string&) override {}
+    void SetAnalyticsCollectionEnabled(bool) override {}
+    void LogEvent(const std::string& name, services::EventParams) override {
+        logged.push_back(name);
+    }
+    void SignInAnonymouslyAsync(std::function<void(bool, std::string)>) override {}
+};
+
+TEST(ServicesInstance, AFailedStartKeepsItsCallbacksForTheNext) {
+    engine::World world;
+    engine::World::Scope scope(world);
+    using AFramework::Analytics::ServicesInstance;
+    auto platform = std::make_shared<FlakyPlatform>();
+    ServicesInstance::UsePlatform(platform);
+    int ran = 0;
+    ServicesInstance::ChecAndTryInit([&ran] { ++ran; });
+    ServicesInstance::ChecAndTryInit([&ran] { ++ran; });  // joins the start under way
+    EXPECT_EQ(platform->checks, 1);
+    world.step(1.f / 60);
+    EXPECT_FALSE(ServicesInstance::HasInstance());
+    EXPECT_EQ(ran, 0);
+
+    // Events before the start are dropped by the general backend.
+    AFramework::Analytics::AnalyticsBackend backend;
+    backend.TrackEvent("early");
+    platform->available = true;
+    ServicesInstance::ChecAndTryInit([&ran] { ++ran; });
+    world.step(1.f / 60);
+    EXPECT_TRUE(ServicesInstance::HasInstance());
+    EXPECT_EQ(ran, 3);
+    ServicesInstance::ChecAndTryInit([&ran] { ++ran; });
+    EXPECT_EQ(ran, 4) << "at once once started";
+    backend.TrackEvent("late");
+    EXPECT_EQ(platform->logged, std::vector<std::string>{"late"});
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ void AnalyticsBackend::Init(const std::vector<std::string>&) {
         p->SetAnalyticsCollectionEnabled(true);
         p->LogEvent(p->LoginEventName(), {});
         InitSuccess = true;
+        for (auto& [name, params] : early_) p->LogEvent(name, std::move(params));
+        early_.clear();
     });
 }
 
@@ -68,8 +70,11 @@ services::EventParams AnalyticsBackend::Convert(const Parameters& parameters) {
 
 void AnalyticsBackend::Track(const std::string& eventName, const Parameters& parameters) {
     services::IAnalyticsPlatform* p = ServicesInstance::sInstance();
-    if (!p) return;
-    p->LogEvent(eventName, Convert(parameters));
+    if (p && InitSuccess) {
+        p->LogEvent(eventName, Convert(parameters));
+    } else if (early_.size() < kEarlyMax) {
+        early_.emplace_back(eventName, Convert(parameters));
+    }
 }
 
 void AnalyticsBackend::TrackEvent(const std::string& eventName) {

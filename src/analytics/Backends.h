@@ -23,8 +23,10 @@ class AnalyticsBackend : public IAnalytic {
     void TrackEvent(const std::string& eventName) override;
     void TrackEvent(const std::string& eventName, const Parameters& parameters) override;
     void ApplicationOnPause(bool) override {}
-    /// Send now; dropped while the platform has not started.
+    /// Send now, or once the platform has started (the first few events of a run come before
+    /// its start; at most `kEarlyMax` wait, later ones are dropped).
     void Track(const std::string& eventName, const Parameters& parameters);
+    static constexpr size_t kEarlyMax = 256;
 
     /// Texts stay texts, floats and doubles become decimal numbers, integers whole numbers,
     /// and anything else its text.
@@ -32,6 +34,7 @@ class AnalyticsBackend : public IAnalytic {
 
   private:
     std::shared_ptr<bool> alive_;
+    std::vector<std::pair<std::string, services::EventParams>> early_;
 };
 
 /// The social network's app events: it only announces the app (at start and on resume).

@@ -7,9 +7,11 @@
 #include "analytics/ServicesInstance.h"
 #include "analytics/TrackingManager.h"
 #include "engine/World.h"
+#include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "services/AnalyticsPlatform.h"
+#include "support/TempWorld.h"
 
 namespace {
 
@@ -39,11 +41,14 @@ class Recorder : public IAnalytic {
 class Tracking : public ::testing::Test {
   protected:
     void SetUp() override {
+        platform::DataFolder::set(folder);
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
         tm = world.persistentRoot().add<TrackingManager>();
         tm->Analytics = {all};
         tm->LimitedAnalytics = {limited};
     }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    const std::filesystem::path folder = testing_support::makeTempFolder();
     engine::World world;
     engine::World::Scope scope{world};
     TrackingManager* tm = nullptr;
@@ -280,8 +285,10 @@ class FlakyPlatform : public services::IAnalyticsPlatform {
 };
 
 TEST(ServicesInstance, AFailedStartKeepsItsCallbacksForTheNext) {
+    const auto folder = testing_support::makeTempFolder();
     engine::World world;
     engine::World::Scope scope(world);
+    platform::DataFolder::set(folder);  // the backend reads the device id from there
     using AFramework::Analytics::ServicesInstance;
     auto platform = std::make_shared<FlakyPlatform>();
     ServicesInstance::UsePlatform(platform);
@@ -293,8 +300,9 @@ TEST(ServicesInstance, AFailedStartKeepsItsCallbacksForTheNext) {
     EXPECT_FALSE(ServicesInstance::HasInstance());
     EXPECT_EQ(ran, 0);
 
-    // Events before the start are dropped by the general backend.
+    // Events before the start wait for it in the general backend.
     AFramework::Analytics::AnalyticsBackend backend;
+    backend.Init({});
     backend.TrackEvent("early");
     platform->available = true;
     ServicesInstance::ChecAndTryInit([&ran] { ++ran; });
@@ -304,7 +312,8 @@ TEST(ServicesInstance, AFailedStartKeepsItsCallbacksForTheNext) {
     ServicesInstance::ChecAndTryInit([&ran] { ++ran; });
     EXPECT_EQ(ran, 4) << "at once once started";
     backend.TrackEvent("late");
-    EXPECT_EQ(platform->logged, std::vector<std::string>{"late"});
+    EXPECT_EQ(platform->logged, (std::vector<std::string>{"login", "early", "late"}));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "core/Hook.h"
 #include "core/ISkinPrices.h"
 #include "engine/Log.h"
-#include "services/LimitedJson.h"
+#include "framework/JsonRead.h"
 
 namespace {
 
@@ -56,8 +56,10 @@ void readText(const services::IRemoteConfigService& s, const std::string& key, s
     if (v->size() > kMaxText) return keep(key, "is too long");
     // The readers parse these themselves, but a value that is no object at all would only
     // leave them guessing.
-    if (jsonObject && !services::parseLimitedJson(*v, kMaxText, 8).is_object())
-        return keep(key, "is not a JSON object");
+    if (jsonObject) {
+        auto doc = AFramework::ReadJson(*v, nullptr, {16, kMaxText});
+        if (!doc || !doc->is_object()) return keep(key, "is not a JSON object");
+    }
     field = std::move(*v);
 }
 

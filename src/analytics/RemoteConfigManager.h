@@ -1,7 +1,8 @@
 #pragma once
 // Remotely tunable values with their built-in defaults. Readers read them at the moment of use,
 // so a reader that runs before the fetch sees the default. `RemoteConfigLoader`, placed in the
-// start-up scene, fetches them once per run.
+// start-up scene, fetches them once per run. Fetched documents and JSON values (skinPrice) are
+// outside texts: they are read through AFramework::ReadJson, within its limits.
 #include <memory>
 #include <string>
 

@@ -7,12 +7,23 @@
 #include "engine/MainThreadQueue.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "services/LimitedJson.h"
+#include "framework/JsonRead.h"
 
 namespace services {
 
 namespace {
-constexpr int kMaxDepth = 16;
+constexpr size_t kMaxDepth = 16;
+
+/// The document in `text` when it is a JSON object within the limits; `why` says otherwise.
+std::optional<nlohmann::json> readDocument(const std::string& text, size_t maxBytes,
+                                           std::string& why) {
+    auto doc = AFramework::ReadJson(text, &why, {kMaxDepth, maxBytes});
+    if (doc && !doc->is_object()) {
+        why = "not a JSON object";
+        return std::nullopt;
+    }
+    return doc;
+}
 
 nlohmann::json toJson(const RemoteValue& v) {
     return std::visit([](const auto& x) { return nlohmann::json(x); }, v);
@@ -27,10 +38,10 @@ LocalRemoteConfigService::LocalRemoteConfigService(RemoteConfigOptions options,
     std::error_code ec;
     if (!std::filesystem::exists(options_.activeFile, ec)) return;
     auto text = platform::readSmallFile(options_.activeFile, options_.maxBytes);
-    nlohmann::json doc = text ? parseLimitedJson(*text, options_.maxBytes, kMaxDepth)
-                              : nlohmann::json(nlohmann::json::value_t::discarded);
-    if (doc.is_object())
-        active_ = std::move(doc);
+    std::string why;
+    auto doc = text ? readDocument(*text, options_.maxBytes, why) : std::nullopt;
+    if (doc)
+        active_ = std::move(*doc);
     else
         engine::logLine("Remote config: the values kept from an earlier run are unreadable");
 }
@@ -77,13 +88,14 @@ void LocalRemoteConfigService::FetchAsync(int64_t cacheExpirySeconds,
                     done(r.error == "cancelled" ? FetchStatus::Cancelled : FetchStatus::Failure);
                 return;
             }
-            nlohmann::json doc = parseLimitedJson(r.body, options_.maxBytes, kMaxDepth);
-            if (!doc.is_object()) {
-                engine::logLine("Remote config: the answer is not a JSON object");
+            std::string why;
+            auto doc = readDocument(r.body, options_.maxBytes, why);
+            if (!doc) {
+                engine::logLine("Remote config: the answer is unusable (" + why + ")");
                 if (done) done(FetchStatus::Failure);
                 return;
             }
-            fetched_ = std::move(doc);
+            fetched_ = std::move(*doc);
             fetchedAtMillis_ = platform::clock().nowUnixMillis();
             if (done) done(FetchStatus::Success);
         });

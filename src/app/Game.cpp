@@ -14,6 +14,8 @@
 #include "ads/ConsentManager.h"
 #include "ads/HouseAds.h"
 #include "app/AdsCommands.h"
+#include "analytics/GameEventLog.h"
+#include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
 #include "app/DailyCommands.h"
@@ -89,6 +91,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
     ads.Init();
     ads.RegisterSaveData();
     AFramework::SaveGameManager::Instance().Load(true, true);
+    AFramework::Analytics::ProvideGameEventLog();
+    if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -105,7 +109,7 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
 }
 
 void registerGameCommands(Driver& driver) {
-    for (const char* name : {"setting", "unset", "get"}) {
+    for (const char* name : {"setting", "unset", "get", "track"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
             std::vector<std::string> words{name};
             words.insert(words.end(), args.begin(), args.end());

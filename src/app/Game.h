@@ -25,6 +25,11 @@ struct GameOptions {
     bool memorySettings = false;
     /// The configuration file (account values, stand-ins' settings); empty: the shipped one.
     std::string configFile;
+    /// Replaces the configuration file's remote configuration address for this run.
+    std::string remoteConfig;
+    /// Start the analytics and remote configuration services (files in the data folder, their
+    /// worker threads); off for throwaway worlds.
+    bool services = true;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

@@ -1,11 +1,13 @@
 #include "app/GameScene.h"
 
 #include "ads/StateAdbreak.h"
+#include "analytics/RemoteConfigManager.h"
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
 #include "core/IGameScreen.h"
 #include "core/IPopupRequests.h"
+#include "core/ISkinPrices.h"
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
 #include "effects/Compliment.h"
@@ -41,6 +43,13 @@ class ProfileSkinHooks : public SkinHooks {
     void OnThemeChanged() override {
         if (StateManager* s = StateManager::instance()) s->UpdateTheme();
     }
+    std::string SkinPrice() override { return RemoteConfigManager::instance().skinPrice; }
+    std::string FreeSkinShare() override { return RemoteConfigManager::instance().freeSkinShare; }
+};
+
+class SkinPrices : public ISkinPrices {
+  public:
+    void UpdatePrice() override { SkinManager::instance().UpdatePrice(); }
 };
 
 // Until the game screen's prompt exists, a tap on the board starts play in the window.
@@ -56,6 +65,7 @@ void buildGameScene(World& world) {
     GameData::OnCreate();
     // The skins read and write the profile; hooks first, then the manager.
     core::provide<SkinHooks>(std::make_shared<ProfileSkinHooks>());
+    core::provide<ISkinPrices>(std::make_shared<SkinPrices>());
     core::provide<IBoardEffects>(std::make_shared<BoardEffects>());
     SkinManager::instance();
     Node& root = world.root();

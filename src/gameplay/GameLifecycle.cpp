@@ -95,6 +95,7 @@ bool GameManager::IsTutorialFinished() {
 }
 
 void GameManager::onStart() {
+    RemoteConfigManager::UpdatePara();
     core::hook<IDailyQuests>().Init();
     InitBackground();
     ResetGame(0);
@@ -115,7 +116,8 @@ void GameManager::onStart() {
 void GameManager::beginGame() {
     isStarted = true;
     SetState(State::TouchToPlay);
-    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
+                                           gameMode == Gamemode::Time);
     gameDuration = 0;
     UpdatePreviewBlock();
     notBlock->Hide();
@@ -207,7 +209,8 @@ void GameManager::Restart(double startHighest, double startScore) {
     waitToBeatHighScore = GameData::GetHighScore() > score;
     alertSignController->UpdateState(CheckAlert());
     SetState(State::TouchToPlay);
-    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
+                                           gameMode == Gamemode::Time);
     gameDuration = 0;
     if (startHighest != 0) {
         highestNum = startHighest;

@@ -12,17 +12,18 @@
 #include "app/BoardCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
+#include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "data/GameData.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
-#include "screens/AudioSystem.h"
-#include "screens/FPSDisplay.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateManager.h"
 
@@ -71,6 +72,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     AudioSystem::Init();
+    AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
+    AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }

@@ -1,8 +1,8 @@
 #include "screens/PopupLook.h"
 
 #include "engine/ui/IconFont.h"
-#include "progression/SkinManager.h"
-#include "screens/AudioSystem.h"
+#include "skins/SkinManager.h"
+#include "framework/AudioSystem.h"
 #include "screens/StateManager.h"
 
 using namespace engine;

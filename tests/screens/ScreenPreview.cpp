@@ -13,7 +13,7 @@
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/IconFont.h"
-#include "progression/SkinManager.h"
+#include "skins/SkinManager.h"
 #include "screens/PopupLook.h"
 #include "screens/StateManager.h"
 

@@ -1,4 +1,4 @@
-#include "screens/FPSDisplay.h"
+#include "app/FPSDisplay.h"
 
 #include <cstdio>
 

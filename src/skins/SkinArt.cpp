@@ -1,4 +1,4 @@
-#include "progression/SkinArt.h"
+#include "skins/SkinArt.h"
 
 #include <cmath>
 

@@ -1,23 +1,17 @@
-#include "progression/SkinManager.h"
+#include "skins/SkinManager.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "core/Hook.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "engine/World.h"
-#include "progression/SkinArt.h"
-#include "progression/Skins.h"
+#include "skins/SkinArt.h"
+#include "skins/Skins.h"
 
 namespace {
-
-// What the game knows about the player's skins before the profile store is wired in.
-struct LocalSkinProfile {
-    std::string current = "Default";
-    std::set<std::string> unlocked{"Default"};
-    std::set<std::string> fresh;
-};
 
 int floorMod(int a, int n) {
     return ((a % n) + n) % n;
@@ -33,22 +27,6 @@ int decimalExponent(double v) {
 }
 
 }  // namespace
-
-SkinHooks::SkinHooks() {
-    auto profile = std::make_shared<LocalSkinProfile>();
-    getStoredSkin = [profile] { return profile->current; };
-    storeSkin = [profile](const std::string& id) { profile->current = id; };
-    isNewUnlock = [profile](const std::string& id) { return profile->fresh.count(id) > 0; };
-    isUnlocked = [profile](const std::string& id) { return profile->unlocked.count(id) > 0; };
-    unlock = [profile](const std::string& id) {
-        profile->unlocked.insert(id);
-        profile->fresh.insert(id);
-    };
-    onThemeChanged = [] {};
-    onCreated = [] {};
-    skinPrice = [] { return std::string(DefaultSkinPrice()); };
-    freeSkinShare = [] { return std::string(); };
-}
 
 const char* SkinHooks::DefaultSkinPrice() {
     return R"({"Default":-1,"SeaGreen":300,"BluePink":300,"Coral":300,"Colorful":300,)"
@@ -77,8 +55,8 @@ SkinManager::SkinManager()
       blockTransparentM(authored().millions),
       blockTransparentB(authored().billions) {
     SkinHooks& h = hooks();
-    currentSkin = h.getStoredSkin ? h.getStoredSkin() : std::string();
-    if (h.onCreated) h.onCreated();
+    currentSkin = h.GetStoredSkin();
+    h.OnCreated();
 }
 
 SkinManager& SkinManager::instance() {
@@ -86,7 +64,7 @@ SkinManager& SkinManager::instance() {
 }
 
 SkinHooks& SkinManager::hooks() {
-    return engine::Services::current().get<SkinHooks>();
+    return core::hook<SkinHooks>();
 }
 
 const SkinProperty& SkinManager::CurrentSkinProperty() const {
@@ -109,10 +87,10 @@ const SkinProperty* SkinManager::GetSkinByID(const std::string& id) const {
 void SkinManager::UpdateCurrentSkin(const std::string& id) {
     currentSkin = id;
     SkinHooks& h = hooks();
-    if (h.storeSkin) h.storeSkin(id);
+    h.StoreSkin(id);
     if (engine::World* w = engine::World::current())
         w->camera.background = CurrentSkinProperty().bgColor;
-    if (h.onThemeChanged) h.onThemeChanged();
+    h.OnThemeChanged();
 }
 
 const BlockColor& SkinManager::blockAt(int index) const {
@@ -157,8 +135,7 @@ std::shared_ptr<const engine::Mesh> SkinManager::GetTransparentSpriteByValue(dou
 }
 
 void SkinManager::UpdatePrice() {
-    SkinHooks& h = hooks();
-    std::string text = h.skinPrice ? h.skinPrice() : std::string();
+    std::string text = hooks().SkinPrice();
     if (text.empty()) {
         for (SkinProperty& s : skinProperties) s.dimondToUnlock = 1000;
         return;
@@ -188,21 +165,20 @@ void SkinManager::UpdatePrice() {
 
 int SkinManager::GetIndexToSnap() const {
     SkinHooks& h = hooks();
-    if (h.isNewUnlock)
-        for (size_t i = 0; i < skinProperties.size(); ++i)
-            if (h.isNewUnlock(skinProperties[i].ID)) return static_cast<int>(i);
+    for (size_t i = 0; i < skinProperties.size(); ++i)
+        if (h.IsNewUnlock(skinProperties[i].ID)) return static_cast<int>(i);
     return CurrentSkinIndex();
 }
 
 bool SkinManager::MeetConditionToActiveFreeSkinShare() const {
     SkinHooks& h = hooks();
-    std::string id = h.freeSkinShare ? h.freeSkinShare() : std::string();
+    std::string id = h.FreeSkinShare();
     if (!GetSkinByID(id)) return false;
-    return !(h.isUnlocked && h.isUnlocked(id));
+    return !h.IsUnlocked(id);
 }
 
 void SkinManager::UnlockFreeSkinShare() {
     if (!MeetConditionToActiveFreeSkinShare()) return;
     SkinHooks& h = hooks();
-    if (h.unlock) h.unlock(h.freeSkinShare());
+    h.Unlock(h.FreeSkinShare());
 }

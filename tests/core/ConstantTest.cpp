@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gameplay/Constant.h"
+#include "core/Constant.h"
 
 // The numbers are saved and the names appear in the automation dump, so both are fixed.
 TEST(State, NumbersAndNames) {

@@ -7,12 +7,12 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/ui/Widgets.h"
+#include "framework/AudioSystem.h"
+#include "framework/Despawner.h"
+#include "framework/GPoolManager.h"
 #include "platform/Haptics.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
-#include "screens/AudioSystem.h"
-#include "screens/Despawner.h"
-#include "screens/GPoolManager.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ TEST_F(PoolWorld, MuteStopsNewSoundsAndPlayingOnesFinish) {
     EXPECT_EQ(world_.soundsPlayed, std::vector<std::string>{"Shoot"});
     frames(1);
     ASSERT_EQ(AudioSystem::instance().sfxs.size(), 1u);
-    platform::settings().setInt("mute", 1);
+    AudioSystem::instance().isMute = [] { return true; };  // the player's setting
     AudioSystem::playEffect("Put");
     EXPECT_EQ(world_.soundsPlayed.size(), 1u);
     EXPECT_EQ(AudioSystem::instance().sfxs.size(), 1u);  // still playing

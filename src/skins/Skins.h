@@ -3,7 +3,7 @@
 // fallback skin.
 #include <vector>
 
-#include "progression/SkinProperty.h"
+#include "skins/SkinProperty.h"
 
 /// Every skin of the game with its built-in price; the picture skins carry their pictures.
 std::vector<SkinProperty> AuthoredSkins();

@@ -1,4 +1,4 @@
-#include "gameplay/BlockArt.h"
+#include "skins/BlockArt.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "gameplay/BoardTheme.h"
+#include "skins/BoardTheme.h"
 
-#include "progression/SkinManager.h"
+#include "skins/SkinManager.h"
 
 namespace board_theme {
 

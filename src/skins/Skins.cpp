@@ -1,8 +1,8 @@
-#include "progression/Skins.h"
+#include "skins/Skins.h"
 
 #include <cstdint>
 
-#include "progression/SkinArt.h"
+#include "skins/SkinArt.h"
 
 using engine::Color;
 

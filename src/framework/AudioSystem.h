@@ -1,6 +1,7 @@
 #pragma once
 // Named sound effects. Each sound is a short-lived scene object under "sfx" that plays its clip
 // once and goes away after twice the clip's length of game time.
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,11 @@ class AudioSystem {
 
     /// The audio system of the current world (made on first use).
     static AudioSystem& instance();
+
+    /// The player's sound and vibration settings, as the profile store answers them (the
+    /// game plugs them in; until then sound plays and haptics tap).
+    std::function<bool()> isMute = [] { return false; };
+    std::function<bool()> isVibrate = [] { return true; };
 
     std::unordered_map<std::string, const engine::AudioClip*> allMusic;
     engine::Node* sfxGo = nullptr;

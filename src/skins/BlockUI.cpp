@@ -1,10 +1,10 @@
-#include "progression/BlockUI.h"
+#include "skins/BlockUI.h"
 
+#include "core/Constant.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/PowerOfTwo.h"
-#include "gameplay/Constant.h"
-#include "progression/SkinArt.h"
-#include "progression/SkinManager.h"
+#include "skins/SkinArt.h"
+#include "skins/SkinManager.h"
 
 using engine::Color;
 

@@ -9,15 +9,15 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/Constant.h"
 #include "engine/Sprite.h"
 #include "engine/World.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
-#include "gameplay/Constant.h"
-#include "progression/BlockUI.h"
-#include "progression/SkinArt.h"
-#include "progression/SkinManager.h"
+#include "skins/BlockUI.h"
+#include "skins/SkinArt.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
-#include "progression/SkinTestSupport.h"
+#include "skins/SkinTestSupport.h"
 
 TEST_F(SkinWorldTest, BlockColoursWrapAroundTheTable) {
     const auto& table = skins().CurrentSkinProperty().blockColors;
@@ -80,7 +80,9 @@ TEST_F(SkinWorldTest, UpdatePrice) {
         engine::World w;
         engine::World::Scope s(w);
         std::string remote = c.remote;
-        SkinManager::hooks().skinPrice = [remote] { return remote; };
+        auto h = std::make_shared<ScriptedSkinHooks>();
+        h->skinPrice = [remote] { return remote; };
+        core::provide<SkinHooks>(h);
         engine::LogCapture log;
         SkinManager& m = SkinManager::instance();
         m.UpdatePrice();
@@ -182,9 +184,9 @@ TEST_F(SkinWorldTest, FreeSkinShare) {
 
 TEST_F(SkinWorldTest, DefaultProfileUnlocksIntoItsOwnMemory) {
     hooks().freeSkinShare = [] { return std::string("Sand"); };
-    EXPECT_TRUE(hooks().isUnlocked("Default"));
+    EXPECT_TRUE(hooks().IsUnlocked("Default"));
     skins().UnlockFreeSkinShare();
-    EXPECT_TRUE(hooks().isUnlocked("Sand"));
+    EXPECT_TRUE(hooks().IsUnlocked("Sand"));
     EXPECT_EQ(skins().GetIndexToSnap(), indexOf("Sand"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Game-wide constants and the enumerations every part of the game shares.
+#include "framework/ExtensionMethods.h"  // eDirection, shared with the slide helpers
 
 /// Compile-time constants of the game. World values are in world units, durations in seconds.
 class Constant {
@@ -91,12 +92,4 @@ const char* ToString(State state);
 enum class Gamemode : int {
     Classic = 0,
     Time = 1,
-};
-
-/// Direction of the slide-in and slide-out panel animations.
-enum class eDirection : int {
-    Left = 0,
-    Right = 1,
-    Top = 2,
-    Bottom = 3,
 };

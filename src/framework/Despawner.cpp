@@ -1,7 +1,7 @@
-#include "screens/Despawner.h"
+#include "framework/Despawner.h"
 
 #include "engine/Effects.h"
-#include "screens/GPoolManager.h"
+#include "framework/GPoolManager.h"
 
 void Despawner::onUpdate() {
     auto* effect = dynamic_cast<engine::ParticleEmitter*>(parent());

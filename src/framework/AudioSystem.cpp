@@ -1,8 +1,7 @@
-#include "screens/AudioSystem.h"
+#include "framework/AudioSystem.h"
 
 #include <algorithm>
 
-#include "data/GameData.h"
 #include "engine/World.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SoundBank.h"
@@ -60,7 +59,7 @@ void AudioSystem::Init() {
 }
 
 void AudioSystem::playEffect(const std::string& sound, float volume, float pitch) {
-    if (GameData::GetIsMute()) return;
+    if (instance().isMute()) return;
     AudioSystem& a = instance();
     if (!a.sfxGo) Init();
     auto it = a.allMusic.find(sound);
@@ -71,17 +70,17 @@ void AudioSystem::playEffect(const std::string& sound, float volume, float pitch
 }
 
 void AudioSystem::PlayOneShotEffect(const std::string& sound) {
-    if (GameData::GetIsMute()) return;
+    if (instance().isMute()) return;
     playEffect(sound, 1, 1);
 }
 
 void AudioSystem::PauseSound() {
-    if (GameData::GetIsMute()) return;
+    if (instance().isMute()) return;
     for (sfxCtrl* s : instance().sfxs) s->PauseSfx();
 }
 
 void AudioSystem::ResumeSound() {
-    if (GameData::GetIsMute()) return;
+    if (instance().isMute()) return;
     for (sfxCtrl* s : instance().sfxs) s->ResumeSfx();
 }
 
@@ -95,6 +94,6 @@ void ButtonTapSound::Attach(engine::Button* button, bool playSound, bool vibrate
     button->pressListeners.push_back([button, playSound, vibrate] {
         if (!button->effectivelyInteractable()) return;
         if (playSound) AudioSystem::playEffect("Button2");
-        if (vibrate && GameData::GetIsVibrate()) platform::Haptics::lightImpact();
+        if (vibrate && AudioSystem::instance().isVibrate()) platform::Haptics::lightImpact();
     });
 }

@@ -1,4 +1,4 @@
-#include "screens/GPoolManager.h"
+#include "framework/GPoolManager.h"
 
 #include <algorithm>
 

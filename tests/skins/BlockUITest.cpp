@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "framework/ExtensionMethods.h"
-#include "progression/BlockUI.h"
-#include "progression/SkinTestSupport.h"
+#include "skins/BlockUI.h"
+#include "skins/SkinTestSupport.h"
 
 class BlockUITest : public SkinWorldTest {
   protected:

@@ -1,4 +1,4 @@
-#include "gameplay/Constant.h"
+#include "core/Constant.h"
 
 const char* ToString(State state) {
     // No default: the compiler then flags a state added without a name.

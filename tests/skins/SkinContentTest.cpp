@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "progression/SkinTestSupport.h"
+#include "skins/SkinTestSupport.h"
 
 namespace {
 double Distance(const engine::Color& a, const engine::Color& b) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "progression/SkinHooks.h"
-#include "progression/SkinProperty.h"
+#include "skins/SkinHooks.h"
+#include "skins/SkinProperty.h"
 
 class SkinManager {
   public:

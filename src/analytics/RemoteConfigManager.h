@@ -14,6 +14,10 @@ struct RemoteConfigManager {
     float activeFromAFKDuration = 29;
     bool canShowSplashAd = true;
     bool ShowInterBeforeCompliment = false;
+    /// The mode a new player plays after the tutorial: 0 Classic, otherwise Time.
+    int defaultMode = 0;
+    /// Share taken off the booster prices (0.2 is 20 % off).
+    float boosterDiscountPercent = 0;
     std::string skinPrice;
     std::string freeSkinShare;
 

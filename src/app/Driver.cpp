@@ -41,19 +41,29 @@ Vec2 toCanvas(float x, float y) {
     return {x, Camera::kRefHeight - y};
 }
 
+/// The screen an element belongs to: the child of a canvas on its way up.
+const engine::Node* screenOf(const engine::Node* n) {
+    for (const engine::Node* p = n; p && p->parent(); p = p->parent())
+        if (dynamic_cast<const engine::Canvas*>(p->parent())) return p;
+    return nullptr;
+}
+
 std::string pathOf(const engine::Node* n) {
-    // Paths start at the screen: the child of a canvas.
-    std::vector<std::string> parts;
-    for (const engine::Node* p = n; p && p->parent(); p = p->parent()) {
-        if (dynamic_cast<const engine::Canvas*>(p)) break;
-        parts.push_back(p->name());
+    // A tappable element is named after the operation it calls, under its screen; the layout
+    // nodes between them are not part of its name.
+    const engine::Node* screen = screenOf(n);
+    if (!screen || screen == n) return n->name();
+    return screen->name() + "/" + n->name();
+}
+
+/// The first active UI element named `name` below `n`, depth first.
+engine::UINode* findActive(engine::Node* n, const std::string& name) {
+    for (auto& c : n->children()) {
+        if (!c->activeInHierarchy()) continue;
+        if (c->isUI() && c->name() == name) return static_cast<engine::UINode*>(c.get());
+        if (engine::UINode* hit = findActive(c.get(), name)) return hit;
     }
-    std::string s;
-    for (size_t i = parts.size(); i-- > 0;) {
-        s += parts[i];
-        if (i) s += '/';
-    }
-    return s;
+    return nullptr;
 }
 
 void collectTappable(const engine::Node* n, std::vector<const engine::UINode*>& out) {
@@ -173,15 +183,25 @@ void Driver::release(float x, float y) {
 
 engine::UINode* Driver::findElement(const std::string& path) const {
     auto& root = const_cast<engine::App&>(app_).world().root();
+    std::vector<std::string> parts;
+    {
+        std::istringstream in(path);
+        std::string part;
+        while (std::getline(in, part, '/')) parts.push_back(part);
+    }
+    if (parts.empty()) return nullptr;
     for (auto& c : root.children()) {
         auto* cv = dynamic_cast<engine::Canvas*>(c.get());
         if (!cv) continue;
+        // The full path first, then "Screen/Name" anywhere below the screen.
         engine::Node* n = cv;
-        std::istringstream parts(path);
-        std::string part;
-        while (n && std::getline(parts, part, '/')) n = n->child(part);
+        for (const std::string& part : parts) n = n ? n->child(part) : nullptr;
         if (n && n != cv && n->isUI() && n->activeInHierarchy())
             return static_cast<engine::UINode*>(n);
+        if (parts.size() != 2) continue;
+        engine::Node* screen = cv->child(parts[0]);
+        if (!screen || !screen->activeInHierarchy()) continue;
+        if (engine::UINode* hit = findActive(screen, parts[1])) return hit;
     }
     return nullptr;
 }

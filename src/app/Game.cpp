@@ -71,6 +71,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
+        GameData::SetFinishTutorial();
     AudioSystem::Init();
     AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
     AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };

@@ -7,6 +7,7 @@
 #include "core/IPopupRequests.h"
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
+#include "effects/GemEffectManager.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -15,6 +16,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "screens/GameBarController.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -37,15 +39,8 @@ class ProfileSkinHooks : public SkinHooks {
     }
 };
 
-// Until the game screen and the popups exist, the window carries on the way a player who
-// declines every offer would: a tap starts play, the range rise clears the small blocks,
-// and a lost game starts again.
-class WindowTapToPlay : public IGameScreen {
-  public:
-    void OnTapToPlay() override {
-        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
-    }
-};
+// Until their popups exist, the window carries on the way a player who declines every offer
+// would: the range rise clears the small blocks, and a lost game starts again.
 class WindowPopupStandIns : public IPopupFallback {
   public:
     void OnPopupMissing(const std::string& name) override {
@@ -83,8 +78,11 @@ void buildGameScene(World& world) {
     label->setPosition({0, Constant::PREVIEW_POS_Y - 1.05f, 0});
     label->color.a = 0.7f;
 
-    // Screens and popups; the game screen carries the board's touch surface.
+    // Screens and popups; the game screen carries the board's touch surface. The game bar
+    // lies over them on the main canvas, the diamond flights over the bar.
     StateManager& sm = StateManager::Create(world);
+    GameBarController::Create(world.canvas());
+    GemEffectManager::Create(world);
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
@@ -93,7 +91,6 @@ void buildGameScene(World& world) {
 
 void useWindowStandIns(World& world) {
     World::Scope scope(world);
-    core::provide<IGameScreen>(std::make_shared<WindowTapToPlay>());
     core::provide<IPopupFallback>(std::make_shared<WindowPopupStandIns>());
 }
 

@@ -8,6 +8,7 @@
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
 #include "core/IDailyQuests.h"
+#include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/IGameScreen.h"
 #include "core/IPlayControl.h"
@@ -21,6 +22,7 @@
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/ShootManager.h"
+#include "gameplay/TutorialAnim.h"
 #include "platform/Haptics.h"
 #include "skins/BoardTheme.h"
 
@@ -234,8 +236,7 @@ void GameManager::OnPointerUp() {
     bool ok = a != -1 && CheckShoot(a, row);
     switch (gameState_) {
         case State::TouchToPlay:
-            core::hook<IGameScreen>().OnTapToPlay();
-            isDoingAnimShoot = false;
+            TapToPlay();
             break;
         case State::Playing:
             if (CheckShoot(a, row)) Shoot(a, row);
@@ -257,6 +258,12 @@ void GameManager::OnPointerUp() {
             break;  // booster pickers arrive with the boosters
     }
     OnpanelExit(ok);
+}
+
+void GameManager::TapToPlay() {
+    core::hook<IGameScreen>().OnTapToPlay();
+    // A restore holds shots back until this tap.
+    isDoingAnimShoot = false;
 }
 
 void GameManager::OnpanelExit(bool isShoot) {
@@ -293,20 +300,19 @@ void GameManager::Shoot(int col, int row) {
     shot->setPosition({GetBlockX(col), Constant::PREVIEW_POS_Y, 0});
     shot->setParent(blockHolder, true);
 
-    auto& screen = core::hook<IGameScreen>();
     switch (gameState_) {
         case State::TutorialStep00:
-            screen.HideTutorialHand();
+            if (tutorialAnim) tutorialAnim->Hide();
             UpdatePreviewBlock_2(2);
             break;
         case State::TutorialStep01:
         case State::TutorialStep02:
-            screen.HideTutorialHand();
+            if (tutorialAnim) tutorialAnim->Hide();
             UpdatePreviewBlock_2(4);
             break;
         case State::TutorialStep03:
             UpdatePreviewBlock();
-            screen.HideTutorialHand();
+            if (tutorialAnim) tutorialAnim->Hide();
             break;
         case State::Playing:
             UpdatePreviewBlock();
@@ -332,6 +338,7 @@ void GameManager::Shoot(int col, int row) {
             hasDiamondOnboard = false;
             diamondSpawnCounter = 0;
             GameData::IncreaseDiamond(1);
+            core::hook<IGameBar>().FlyCollectedDiamond(d->position());
             blocks[col][row] = nullptr;
             GPoolManager::Despawn(d);
             haptic();
@@ -469,9 +476,10 @@ bool GameManager::Merge() {
     return haveMerge;
 }
 
-void GameManager::OnDiamondCollected(Block*) {
-    // The flight to the counter arrives with the diamond feature; the wallet pays now.
+void GameManager::OnDiamondCollected(Block* b) {
+    // The wallet pays at once; the game screen flies the diamond to the counter.
     GameData::IncreaseDiamond(1);
+    core::hook<IGameScreen>().IncreaseSingleDiamond(b->diamondParent->position());
 }
 
 Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> cells) {

@@ -73,12 +73,14 @@ class DriverScript : public ::testing::Test {
 };
 
 // The fields every dump has, after one second of 1/60 s frames and at the start (the scene's
-// first frame has run: its components started and the first game is in play).
+// first frame has run: its components started). The first run of a new data folder is the
+// tutorial.
 const std::string kDumpAfterOneSecond =
-    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"TouchToPlay","preview":2,)"
-    R"("board":[[],[],[],[],[]],"score":0,"popups":[]})";
+    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"TutorialStep00","preview":2,)"
+    R"("tutorial":"TutorialStep00","board":[[],[],[],[],[]],"score":0,"popups":[],"flights":0,)"
+    R"("bar":{"score":"0","best":"0","diamonds":0,"pauseIsClose":false}})";
 const std::string kDumpAtStart =
-    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"TouchToPlay","preview":2})";
+    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"TutorialStep00","preview":2})";
 
 /// Every field of `expected` (a JSON object, or "" for no output) appears in the one dump line.
 void expectDump(const std::string& out, const std::string& expected) {
@@ -165,6 +167,7 @@ nlohmann::json lastDump(const std::string& out) {
 // The first run ends without going to the background, as a killed program would: only the
 // save after each settled move keeps the game.
 TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
+    ASSERT_EQ(run("setting finishTutorial int 1\n").status, 0);
     Result first =
         run("wait 0.3\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview 64\nshoot 1\n"
             "preview 4\nshoot 4\ndump\n");

@@ -24,8 +24,9 @@ inline std::string pow2(int e) {
 class Board {
   public:
     /// `setupBeforeStart` runs before the scene's first frame (stored settings to restore from).
+    /// `tutorialDone`: the profile has finished the tutorial (a new one starts with it).
     explicit Board(uint64_t seed = 7, bool tapToPlay = true, std::string dir = "",
-                   std::string setupBeforeStart = "") {
+                   std::string setupBeforeStart = "", bool tutorialDone = true) {
         keep_ = !dir.empty();
         dir_ = keep_ ? std::filesystem::path(dir)
                      : std::filesystem::temp_directory_path() /
@@ -35,6 +36,7 @@ class Board {
         if (!setupBeforeStart.empty()) preset(setupBeforeStart);
         app::GameOptions go;
         go.dataDir = dir_.string();
+        go.tutorialDone = tutorialDone;
         app_ = app::makeHeadlessGame(go, seed);
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);

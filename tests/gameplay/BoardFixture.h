@@ -83,6 +83,8 @@ class Board {
             ASSERT_EQ(e, "") << "command: " << line;
         }
     }
+    /// Run one command and answer its error ("" on success).
+    std::string tryRun(const std::string& line) { return driver_->execute(line); }
     /// The stored value of a key as `get` prints it (a JSON value).
     std::string get(const std::string& key) {
         std::ostringstream out;
@@ -100,6 +102,12 @@ class Board {
     void forceEnd() {
         engine::World::Scope s(app_->world());
         GameManager::instance().Die();
+    }
+    /// Run `f` inside the game's world (for calls no driver command makes).
+    template <class F>
+    void inWorld(F&& f) {
+        engine::World::Scope s(app_->world());
+        f();
     }
     nlohmann::json dump() {
         engine::World::Scope s(app_->world());

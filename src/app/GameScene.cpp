@@ -65,19 +65,6 @@ void buildGameScene(World& world) {
     root.add<ShootManager>();
     auto* gm = root.add<GameManager>();
 
-    // The launcher: a soft disc the waiting block rests on, and its label.
-    auto* launcher = root.add<SpriteRenderer>("Launcher", shapes::circle(0.78f, 40));
-    launcher->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    launcher->color = Color(1, 1, 1, 0.06f);
-    launcher->sortingOrder = -30;
-    auto* ring = root.add<SpriteRenderer>("LauncherRing", shapes::ring(0.78f, 0.05f, 48));
-    ring->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    ring->color = Color(1, 1, 1, 0.18f);
-    ring->sortingOrder = -29;
-    auto* label = root.add<PreviewText>();
-    label->setPosition({0, Constant::PREVIEW_POS_Y - 1.05f, 0});
-    label->color.a = 0.7f;
-
     // Screens and popups; the game screen carries the board's touch surface. The game bar
     // lies over them on the main canvas, the diamond flights over the bar.
     StateManager& sm = StateManager::Create(world);

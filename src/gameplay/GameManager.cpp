@@ -89,6 +89,8 @@ void GameManager::onCreated() {
     alertSignController = add<AlertSignController>();
     alertSignController->setPosition({0, Constant::END_POS_Y, 0});
     effects_ = add<Group>("Effects");
+    launcher = add<Launcher>();
+    launcher->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
 }
 
 void GameManager::InitBackground() {
@@ -149,6 +151,7 @@ void GameManager::UpdateTheme() {
             if (blocks[c][r] && !blocks[c][r]->isCoin) blocks[c][r]->SetNumber(blocks[c][r]->num);
     for (auto* l : verticalLines)
         if (l) l->UpdateTheme();
+    if (launcher) launcher->UpdateTheme();
     topLimitLine->setActive(true);
     topLimitLine->color = board_theme::topLimit();
     if (previewBlock) notBlock->SetNumber(previewBlock->num);
@@ -216,8 +219,8 @@ void GameManager::aim(bool isDrag) {
         }
         int row = GetHighestRowToShoot(a);
         if (row >= 0 && row <= 6) {
-            verticalLines[c]->Show();
             Vec3 p = GetBlockPos(a, row);
+            verticalLines[c]->ShowUpTo(blockHolder->position().y + p.y - 0.52f);
             notBlock->Show(p.x, p.y, isDrag);
         }
     }

@@ -18,6 +18,7 @@ class NotBlock;
 class TutorialAnim;
 class AlertSignController;
 class VerticalLine;
+class Launcher;
 namespace engine {
 class SpriteRenderer;
 class TextRenderer;
@@ -38,6 +39,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     NotBlock* notBlock = nullptr;
     VerticalLine* verticalLines[Constant::MAX_COLLUMN] = {};
     engine::SpriteRenderer* topLimitLine = nullptr;
+    Launcher* launcher = nullptr;
     static const engine::Prefab* blockTemplate();
 
     // --- play ---

@@ -16,6 +16,8 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "progression/DailyFeatures.h"
+#include "screens/FlowScreens.h"
 #include "screens/GameBarController.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -70,6 +72,8 @@ void buildGameScene(World& world) {
     StateManager& sm = StateManager::Create(world);
     GameBarController::Create(world.canvas());
     GemEffectManager::Create(world);
+    AddFlowScreens(sm);
+    daily_features::Install(sm);
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

@@ -52,4 +52,6 @@ class IGameBar {
     virtual void HideDiamondShopPlusPanel() {}
     /// The tutorial is over: the pause and shop buttons slide in.
     virtual void FinishTutorial() {}
+    /// Hide the notice mark of the pause button.
+    virtual void RefreshNoticePauseAtGame() {}
 };

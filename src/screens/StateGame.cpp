@@ -279,6 +279,21 @@ void StateGame::onCreated() {
     UpdatePiggyProgress();
 }
 
+void StateGame::openHomeOnce() {
+    StateManager* sm = StateManager::instance();
+    // The screen is first entered while the manager is built, before the popups are added;
+    // then the first frame opens home instead.
+    if (!homeDue_ || !sm || !sm->FindPopup("Home")) return;
+    homeDue_ = false;
+    if (GameData::IsFinishTutorial() || GameData::IsFinishTutorialFromStore())
+        sm->LoadPopup("Home");
+}
+
+void StateGame::onStart() {
+    openHomeOnce();
+    homeDue_ = false;
+}
+
 void StateGame::onUpdate() {
     piggyBankStartCountDown = CountDownText->running;
     piggyBankTimer = static_cast<float>(CountDownText->remaining);
@@ -295,11 +310,8 @@ bool StateGame::IsTouchActive() const {
 }
 
 void StateGame::OnEnter(bool) {
-    StateManager* sm = StateManager::instance();
-    // Only a popup the game has is opened, so the first entry logs nothing until Home exists.
-    if (count == 0 && (GameData::IsFinishTutorial() || GameData::IsFinishTutorialFromStore()) &&
-        sm && sm->FindPopup("Home"))
-        sm->LoadPopup("Home");
+    if (count == 0) homeDue_ = true;
+    openHomeOnce();
     ++count;
     isShowing = true;
     setCanvasEnabled(true);

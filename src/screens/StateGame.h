@@ -111,6 +111,7 @@ class StateGame : public GameState, public IGameScreen {
     static const engine::Prefab* diamondTemplate();
 
     void onCreated() override;
+    void onStart() override;
     void onUpdate() override;
     bool wantsUpdate() const override { return true; }
 
@@ -128,4 +129,6 @@ class StateGame : public GameState, public IGameScreen {
     engine::UINode* offerFrame_;
     engine::Counter* piggyCounter_;
     bool tapping_ = false;
+    bool homeDue_ = false;  ///< the first entry still owes the player the home screen
+    void openHomeOnce();
 };

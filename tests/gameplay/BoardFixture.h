@@ -41,6 +41,9 @@ class Board {
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);
         run("wait 0.3");
+        // A profile that finished the tutorial starts at home; these games start from the
+        // board, as a player does who presses play there.
+        if (!dump()["popups"].empty()) run("closeall\nwait 0.5");
         if (tapToPlay) run("taptoplay");
         run("dump");  // drain the start-up sounds
     }
@@ -109,6 +112,8 @@ class Board {
         engine::World::Scope s(app_->world());
         f();
     }
+    engine::App& app() { return *app_; }
+    app::Driver& driver() { return *driver_; }
     nlohmann::json dump() {
         engine::World::Scope s(app_->world());
         return driver_->dump();

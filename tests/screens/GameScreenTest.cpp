@@ -122,7 +122,7 @@ TEST(GameBar, FreeBoostersReachTheProfileAndTheButtons) {
 
 TEST(GameBar, PauseButtonIsACloseButtonWhileAPopupIsOpen) {
     Board b;
-    b.inWorld([] { StateManager::instance()->AddPopup<screens_test::TestPopup>("Record"); });
+    EXPECT_EQ(b.dump()["bar"]["pauseIsClose"], false);
     b.run("popup Record\nwait 0.5");
     auto d = b.dump();
     EXPECT_EQ(d["bar"]["pauseIsClose"], true);
@@ -131,8 +131,13 @@ TEST(GameBar, PauseButtonIsACloseButtonWhileAPopupIsOpen) {
     EXPECT_EQ(d["popups"].size(), 0u) << "the close button closed the popup";
     EXPECT_EQ(d["bar"]["pauseIsClose"], false);
     EXPECT_EQ(d["timeScale"], 1.0);
-    // Without a pause screen yet, the pause button opens nothing and play goes on.
-    b.run("tap GameBar/OnPauseClicked\nwait 0.1");
+    // Over the game it pauses: the pause screen opens, and the button closes it again.
+    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    d = b.dump();
+    EXPECT_EQ(d["popups"], nlohmann::json::array({"Pause"}));
+    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
+    EXPECT_EQ(d["timeScale"], 0.0);
+    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
     d = b.dump();
     EXPECT_EQ(d["popups"].size(), 0u);
     EXPECT_EQ(d["timeScale"], 1.0);

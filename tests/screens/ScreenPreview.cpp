@@ -226,3 +226,22 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
         RenderGame(id, true, "", {{"game-tutorial", {}, "wait 1\n"}});
     }
 }
+
+// The flow screens over a real board, in each skin.
+TEST(ScreenPreview, DISABLED_FlowScreens) {
+    for (const std::string& id : skinsToRender()) {
+        for (const char* name : {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record",
+                                 "RateUs", "DailyReward", "DailyGoal"}) {
+            app::GameOptions go;
+            go.memorySettings = true;
+            go.tutorialDone = true;
+            auto app = app::makeHeadlessGame(go, 3);
+            World& world = app->world();
+            World::Scope scope(world);
+            SkinManager::instance().UpdateCurrentSkin(id);
+            StateManager::instance()->LoadPopup(name);
+            for (int i = 0; i < 40; ++i) app->step(1.f / 60);
+            write(world, fileName(std::string("flow-") + name, id));
+        }
+    }
+}

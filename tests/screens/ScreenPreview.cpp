@@ -178,7 +178,8 @@ void RenderGame(const std::string& id, bool tutorial, const std::string& dataSet
         std::istringstream in(script);
         EXPECT_EQ(driver.run(in), 0) << err.str();
     };
-    run(dataSetup + "skin " + id + "\n");
+    // A profile past the tutorial starts at home; the pictures are of the board behind it.
+    run((tutorial ? "" : "wait 0.3\ncloseall\nwait 0.5\n") + dataSetup + "skin " + id + "\n");
     {
         // Values written by the commands above reach the bar as a new scene would show them.
         World::Scope scope(game->world());

@@ -27,6 +27,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app {
@@ -156,6 +157,15 @@ int runGame(const GameOptions& options) {
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();
+            }
+            // Developer keys of the piggy-bank offer: show it, hide it, send its diamonds.
+            if (key == SDLK_n || key == SDLK_m || key == SDLK_b) {
+                engine::World::Scope scope(app.world());
+                StateManager* sm = StateManager::instance();
+                if (!sm) return;
+                if (key == SDLK_n) sm->stateGame->ShowPiggyBankFreeVideo();
+                if (key == SDLK_m) sm->stateGame->HidePiggyBankFreeVideo(true);
+                if (key == SDLK_b) sm->stateGame->AddDiamondToPiggyBank();
             }
         };
         return app.runWindow();

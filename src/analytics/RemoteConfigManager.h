@@ -19,10 +19,18 @@ struct RemoteConfigManager {
     int defaultMode = 0;
     /// Share taken off the booster prices (0.2 is 20 % off).
     float boosterDiscountPercent = 0;
+    /// Ask the header-bidding SDK for a price before banner and interstitial loads.
+    bool useHeaderBidding = false;
+    /// With header bidding: bid on the video interstitial slot instead of the static one.
+    bool useHeaderBiddingVideo = false;
     std::string skinPrice;
     std::string freeSkinShare;
     int priceChallengeMode = 3600;
     std::string customData = "0 0 0";
+    int progressBarOption = 0;
+    std::string optionContinue =
+        R"({"data":[{"gem":100,"video":1},{"gem":200,"video":1},{"gem":500,"video":0},)"
+        R"({"gem":1000,"video":0}]})";
 
     /// The values of the current world.
     static RemoteConfigManager& instance() {

@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "ads/StateAdbreak.h"
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
@@ -7,6 +8,7 @@
 #include "core/IPopupRequests.h"
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
+#include "effects/Compliment.h"
 #include "effects/GemEffectManager.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
@@ -17,6 +19,8 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "progression/DailyFeatures.h"
+#include "progression/StateArchivement.h"
+#include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
 #include "screens/GameBarController.h"
 #include "screens/StateGame.h"
@@ -40,21 +44,6 @@ class ProfileSkinHooks : public SkinHooks {
         if (StateManager* s = StateManager::instance()) s->UpdateTheme();
     }
 };
-
-// Until their popups exist, the window carries on the way a player who declines every offer
-// would: the range rise clears the small blocks, and a lost game starts again.
-class WindowPopupStandIns : public IPopupFallback {
-  public:
-    void OnPopupMissing(const std::string& name) override {
-        auto* gm = GameManager::TryInstance();
-        if (!gm) return;
-        if (name == "Archivement") {
-            tw::DelayedCall(gm, 0.6f, [gm] { gm->RemoveBlockAfterAchievement(); }).SetUpdate(true);
-        } else if (name == "End") {
-            tw::DelayedCall(gm, 1.5f, [gm] { gm->Restart(0, 0); }).SetUpdate(true);
-        }
-    }
-};
 }  // namespace
 
 void buildGameScene(World& world) {
@@ -73,16 +62,15 @@ void buildGameScene(World& world) {
     GameBarController::Create(world.canvas());
     GemEffectManager::Create(world);
     AddFlowScreens(sm);
+    sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
+    sm.AddPopup<Compliment>();
+    sm.AddPopup<StateArchivement>();
+    sm.AddPopup<StateShopDiamond>();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
-}
-
-void useWindowStandIns(World& world) {
-    World::Scope scope(world);
-    core::provide<IPopupFallback>(std::make_shared<WindowPopupStandIns>());
 }
 
 }  // namespace app

@@ -287,6 +287,10 @@ void GameBarController::HidePauseButton() {
 }
 
 void GameBarController::UpdatePauseSprite(bool isClose) {
+    // Over the start-from choice the button closes the choice, so it keeps its close look
+    // when the last popup over the choice goes.
+    StateManager* sm = StateManager::instance();
+    if (!isClose && sm && sm->stateGame && sm->stateGame->IsStartFromShowing()) isClose = true;
     isClose_ = isClose;
     ButtonPause->SetText("", isClose ? icons::Close : icons::Pause);
 }

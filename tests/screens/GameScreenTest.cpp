@@ -146,7 +146,8 @@ TEST(GameBar, PauseButtonIsACloseButtonWhileAPopupIsOpen) {
 TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {
     // A best number of 2048 in Classic, and 300 diamonds.
     Board b(7, false, "", "setting highNumberClassic text 2048\nsetting diamond int 300");
-    b.run("restart\nwait 0.5");
+    // A new game of that profile offers the choice at once.
+    b.run("wait 0.5");
     StateGame* game = nullptr;
     b.inWorld([&] { game = StateManager::instance()->stateGame; });
     ASSERT_TRUE(game->IsStartFromShowing());
@@ -159,12 +160,15 @@ TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {
         << "up to 2048, never 4096";
     EXPECT_NE(b.tryRun("taptoplay"), "") << "the choice shows, not the prompt";
 
-    // 500 for 2048 is more than the wallet holds: nothing changes but the note.
+    // 500 for 2048 is more than the wallet holds: the shop opens and nothing else changes.
     b.run("tap Game/StartFromElementClicked(4)\ntap Game/StartClicked\nwait 0.5");
     auto d = b.dump();
+    EXPECT_EQ(d["popups"], nlohmann::json::array({"ShopDiamond"}));
     EXPECT_EQ(d["diamonds"], 300);
     EXPECT_TRUE(game->IsStartFromShowing());
     EXPECT_EQ(d["state"], "TouchToPlay");
+    b.run("close\nwait 0.5");
+    EXPECT_TRUE(b.dump()["bar"]["pauseIsClose"]) << "still the choice's close button";
 
     // 200 for 512 is affordable.
     b.run("tap Game/StartFromElementClicked(2)\ntap Game/StartClicked\nwait 0.6");
@@ -180,7 +184,7 @@ TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {
 
 TEST(StartFrom, ClosingTheChoiceStartsFromTheFreeFirstNumber) {
     Board b(7, false, "", "setting highNumberClassic text 4096\nsetting diamond int 50");
-    b.run("restart\nwait 0.5\ntap GameBar/OnPauseClicked\nwait 0.5");
+    b.run("wait 0.5\ntap GameBar/OnPauseClicked\nwait 0.5");
     auto d = b.dump();
     EXPECT_EQ(d["diamonds"], 50);
     EXPECT_EQ(d["preview"], 2);

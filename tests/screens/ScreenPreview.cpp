@@ -20,6 +20,7 @@
 #include "engine/ui/Controls.h"
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
+#include "gameplay/GameManager.h"
 #include "screens/GameBarController.h"
 #include "screens/PopupLook.h"
 #include "screens/StateGame.h"
@@ -221,9 +222,9 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
                      [] { GameBarController::instance()->IncreaseDiamond(100, false, true); },
                      "wait 0.75\n"},
                     {"game-reward-end", {}, "wait 2\n"}});
-        RenderGame(
-            id, false, "setting highNumberClassic text 4096\nsetting diamond int 350\nrestart\n",
-            {{"game-startfrom", {}, "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});
+        RenderGame(id, false, "setting highNumberClassic text 4096\nsetting diamond int 350\n",
+                   {{"game-startfrom", [] { GameManager::instance().Restart(0, 0); },
+                     "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});
         RenderGame(id, true, "", {{"game-tutorial", {}, "wait 1\n"}});
     }
 }

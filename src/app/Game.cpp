@@ -35,6 +35,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app {
@@ -81,6 +82,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
+        GameData::SetFinishTutorial();
     // Consent is asked for as start-up begins.
     app.world().root().add<AFramework::Ads::ConsentManager>();
     AudioSystem::Init();
@@ -158,7 +161,6 @@ int runGame(const GameOptions& options) {
     }
     buildGame(app, options);
     if (!options.headless) {
-        useWindowStandIns(app.world());
         AFramework::Ads::HouseAds::Install(app.world());
         AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
@@ -174,6 +176,15 @@ int runGame(const GameOptions& options) {
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();
+            }
+            // Developer keys of the piggy-bank offer: show it, hide it, send its diamonds.
+            if (key == SDLK_n || key == SDLK_m || key == SDLK_b) {
+                engine::World::Scope scope(app.world());
+                StateManager* sm = StateManager::instance();
+                if (!sm) return;
+                if (key == SDLK_n) sm->stateGame->ShowPiggyBankFreeVideo();
+                if (key == SDLK_m) sm->stateGame->HidePiggyBankFreeVideo(true);
+                if (key == SDLK_b) sm->stateGame->AddDiamondToPiggyBank();
             }
         };
         return app.runWindow();

@@ -13,8 +13,8 @@
 #include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
 #include "ads/HouseAds.h"
-#include "app/AdsCommands.h"
 #include "analytics/GameEventLog.h"
+#include "app/AdsCommands.h"
 #include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -24,6 +24,7 @@
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
 #include "data/GameData.h"
+#include "effects/Compliment.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -136,6 +137,12 @@ void registerGameCommands(Driver& driver) {
     registerClockCommands(driver);
     registerAdsCommands(driver);
     registerDailyCommands(driver);
+    driver.addDumpField([](nlohmann::json& j) {
+        // The multiplier under the compliment's needle while it shows.
+        StateManager* sm = StateManager::instance();
+        auto* c = sm ? dynamic_cast<Compliment*>(sm->FindPopup("Compliment")) : nullptr;
+        j["needle"] = c && c->isShowing ? nlohmann::json(c->MultipleIndex()) : nlohmann::json();
+    });
 }
 
 int runGame(const GameOptions& options) {

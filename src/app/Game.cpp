@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -48,6 +49,28 @@ std::filesystem::path defaultDataDir() {
 }  // namespace
 
 namespace {
+/// Sees the window's first frames go by: its first update comes just before the first frame
+/// is drawn, its second one just after that frame was shown.
+class FrameWatch : public engine::Node {
+  public:
+    FrameWatch(std::function<void()> beforeFirst, std::function<void()> afterFirst)
+        : Node("FrameWatch"),
+          beforeFirst_(std::move(beforeFirst)),
+          afterFirst_(std::move(afterFirst)) {}
+    void onUpdate() override {
+        if (++frames_ == 1) {
+            if (beforeFirst_) beforeFirst_();
+        } else {
+            if (afterFirst_) afterFirst_();
+            destroy();
+        }
+    }
+
+  private:
+    std::function<void()> beforeFirst_, afterFirst_;
+    int frames_ = 0;
+};
+
 // Read once per process: the simulator builds thousands of worlds from the same file.
 const GameConfig& processConfig(const std::string& file) {
     static std::mutex mutex;
@@ -149,6 +172,9 @@ int runGame(const GameOptions& options) {
                 FPSDisplay::Toggle();
             }
         };
+        std::function<void()> quitAfterFirst;
+        if (options.quitAfterFirstFrame) quitAfterFirst = [&app] { app.quit(); };
+        app.world().root().add<FrameWatch>(quitAfterFirst, nullptr);
         return app.runWindow();
     }
     Driver driver(app, std::cout, std::cerr);

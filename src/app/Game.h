@@ -25,6 +25,8 @@ struct GameOptions {
     bool memorySettings = false;
     /// The configuration file (account values, stand-ins' settings); empty: the shipped one.
     std::string configFile;
+    /// Window: quit as soon as the first frame is on screen, for timing the start-up.
+    bool quitAfterFirstFrame = false;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

@@ -22,6 +22,9 @@ int main(int argc, char** argv) {
     cli.add_option("--config", opt.configFile,
                    "Configuration file of account values and stand-ins (default: the shipped one)");
 
+    cli.add_flag("--quit-after-first-frame", opt.quitAfterFirstFrame,
+                 "Quit once the window's first frame is shown (for timing the start-up)");
+
     app::sim::SimOptions sim;
     std::string mode = "classic", bot = "greedy";
     bool json = false;

@@ -14,10 +14,13 @@
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/GameScene.h"
+#include "content/GameSounds.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "engine/audio/SoundBank.h"
+#include "engine/audio/SoundPreparer.h"
 #include "framework/GameConfig.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
@@ -49,6 +52,9 @@ std::filesystem::path defaultDataDir() {
 }  // namespace
 
 namespace {
+/// The made clips, kept in the data folder so later starts need not make them again.
+constexpr const char* kSoundCache = "sounds.cache";
+
 /// Sees the window's first frames go by: its first update comes just before the first frame
 /// is drawn, its second one just after that frame was shown.
 class FrameWatch : public engine::Node {
@@ -93,6 +99,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    GameSounds::registerWith(engine::SoundBank::shared());
     AudioSystem::Init();
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
@@ -143,6 +150,7 @@ int runGame(const GameOptions& options) {
             ? options.seed
             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::App app(ao);
+    bool audible = false;
     if (options.headless) {
         app.setAudio(std::make_unique<engine::NullAudioDevice>());
     } else {
@@ -152,7 +160,9 @@ int runGame(const GameOptions& options) {
                       << std::endl;
             return 1;
         }
-        app.setAudio(std::make_unique<engine::SdlAudioDevice>());
+        auto device = std::make_unique<engine::SdlAudioDevice>();
+        audible = device->isOpen();
+        app.setAudio(std::move(device));
     }
     buildGame(app, options);
     if (!options.headless) {
@@ -172,9 +182,17 @@ int runGame(const GameOptions& options) {
                 FPSDisplay::Toggle();
             }
         };
-        std::function<void()> quitAfterFirst;
+        std::function<void()> quitAfterFirst, makeSounds;
         if (options.quitAfterFirstFrame) quitAfterFirst = [&app] { app.quit(); };
-        app.world().root().add<FrameWatch>(quitAfterFirst, nullptr);
+        // The clips are made once the first frame is on screen, on a thread of their own; with
+        // no sound device nothing is ever heard and nothing is made.
+        std::unique_ptr<engine::SoundPreparer> sounds;
+        if (audible)
+            makeSounds = [&sounds] {
+                sounds = std::make_unique<engine::SoundPreparer>(
+                    engine::SoundBank::shared(), platform::DataFolder::path() / kSoundCache);
+            };
+        app.world().root().add<FrameWatch>(quitAfterFirst, makeSounds);
         return app.runWindow();
     }
     Driver driver(app, std::cout, std::cerr);

@@ -5,19 +5,28 @@
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
-#include "engine/audio/SoundBank.h"
 
 namespace engine {
 namespace {
 
+/// A short clip of quiet noise under `name`; an empty name gives an empty clip.
+AudioClip clipNamed(const std::string& name) {
+    AudioClip clip;
+    clip.name = name;
+    if (!name.empty()) clip.samples.assign(AudioClip::kSampleRate / 10, 0.01f);
+    return clip;
+}
+
 TEST(NullAudioDevice, RecordsWhatWasPlayedInOrder) {
     NullAudioDevice device;
-    const int a = device.play(SoundBank::synthesize("Shoot"));
-    const int b = device.play(SoundBank::synthesize("Put"), 0.5f, 1.5f);
-    device.play(SoundBank::synthesize("match_2"));
+    const int a = device.play(clipNamed("Shoot"));
+    const int b = device.play(clipNamed("Put"), 0.5f, 1.5f);
+    device.play(clipNamed("match_2"));
     EXPECT_GE(a, 0);
     EXPECT_NE(a, b);
-    EXPECT_EQ(device.play(SoundBank::synthesize("not a sound")), -1);
+    AudioClip empty = clipNamed("");
+    empty.name = "not a sound";
+    EXPECT_EQ(device.play(empty), -1);
     EXPECT_EQ(device.takePlayed(), (std::vector<std::string>{"Shoot", "Put", "match_2"}));
     EXPECT_TRUE(device.takePlayed().empty());
 }
@@ -74,7 +83,7 @@ TEST(SdlAudioDevice, WithoutADeviceItLogsOnceAndStaysSilent) {
     SdlAudioDevice device;
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(log.lines().size(), 1u);
-    const int handle = device.play(SoundBank::synthesize("Button2"));
+    const int handle = device.play(clipNamed("Button2"));
     EXPECT_EQ(handle, -1);
     device.pauseAll();
     device.stop(handle);

@@ -17,6 +17,7 @@
 #include "content/GameSounds.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/audio/SoundBank.h"
@@ -150,19 +151,13 @@ int runGame(const GameOptions& options) {
             ? options.seed
             : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::App app(ao);
-    bool audible = false;
     if (options.headless) {
         app.setAudio(std::make_unique<engine::NullAudioDevice>());
-    } else {
-        if (!app.openWindow()) {
-            std::cerr << "zorbly: no display to open a window on; run with --headless "
-                         "(and --script FILE) instead"
-                      << std::endl;
-            return 1;
-        }
-        auto device = std::make_unique<engine::SdlAudioDevice>();
-        audible = device->isOpen();
-        app.setAudio(std::move(device));
+    } else if (!app.openWindow()) {
+        std::cerr << "zorbly: no display to open a window on; run with --headless "
+                     "(and --script FILE) instead"
+                  << std::endl;
+        return 1;
     }
     buildGame(app, options);
     if (!options.headless) {
@@ -184,14 +179,24 @@ int runGame(const GameOptions& options) {
         };
         std::function<void()> quitAfterFirst, makeSounds;
         if (options.quitAfterFirstFrame) quitAfterFirst = [&app] { app.quit(); };
-        // The clips are made once the first frame is on screen, on a thread of their own; with
-        // no sound device nothing is ever heard and nothing is made.
+        // Sound waits until the first frame is on screen and then comes up on a thread of its
+        // own: opening the device can take a tenth of a second, making the clips longer. The
+        // device reaches the world through its main-thread queue; with no device to hear them
+        // on, no clip is made.
         std::unique_ptr<engine::SoundPreparer> sounds;
-        if (audible)
-            makeSounds = [&sounds] {
-                sounds = std::make_unique<engine::SoundPreparer>(
-                    engine::SoundBank::shared(), platform::DataFolder::path() / kSoundCache);
-            };
+        makeSounds = [&app, &sounds] {
+            auto queue = app.world().mainQueue;
+            sounds = std::make_unique<engine::SoundPreparer>(
+                engine::SoundBank::shared(), platform::DataFolder::path() / kSoundCache,
+                [&app, queue] {
+                    auto device = std::make_unique<engine::SdlAudioDevice>();
+                    const bool open = device->isOpen();
+                    auto handed =
+                        std::make_shared<std::unique_ptr<engine::AudioDevice>>(std::move(device));
+                    queue->post([&app, handed] { app.setAudio(std::move(*handed)); });
+                    return open;
+                });
+        };
         app.world().root().add<FrameWatch>(quitAfterFirst, makeSounds);
         return app.runWindow();
     }

@@ -4,8 +4,12 @@
 
 namespace engine {
 
-SoundPreparer::SoundPreparer(SoundBank& bank, std::filesystem::path cacheFile)
-    : bank_(bank), cacheFile_(std::move(cacheFile)), thread_([this] { run(); }) {}
+SoundPreparer::SoundPreparer(SoundBank& bank, std::filesystem::path cacheFile,
+                             std::function<bool()> first)
+    : bank_(bank),
+      cacheFile_(std::move(cacheFile)),
+      first_(std::move(first)),
+      thread_([this] { run(); }) {}
 
 SoundPreparer::~SoundPreparer() {
     stop_.store(true);
@@ -17,6 +21,10 @@ void SoundPreparer::wait() {
 }
 
 void SoundPreparer::run() {
+    if (first_ && !first_()) {
+        done_.store(true);
+        return;
+    }
     if (!cacheFile_.empty() && bank_.readCache(cacheFile_)) {
         fromCache_.store(true);
     } else {

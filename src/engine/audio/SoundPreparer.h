@@ -4,6 +4,7 @@
 // in the cache for the next start. The thread touches the bank only, never game state.
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace engine {
@@ -12,8 +13,11 @@ class SoundBank;
 
 class SoundPreparer {
   public:
-    /// Start at once. An empty `cacheFile` synthesises every time and keeps nothing.
-    SoundPreparer(SoundBank& bank, std::filesystem::path cacheFile);
+    /// Start at once. An empty `cacheFile` synthesises every time and keeps nothing. `first`
+    /// runs on the thread before anything else (opening the sound device, say); when it
+    /// answers false, no clip is made.
+    SoundPreparer(SoundBank& bank, std::filesystem::path cacheFile,
+                  std::function<bool()> first = {});
     /// Stops between two clips and waits for the thread: leaving never waits for all of them.
     ~SoundPreparer();
     SoundPreparer(const SoundPreparer&) = delete;
@@ -31,6 +35,7 @@ class SoundPreparer {
 
     SoundBank& bank_;
     std::filesystem::path cacheFile_;
+    std::function<bool()> first_;
     std::atomic<bool> stop_{false}, done_{false}, fromCache_{false};
     std::thread thread_;  // last: starts once everything it uses is set
 };

@@ -19,34 +19,40 @@ struct ClipVertex {
 };
 
 // Cut one polygon by the half-plane left of edge a->b (the clip outline runs anticlockwise).
-std::vector<ClipVertex> clipEdge(const std::vector<ClipVertex>& in, Vec2 a, Vec2 b) {
-    std::vector<ClipVertex> out;
+// Most polygons lie wholly inside and are left as they are; `scratch` spares an allocation
+// per cut, since the skins are built while the game starts.
+void clipEdge(std::vector<ClipVertex>& poly, Vec2 a, Vec2 b, std::vector<ClipVertex>& scratch) {
     auto side = [&](Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
-    for (size_t i = 0; i < in.size(); ++i) {
-        const ClipVertex& cur = in[i];
-        const ClipVertex& nxt = in[(i + 1) % in.size()];
+    bool inside = true;
+    for (const ClipVertex& v : poly) inside = inside && side(v.p) >= 0;
+    if (inside) return;
+    scratch.clear();
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const ClipVertex& cur = poly[i];
+        const ClipVertex& nxt = poly[(i + 1) % poly.size()];
         float sc = side(cur.p), sn = side(nxt.p);
-        if (sc >= 0) out.push_back(cur);
+        if (sc >= 0) scratch.push_back(cur);
         if ((sc >= 0) != (sn >= 0)) {
             float t = sc / (sc - sn);
-            out.push_back({engine::lerp(cur.p, nxt.p, t), engine::lerp(cur.c, nxt.c, t)});
+            scratch.push_back({engine::lerp(cur.p, nxt.p, t), engine::lerp(cur.c, nxt.c, t)});
         }
     }
-    return out;
+    poly.swap(scratch);
 }
 
 // Keep only the part of `src` inside the convex outline, so patterns never spill past the
 // rounded corners of the block.
 Mesh clipToConvex(const Mesh& src, const std::vector<Vec2>& outline) {
     Mesh out;
+    std::vector<ClipVertex> poly, scratch;
     for (size_t t = 0; t + 2 < src.indices.size(); t += 3) {
-        std::vector<ClipVertex> poly;
+        poly.clear();
         for (int k = 0; k < 3; ++k) {
             int i = src.indices[t + k];
             poly.push_back({src.positions[i], src.colors[i]});
         }
         for (size_t e = 0; e < outline.size() && poly.size() >= 3; ++e)
-            poly = clipEdge(poly, outline[e], outline[(e + 1) % outline.size()]);
+            clipEdge(poly, outline[e], outline[(e + 1) % outline.size()], scratch);
         if (poly.size() < 3) continue;
         int base = static_cast<int>(out.positions.size());
         for (auto& v : poly) {

@@ -1,6 +1,13 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -40,7 +47,7 @@ AudioClip longSilence() {
 }
 
 TEST(SdlAudioDevice, PlaysPausesAndStopsByHandle) {
-    // The dummy driver runs the mixer without any sound hardware.
+    // The dummy driver runs the device's mixing without any sound hardware.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlAudioDevice device;
     ASSERT_TRUE(device.isOpen());
@@ -75,6 +82,40 @@ TEST(SdlAudioDevice, DropsSoundsWhenEveryChannelIsBusy) {
     device.pauseAll();
     for (int h : handles) EXPECT_TRUE(device.isPlaying(h));
     device.resumeAll();
+}
+
+TEST(SdlAudioDevice, MixesSoundsAtTheirVolumeIntoEveryChannel) {
+    // The disk driver writes what would reach the speakers into a file.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zorbly-mix-" + std::to_string(::getpid()) + ".raw"))
+                                 .string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    {
+        SdlAudioDevice device;
+        ASSERT_TRUE(device.isOpen());
+        AudioClip a = clipNamed("a"), b = clipNamed("b");
+        a.samples.assign(2000, 0.25f);
+        b.samples.assign(1000, 0.5f);
+        const int ha = device.play(a, 0.5f);
+        const int hb = device.play(b, 0.5f);
+        for (int i = 0; i < 400 && (device.isPlaying(ha) || device.isPlaying(hb)); ++i)
+            SDL_Delay(5);
+        EXPECT_FALSE(device.isPlaying(ha));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> out;
+    for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) out.push_back(x);
+    std::remove(path.c_str());
+    // Stereo frames: both clips together, then the longer one alone, then silence.
+    const auto count = [&](float level) {
+        return std::count_if(out.begin(), out.end(),
+                             [level](float x) { return std::abs(x - level) < 1e-6f; });
+    };
+    EXPECT_EQ(count(0.375f), 2 * 1000);
+    EXPECT_EQ(count(0.125f), 2 * 1000);
+    EXPECT_EQ(static_cast<std::size_t>(count(0.0f)), out.size() - 4000);
 }
 
 TEST(SdlAudioDevice, WithoutADeviceItLogsOnceAndStaysSilent) {

@@ -1,5 +1,6 @@
 #include "progression/SkinArt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace skinart {
@@ -44,14 +45,33 @@ void clipEdge(std::vector<ClipVertex>& poly, Vec2 a, Vec2 b, std::vector<ClipVer
 // rounded corners of the block.
 Mesh clipToConvex(const Mesh& src, const std::vector<Vec2>& outline) {
     Mesh out;
+    // A circle well inside every edge: a triangle within it needs no cut at all.
+    Vec2 centre{0, 0};
+    for (Vec2 p : outline) centre = centre + p;
+    centre = centre * (1.0f / static_cast<float>(std::max<size_t>(1, outline.size())));
+    float inner = outline.size() >= 3 ? 1e30f : 0.0f;
+    for (size_t e = 0; e < outline.size(); ++e) {
+        const Vec2 a = outline[e], b = outline[(e + 1) % outline.size()];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        if (len <= 0) continue;
+        const float d = ((b.x - a.x) * (centre.y - a.y) - (b.y - a.y) * (centre.x - a.x)) / len;
+        inner = std::min(inner, d);
+    }
+    const float safe = inner > 0 ? 0.999f * inner * 0.999f * inner : -1.0f;
+    const auto withinSafe = [&](Vec2 p) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y;
+        return dx * dx + dy * dy < safe;
+    };
     std::vector<ClipVertex> poly, scratch;
     for (size_t t = 0; t + 2 < src.indices.size(); t += 3) {
         poly.clear();
+        bool safeInside = true;
         for (int k = 0; k < 3; ++k) {
             int i = src.indices[t + k];
             poly.push_back({src.positions[i], src.colors[i]});
+            safeInside = safeInside && withinSafe(src.positions[i]);
         }
-        for (size_t e = 0; e < outline.size() && poly.size() >= 3; ++e)
+        for (size_t e = 0; !safeInside && e < outline.size() && poly.size() >= 3; ++e)
             clipEdge(poly, outline[e], outline[(e + 1) % outline.size()], scratch);
         if (poly.size() < 3) continue;
         int base = static_cast<int>(out.positions.size());

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps build run test test-asan bench clean
+.PHONY: deps build run test test-asan test-tsan bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +21,14 @@ test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests
 	ctest --preset asan -j $(JOBS)
+
+# The tests whose code runs threads: settings and saves, the simulator, the main-thread queue
+# and every threaded service.
+TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|Ads|AdNetwork|Leaderboard|Sound
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done

@@ -4,15 +4,15 @@
 
 #include "app/Driver.h"
 #include "engine/Camera.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
-#include "progression/SkinManager.h"
-#include "screens/GPoolManager.h"
 #include "screens/ScreenCommands.h"
+#include "skins/SkinManager.h"
 
 namespace app {
 

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/Log.h"
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
 
@@ -28,7 +29,16 @@ bool parseInt(const std::string& s, int& out) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
+std::string echo(const std::string& input) {
+    constexpr size_t kMax = 80;
+    if (input.size() <= kMax) return input;
+    return input.substr(0, kMax) + "...";
+}
+
 namespace {
+// A single wait may run at most a day of game time: longer is a mistake in the script.
+constexpr float kMaxWaitSeconds = 86400.f;
+
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
@@ -76,6 +86,7 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
         float s;
         if (!parseFloat(a[0], s) || s < 0)
             return std::string("wait needs a number of seconds >= 0");
+        if (s > kMaxWaitSeconds) return std::string("wait runs at most 86400 seconds (a day)");
         runFor(s);
         return std::string();
     });
@@ -98,7 +109,7 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     addCommand("tap", [this, expect](const auto& a) {
         if (auto e = expect(a, 1, "tap PATH"); !e.empty()) return e;
         engine::UINode* el = findElement(a[0]);
-        if (!el) return "no element '" + a[0] + "' on screen";
+        if (!el) return "no element '" + echo(a[0]) + "' on screen";
         Vec2 c = el->canvasRect().center();
         float x = c.x, y = Camera::kRefHeight - c.y;
         press(x, y);
@@ -112,7 +123,12 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     });
     addCommand("screenshot", [this, expect](const auto& a) {
         if (auto e = expect(a, 1, "screenshot FILE"); !e.empty()) return e;
-        if (!app_.screenshot(a[0])) return "cannot write " + a[0];
+        // The reason goes into the one error line, not into a log line before it.
+        engine::LogCapture log;
+        if (!app_.screenshot(a[0])) {
+            auto lines = log.lines();
+            return lines.empty() ? "cannot write " + echo(a[0]) : echo(lines[0]);
+        }
         return std::string();
     });
     addCommand("dump", [this, expect](const auto& a) {
@@ -219,7 +235,7 @@ std::string Driver::execute(const std::string& line) {
     auto words = split(line);
     if (words.empty()) return "";
     auto it = commands_.find(words[0]);
-    if (it == commands_.end()) return "unknown command '" + words[0] + "'";
+    if (it == commands_.end()) return "unknown command '" + echo(words[0]) + "'";
     std::vector<std::string> args(words.begin() + 1, words.end());
     engine::World::Scope scope(app_.world());
     return it->second(args);

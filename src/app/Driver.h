@@ -63,6 +63,9 @@ class Driver {
     bool quit_ = false;
 };
 
+/// Input echoed back in an error, cut to 80 characters.
+std::string echo(const std::string& input);
+
 /// Parse a number argument; false when it is not one.
 bool parseFloat(const std::string& s, float& out);
 bool parseInt(const std::string& s, int& out);

@@ -11,10 +11,13 @@
 #include <mutex>
 
 #include "app/BoardCommands.h"
+#include "app/ClockCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
+#include "app/FPSDisplay.h"
 #include "app/GameScene.h"
 #include "content/GameSounds.h"
+#include "data/GameData.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/AudioDevice.h"
@@ -22,12 +25,11 @@
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/audio/SoundPreparer.h"
+#include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
-#include "screens/AudioSystem.h"
-#include "screens/FPSDisplay.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateManager.h"
 
@@ -102,6 +104,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     GameSounds::registerWith(engine::SoundBank::shared());
     AudioSystem::Init();
+    AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
+    AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -139,6 +143,7 @@ void registerGameCommands(Driver& driver) {
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
+    registerClockCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

@@ -1,37 +1,70 @@
 #include "app/GameScene.h"
 
+#include "core/Constant.h"
+#include "core/Hook.h"
+#include "core/IBoardEffects.h"
+#include "core/IGameScreen.h"
+#include "core/IPopupRequests.h"
 #include "data/GameData.h"
+#include "effects/BoardEffects.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "engine/render/Mesh.h"
 #include "engine/ui/UINode.h"
 #include "gameplay/BoardParts.h"
-#include "gameplay/Constant.h"
-#include "gameplay/GameHooks.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
-#include "progression/SkinManager.h"
-#include "screens/ScreenLinks.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "skins/SkinManager.h"
 
 namespace app {
 
 using namespace engine;
 
+namespace {
+// The skins keep the player's choice in the profile store and re-theme the screens.
+class ProfileSkinHooks : public SkinHooks {
+  public:
+    std::string GetStoredSkin() override { return GameData::GetCurrentSkin(); }
+    void StoreSkin(const std::string& id) override { GameData::SetCurrentSkin(id); }
+    bool IsUnlocked(const std::string& id) override { return GameData::IsSkinUnlocked(id); }
+    bool IsNewUnlock(const std::string& id) override { return GameData::IsNewUnlock(id); }
+    void Unlock(const std::string& id) override { GameData::UnlockSkin(id); }
+    void OnThemeChanged() override {
+        if (StateManager* s = StateManager::instance()) s->UpdateTheme();
+    }
+};
+
+// Until the game screen and the popups exist, the window carries on the way a player who
+// declines every offer would: a tap starts play, the range rise clears the small blocks,
+// and a lost game starts again.
+class WindowTapToPlay : public IGameScreen {
+  public:
+    void OnTapToPlay() override {
+        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
+    }
+};
+class WindowPopupStandIns : public IPopupFallback {
+  public:
+    void OnPopupMissing(const std::string& name) override {
+        auto* gm = GameManager::TryInstance();
+        if (!gm) return;
+        if (name == "Archivement") {
+            tw::DelayedCall(gm, 0.6f, [gm] { gm->RemoveBlockAfterAchievement(); }).SetUpdate(true);
+        } else if (name == "End") {
+            tw::DelayedCall(gm, 1.5f, [gm] { gm->Restart(0, 0); }).SetUpdate(true);
+        }
+    }
+};
+}  // namespace
+
 void buildGameScene(World& world) {
     GameData::OnCreate();
     // The skins read and write the profile; hooks first, then the manager.
-    SkinHooks& skinHooks = SkinManager::hooks();
-    skinHooks.getStoredSkin = [] { return GameData::GetCurrentSkin(); };
-    skinHooks.storeSkin = [](const std::string& id) { GameData::SetCurrentSkin(id); };
-    skinHooks.isUnlocked = [](const std::string& id) { return GameData::IsSkinUnlocked(id); };
-    skinHooks.isNewUnlock = [](const std::string& id) { return GameData::IsNewUnlock(id); };
-    skinHooks.unlock = [](const std::string& id) { GameData::UnlockSkin(id); };
-    skinHooks.onThemeChanged = [] {
-        if (StateManager* s = StateManager::instance()) s->UpdateTheme();
-    };
+    core::provide<SkinHooks>(std::make_shared<ProfileSkinHooks>());
+    core::provide<IBoardEffects>(std::make_shared<BoardEffects>());
     SkinManager::instance();
     Node& root = world.root();
     root.add<ShootManager>();
@@ -56,40 +89,12 @@ void buildGameScene(World& world) {
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
-    auto& hooks = ScreenHooks::current();
-    hooks.dropPreparedPopups = [gm] { gm->ResetPrepareToShow(); };
-    hooks.isLongRest = [gm] { return gm->longRestHandler.IsLongRest(); };
-    hooks.setPause = [gm](bool paused) { gm->isPause = paused; };
-    hooks.updateTheme = [gm] { gm->UpdateTheme(); };
-    hooks.backgroundColor = []() -> std::optional<Color> {
-        return SkinManager::instance().CurrentSkinProperty().bgColor;
-    };
-    hooks.isFinishTutorial = [] { return GameManager::IsTutorialFinished(); };
-    GameHooks::instance().isInGame = [] {
-        StateManager* s = StateManager::instance();
-        return !s || s->isInGame;
-    };
 }
 
 void useWindowStandIns(World& world) {
     World::Scope scope(world);
-    // Until the game screen and the popups exist, the window carries on the way a player who
-    // declines every offer would: a tap starts play, the range rise clears the small blocks,
-    // and a lost game starts again.
-    auto& hooks = GameHooks::instance();
-    hooks.onTapToPlay = [] {
-        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
-    };
-    hooks.popupMissing = [&world](const std::string& name) {
-        auto* gm = GameManager::TryInstance();
-        if (!gm) return;
-        if (name == "Archivement") {
-            tw::DelayedCall(gm, 0.6f, [gm] { gm->RemoveBlockAfterAchievement(); }).SetUpdate(true);
-        } else if (name == "End") {
-            tw::DelayedCall(gm, 1.5f, [gm] { gm->Restart(0, 0); }).SetUpdate(true);
-        }
-        (void)world;
-    };
+    core::provide<IGameScreen>(std::make_shared<WindowTapToPlay>());
+    core::provide<IPopupFallback>(std::make_shared<WindowPopupStandIns>());
 }
 
 }  // namespace app

@@ -38,7 +38,9 @@ void provideUnowned(I* impl) {
 }
 template <class I>
 void withdraw(I* impl) {
-    auto* slot = engine::Services::current().find<detail::HookSlot<I>>();
+    engine::Services* services = engine::Services::tryCurrent();
+    if (!services) return;  // the world is already gone
+    auto* slot = services->find<detail::HookSlot<I>>();
     if (slot && slot->impl.get() == impl) slot->impl.reset();
 }
 

@@ -5,31 +5,12 @@
 #include <cstdint>
 
 #include "analytics/TrackingManager.h"
-#include "data/GameDataHooks.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
 #include "data/NumberText.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "platform/SettingsStore.h"
-
-namespace data {
-
-namespace {
-struct HooksSlot {
-    std::shared_ptr<IGameDataHooks> hooks;
-};
-}  // namespace
-
-IGameDataHooks& gameDataHooks() {
-    auto& slot = engine::Services::current().get<HooksSlot>();
-    if (!slot.hooks) slot.hooks = std::make_shared<IGameDataHooks>();
-    return *slot.hooks;
-}
-
-void useGameDataHooks(std::shared_ptr<IGameDataHooks> hooks) {
-    engine::Services::current().get<HooksSlot>().hooks = std::move(hooks);
-}
-
-}  // namespace data
 
 namespace {
 
@@ -284,7 +265,7 @@ bool GameData::IsNewUnlock(const std::string& id) {
 void GameData::OnSkinUnlock() {
     int count = addSaturated(GetSkinsUnlocked(), 1);
     setInt("skinsUnlocked", count);
-    data::gameDataHooks().OnSkinUnlocked(count);
+    core::hook<IGameEventLog>().OnSkinUnlocked(count);
 }
 int GameData::GetSkinsUnlocked() {
     return getInt("skinsUnlocked", 0);
@@ -325,7 +306,7 @@ int GameData::GetSessions() {
 void GameData::IncreaseSession() {
     int count = addSaturated(GetSessions(), 1);
     setInt("session", count);
-    data::gameDataHooks().OnSession(count);
+    core::hook<IGameEventLog>().OnSession(count);
 }
 
 int GameData::GetCompletedSpin() {
@@ -334,7 +315,7 @@ int GameData::GetCompletedSpin() {
 void GameData::IncreaseCompleteSpin() {
     int count = addSaturated(GetCompletedSpin(), 1);
     setInt("completeSpin", count);
-    data::gameDataHooks().OnVideoSpin(count);
+    core::hook<IGameEventLog>().OnVideoSpin(count);
 }
 
 void GameData::UnlockTimeMode() {

@@ -1,11 +1,11 @@
 #include "effects/MergeEffect.h"
 
 #include "engine/Tweens.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/Block.h"
-#include "gameplay/BlockArt.h"
-#include "gameplay/BoardTheme.h"
-#include "screens/GPoolManager.h"
+#include "skins/BlockArt.h"
+#include "skins/BoardTheme.h"
 
 using namespace engine;
 

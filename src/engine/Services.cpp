@@ -15,6 +15,10 @@ Services& Services::current() {
     return *tCurrent;
 }
 
+Services* Services::tryCurrent() {
+    return tCurrent;
+}
+
 size_t Services::nextSlot() {
     static std::atomic<size_t> next{0};
     return next++;

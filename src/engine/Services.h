@@ -18,6 +18,8 @@ class Services {
     /// thread, a tool that forgot its scope) this aborts: silently answering from an empty
     /// registry would open stores and state nobody meant to share.
     static Services& current();
+    /// The current registry, or null outside any world (for teardown paths only).
+    static Services* tryCurrent();
 
     /// Make `s` the current registry of this thread until the scope ends.
     class Scope {

@@ -12,7 +12,14 @@ class Image;
 class Label;
 class WorldDrawable;
 }  // namespace engine
-enum class eDirection : int;
+
+/// Direction of the slide-in and slide-out panel animations.
+enum class eDirection : int {
+    Left = 0,
+    Right = 1,
+    Top = 2,
+    Bottom = 3,
+};
 
 /// Class-level helpers; the game calls them as ExtensionMethods::Name(...).
 class ExtensionMethods {

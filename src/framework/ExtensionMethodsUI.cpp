@@ -3,7 +3,6 @@
 #include "engine/Sprite.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
-#include "gameplay/Constant.h"
 
 using engine::Vec2;
 

@@ -1,8 +1,8 @@
 #include "gameplay/AlertSignController.h"
 
+#include "core/Constant.h"
 #include "engine/Tweens.h"
-#include "gameplay/Constant.h"
-#include "screens/AudioSystem.h"
+#include "framework/AudioSystem.h"
 
 using namespace engine;
 

@@ -1,15 +1,17 @@
 #include "gameplay/Block.h"
 
+#include "core/Constant.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
+#include "core/IPopupRequests.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "framework/ExtensionMethods.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
-#include "gameplay/BlockArt.h"
-#include "gameplay/BoardTheme.h"
-#include "gameplay/Constant.h"
-#include "gameplay/GameHooks.h"
 #include "gameplay/GameManager.h"
-#include "screens/GPoolManager.h"
+#include "skins/BlockArt.h"
+#include "skins/BoardTheme.h"
 
 using namespace engine;
 
@@ -246,7 +248,7 @@ void Block::OnStartShoot() {
     trail->startColor = c.withAlpha(0.8f);
     trail->endColor = c.withAlpha(0);
     UpdateSortingOrder(1);
-    if (auto& log = GameHooks::instance().logGameEvent) log("tap");
+    core::hook<IGameEventLog>().LogGameEvent("tap");
 }
 
 void Block::OnFinishShoot() {
@@ -268,7 +270,7 @@ void Block::EnableDrag() {
 
 void Block::OnStartDrag() {
     tw::LocalMove(visual, {0, 1, 0}, 0.15f);
-    if (auto& log = GameHooks::instance().logGameEvent) log("drag");
+    core::hook<IGameEventLog>().LogGameEvent("drag");
 }
 
 bool Block::IsOverSprite() const {
@@ -282,7 +284,7 @@ void Block::onUpdate() {
     if (!canDrag) return;
     GameManager* gm = GameManager::TryInstance();
     if (!gm || gm->GameState() != State::Playing || gm->isDoingAnimShoot ||
-        !GameHooks::instance().isInGame())
+        !core::hook<IPopupRequests>().IsInGame())
         return;
     World* w = world();
     if (!w->input.held) {

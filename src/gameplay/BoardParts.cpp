@@ -2,12 +2,12 @@
 
 #include <cmath>
 
+#include "core/Constant.h"
 #include "engine/Tweens.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/PowerOfTwo.h"
-#include "gameplay/BlockArt.h"
-#include "gameplay/BoardTheme.h"
-#include "gameplay/Constant.h"
+#include "skins/BlockArt.h"
+#include "skins/BoardTheme.h"
 
 using namespace engine;
 

@@ -4,23 +4,26 @@
 #include <cmath>
 
 #include "analytics/RemoteConfigManager.h"
+#include "core/Hook.h"
+#include "core/IGameBar.h"
+#include "core/IGameEventLog.h"
+#include "core/ILeaderboard.h"
+#include "core/IPopupRequests.h"
 #include "data/GameData.h"
 #include "engine/Effects.h"
 #include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/AudioSystem.h"
 #include "framework/ExtensionMethods.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
-#include "gameplay/GameHooks.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
-#include "progression/SkinManager.h"
-#include "screens/AudioSystem.h"
-#include "screens/GPoolManager.h"
-#include "screens/StateManager.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 
@@ -29,8 +32,8 @@ constexpr int kCols = Constant::MAX_COLLUMN;
 constexpr int kRows = Constant::MAX_ROW;
 constexpr float kAlertY = -1.8533332f;
 
-StateManager* screens() {
-    return StateManager::instance();
+IPopupRequests& screens() {
+    return core::hook<IPopupRequests>();
 }
 
 const Prefab* confettiTemplate() {
@@ -107,7 +110,7 @@ void GameManager::onStart() {
 void GameManager::beginGame() {
     isStarted = true;
     SetState(State::TouchToPlay);
-    if (auto& f = GameHooks::instance().logNewGame) f(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
     gameDuration = 0;
     UpdatePreviewBlock();
     notBlock->Hide();
@@ -140,7 +143,7 @@ void GameManager::SetState(State s) {
 void GameManager::ResetGame(double startScore) {
     diamondSpawnCounter = 0;
     longRestHandler.Reset();
-    if (StateManager* sm = screens()) sm->ResetAdBreakTime();
+    screens().ResetAdBreakTime();
     canShowAdbreak = false;
     reviveCount = 0;
     canRevive = true;
@@ -150,8 +153,8 @@ void GameManager::ResetGame(double startScore) {
     StopAllCoroutines();
     effects_->StopAllCoroutines();
     gameState_ = State::None;
-    if (auto& f = GameHooks::instance().setBestText)
-        f(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    core::hook<IGameBar>().SetBestText(
+        ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
 
     for (int c = 0; c < kCols; ++c)
         for (int r = 0; r < kRows; ++r)
@@ -201,7 +204,7 @@ void GameManager::Restart(double startHighest, double startScore) {
     waitToBeatHighScore = GameData::GetHighScore() > score;
     alertSignController->UpdateState(CheckAlert());
     SetState(State::TouchToPlay);
-    if (auto& f = GameHooks::instance().logNewGame) f(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
     gameDuration = 0;
     if (startHighest != 0) {
         highestNum = startHighest;
@@ -239,15 +242,14 @@ void GameManager::ChangeLeaderBoardOnEnd() {
     GameData::SetHighScore(score);
     GameData::SetHighNum(highestNum);
     if (GameData::IsLoginedLB())
-        if (auto& f = GameHooks::instance().postLeaderboard)
-            f(static_cast<int>(gameMode), score, highestNum);
+        core::hook<ILeaderboard>().PostLeaderboard(static_cast<int>(gameMode), score, highestNum);
 }
 
 void GameManager::OnPause() {
     if (!IsTutorialFinished() || score <= 0) return;
     ChangeLeaderBoardOnEnd();
-    if (auto& f = GameHooks::instance().setBestText)
-        f(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    core::hook<IGameBar>().SetBestText(
+        ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -259,9 +261,9 @@ void GameManager::onApplicationPause(bool paused) {
         return;
     }
     longRestHandler.OnResume();
-    auto& hooks = GameHooks::instance();
-    if (!hooks.sessionFlag) {
-        hooks.sessionFlag = true;
+    auto& log = core::hook<IGameEventLog>();
+    if (!log.sessionFlag) {
+        log.sessionFlag = true;
         return;
     }
     GameData::IncreaseSession();
@@ -330,32 +332,29 @@ bool GameManager::CheckEndGame() const {
 }
 
 Task GameManager::PrepareToEndAnim() {
-    if (StateManager* sm = screens()) sm->EnableShield();
+    screens().EnableShield();
     alertSignController->DoAnimPrepareToEnd();
     co_await Wait{0.8f};
     Die();
 }
 
 bool GameManager::openPopup(const std::string& name) {
-    StateManager* sm = screens();
-    bool opened = sm && sm->LoadPopup(name);
-    if (!opened)
-        if (auto& f = GameHooks::instance().popupMissing) f(name);
+    bool opened = screens().LoadPopup(name);
+    if (!opened) core::hook<IPopupFallback>().OnPopupMissing(name);
     return opened;
 }
 
 void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
-    StateManager* sm = screens();
-    if (GameHooks::instance().canShowContinue()) {
+    if (screens().CanShowContinue()) {
         // The interstitial before the continue offer arrives with the ad manager.
         openPopup("Continue");
         return;
     }
     AudioSystem::playEffect("ClockEnd");
     openPopup("End");
-    if (sm) sm->ResetAdBreakTime();
+    screens().ResetAdBreakTime();
 }
 
 void GameManager::Continue() {
@@ -414,8 +413,8 @@ Task GameManager::IncreaseScoreSeq(bool isRestore) {
 }
 
 void GameManager::UpdateScoreText(bool isRestore, bool isFinishIncresea) {
-    if (auto& f = GameHooks::instance().setScoreText)
-        f(ExtensionMethods::ConvertToSmallText(currentDisplayScore, Constant::SMALL_SCORE_OFFSET));
+    core::hook<IGameBar>().SetScoreText(
+        ExtensionMethods::ConvertToSmallText(currentDisplayScore, Constant::SMALL_SCORE_OFFSET));
     if (currentDisplayScore >= GameData::GetHighScore() &&
         (isRestore || (waitToBeatHighScore && isFinishIncresea)))
         effects_->StartCoroutine(BestScoreAnim(isRestore));
@@ -424,7 +423,7 @@ void GameManager::UpdateScoreText(bool isRestore, bool isFinishIncresea) {
 Task GameManager::BestScoreAnim(bool isRestore) {
     waitToBeatHighScore = false;
     co_await Wait{0.3f};
-    if (auto& f = GameHooks::instance().onBeatTheBest) f(isRestore);
+    core::hook<IGameBar>().OnBeatTheBest(isRestore);
     if (!isRestore && GameData::GetHighScore() != 0) effects_->StartCoroutine(ConfettiEffect(0.5f));
 }
 

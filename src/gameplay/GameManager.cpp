@@ -5,20 +5,24 @@
 
 #include "analytics/RemoteConfigManager.h"
 #include "analytics/TrackingManager.h"
+#include "core/Hook.h"
+#include "core/IBoardEffects.h"
+#include "core/IDailyQuests.h"
+#include "core/IGameEventLog.h"
+#include "core/IGameScreen.h"
+#include "core/IPlayControl.h"
 #include "data/GameData.h"
-#include "effects/MergeEffect.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/AudioSystem.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
-#include "gameplay/BoardTheme.h"
-#include "gameplay/GameHooks.h"
 #include "gameplay/ShootManager.h"
 #include "platform/Haptics.h"
-#include "screens/AudioSystem.h"
-#include "screens/GPoolManager.h"
+#include "skins/BoardTheme.h"
 
 using namespace engine;
 using AFramework::ExactExponent;
@@ -45,14 +49,33 @@ const Prefab* GameManager::blockTemplate() {
     return &p;
 }
 
+namespace {
+// The play controller as the screen manager reaches it.
+class PlayControl : public IPlayControl {
+  public:
+    explicit PlayControl(GameManager& gm) : gm_(gm) {}
+    void SetPause(bool paused) override { gm_.isPause = paused; }
+    void ResetPrepareToShow() override { gm_.ResetPrepareToShow(); }
+    bool IsLongRest() override { return gm_.longRestHandler.IsLongRest(); }
+    void UpdateTheme() override { gm_.UpdateTheme(); }
+    bool IsTutorialFinished() override { return GameManager::IsTutorialFinished(); }
+
+  private:
+    GameManager& gm_;
+};
+}  // namespace
+
 GameManager::GameManager() : Node("GameManager") {}
 
 GameManager::~GameManager() {
     unregisterInstance(this);
+    if (playControl_) core::withdraw<IPlayControl>(playControl_.get());
 }
 
 void GameManager::onCreated() {
     registerInstance(this);
+    playControl_ = std::make_shared<PlayControl>(*this);
+    core::provide<IPlayControl>(playControl_);
     blockHolder = add<Group>("BlockHolder");
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     notBlock = blockHolder->add<NotBlock>();
@@ -211,7 +234,7 @@ void GameManager::OnPointerUp() {
     bool ok = a != -1 && CheckShoot(a, row);
     switch (gameState_) {
         case State::TouchToPlay:
-            if (auto& f = GameHooks::instance().onTapToPlay) f();
+            core::hook<IGameScreen>().OnTapToPlay();
             isDoingAnimShoot = false;
             break;
         case State::Playing:
@@ -270,20 +293,20 @@ void GameManager::Shoot(int col, int row) {
     shot->setPosition({GetBlockX(col), Constant::PREVIEW_POS_Y, 0});
     shot->setParent(blockHolder, true);
 
-    auto& hooks = GameHooks::instance();
+    auto& screen = core::hook<IGameScreen>();
     switch (gameState_) {
         case State::TutorialStep00:
-            if (hooks.hideTutorialHand) hooks.hideTutorialHand();
+            screen.HideTutorialHand();
             UpdatePreviewBlock_2(2);
             break;
         case State::TutorialStep01:
         case State::TutorialStep02:
-            if (hooks.hideTutorialHand) hooks.hideTutorialHand();
+            screen.HideTutorialHand();
             UpdatePreviewBlock_2(4);
             break;
         case State::TutorialStep03:
             UpdatePreviewBlock();
-            if (hooks.hideTutorialHand) hooks.hideTutorialHand();
+            screen.HideTutorialHand();
             break;
         case State::Playing:
             UpdatePreviewBlock();
@@ -461,12 +484,8 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         }
     };
     auto placeEffect = [this, target, count](Block* absorbed) {
-        auto* fx = GPoolManager::Spawn<MergeEffect>(MergeEffect::Template());
-        if (!fx) return;
-        fx->setLocalScale(1);
-        fx->setPosition(absorbed->position());
-        fx->Init(target, count);
-        fx->setParent(blockHolder, true);
+        core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, absorbed->position(), target,
+                                                    count);
     };
     collect(target);
     flagShootAndNoMerge = 1;
@@ -525,7 +544,7 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         tw::Scale(target, 1.f, 0.1f).OnComplete([target] { target->AfterSwapAnim(30); });
         TrackingManager::TrackEvent("infXInf");
         GameData::OnHighScoreChange(score);
-        if (auto& f = GameHooks::instance().dailyQuestOnMerge) f(1);
+        core::hook<IDailyQuests>().OnMerge(1);
         haptic();
         co_return;
     }
@@ -568,14 +587,14 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         if (e <= Constant::MAX_INDEX) {
             highestNum = v;
             if (v >= rc.numberToShowCompliment) {
-                if (auto& f = GameHooks::instance().logHighNum) f(v);
+                core::hook<IGameEventLog>().LogHighNum(v);
                 PrepareToShowCompliment();
             }
             if (ShootManager::instance().OnHighestNumberChange()) SetState(State::PrepareToRemove);
         } else {
             highestNum = PowerOfTwo(Constant::MAX_INDEX + 1);
             if (ShootManager::instance().OnHighestNumberChange()) SetState(State::Remove);
-            if (auto& f = GameHooks::instance().dailyQuestOnReachY) f();
+            core::hook<IDailyQuests>().OnReachNewNumber();
         }
         CheckAndUpdateHighestAllBlocks();
     } else if (e == h) {
@@ -586,7 +605,7 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         target->RefreshUI();
     }
     GameData::OnHighScoreChange(score);
-    if (auto& f = GameHooks::instance().dailyQuestOnMerge) f(1);
+    core::hook<IDailyQuests>().OnMerge(1);
     haptic();
 }
 
@@ -640,7 +659,7 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
         b->EnableDrag();
     });
     if (!withDiamondChance) return;
-    if (!GameHooks::instance().piggyOfferOpen()) ++diamondSpawnCounter;
+    if (!core::hook<IGameScreen>().PiggyOfferOpen()) ++diamondSpawnCounter;
     if (diamondSpawnCounter > 10 && world()->rng.value() > 0.7f) SpawnDiamond();
 }
 

@@ -2,14 +2,15 @@
 // The gameplay controller of the game scene: the grid, the waiting and flying blocks, the
 // score, the highest number, the play state, shooting and merge resolution.
 #include <deque>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
+#include "core/Constant.h"
 #include "engine/Node.h"
 #include "engine/Prefab.h"
 #include "framework/MonoSingleton.h"
-#include "gameplay/Constant.h"
 
 class Block;
 class NotBlock;
@@ -208,6 +209,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Open a popup; a popup the game does not have yet is reported to the fallback hook.
     bool openPopup(const std::string& name);
     engine::Node* effects_ = nullptr;  ///< runs the score and confetti sequences
-    std::string savedText_;            ///< the text last written by UpdateGameData
+    std::shared_ptr<class IPlayControl> playControl_;
+    std::string savedText_;  ///< the text last written by UpdateGameData
     State gameState_ = State::None;
 };

@@ -6,12 +6,12 @@
 #include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
-#include "screens/GPoolManager.h"
 
 using json = nlohmann::ordered_json;
 using namespace engine;

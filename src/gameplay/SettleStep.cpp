@@ -1,13 +1,14 @@
 // What happens when the board has settled: the end of a Classic game, the saved game, and at
 // most one popup after the move.
 #include "analytics/RemoteConfigManager.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
+#include "core/IPopupRequests.h"
 #include "engine/World.h"
+#include "framework/AudioSystem.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
-#include "gameplay/GameHooks.h"
 #include "gameplay/GameManager.h"
-#include "screens/AudioSystem.h"
-#include "screens/StateManager.h"
 
 void GameManager::OnSettle() {
     longRestHandler.OnMerge();
@@ -16,7 +17,6 @@ void GameManager::OnSettle() {
     if (flagShootAndNoMerge == 0) AudioSystem::playEffect("Put");
     flagShootAndNoMerge = -1;
     PrepareToShowAdBreak();
-    StateManager* sm = StateManager::instance();
 
     switch (gameState_) {
         case State::None:
@@ -35,7 +35,7 @@ void GameManager::OnSettle() {
                 isPrepareToShowAdBreak = false;
                 // The store page the rating may open sends the game to the background; that
                 // return is not a new session.
-                if (s == State::Playing) GameHooks::instance().sessionFlag = false;
+                if (s == State::Playing) core::hook<IGameEventLog>().sessionFlag = false;
                 isDoingAnimShoot = false;
                 sameTimeMerges = 0;
                 if (!openPopup("RateUs")) PrepareOnReturnToGame(true);
@@ -64,7 +64,7 @@ void GameManager::OnSettle() {
             } else if (isPrepareToShowAdBreak) {
                 ResetPrepareToShow();
                 UpdateGameData(false);
-                if (sm) sm->CheckAndShowAdBreak();
+                core::hook<IPopupRequests>().CheckAndShowAdBreak();
             }
             isDoingAnimShoot = false;
             sameTimeMerges = 0;
@@ -80,10 +80,10 @@ void GameManager::OnSettle() {
 }
 
 void GameManager::PrepareToShowCompliment() {
-    StateManager* sm = StateManager::instance();
-    if (sm && sm->CanShowRating() && world()->rng.value() > 0.5f) {
+    auto& screens = core::hook<IPopupRequests>();
+    if (screens.CanShowRating() && world()->rng.value() > 0.5f) {
         isPrepareToShowRating = true;
-        sm->ResetRatingTime();
+        screens.ResetRatingTime();
     } else {
         isPrepareToShowCompliment = true;
     }
@@ -94,8 +94,8 @@ void GameManager::PrepareToShowDoubleCoinChance() {
 }
 
 void GameManager::PrepareToShowAdBreak() {
-    StateManager* sm = StateManager::instance();
-    if (canShowAdbreak && sm && sm->CanShowInter() && sm->CanShowAdBreak())
+    auto& screens = core::hook<IPopupRequests>();
+    if (canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak())
         isPrepareToShowAdBreak = true;
 }
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/Constant.h"
 #include "engine/World.h"
 #include "framework/PowerOfTwo.h"
-#include "gameplay/Constant.h"
 #include "gameplay/GameManager.h"
 
 void ShootManager::OnReset() {

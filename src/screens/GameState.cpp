@@ -1,10 +1,11 @@
 #include "screens/GameState.h"
 
+#include "core/Constant.h"
+#include "core/Hook.h"
+#include "core/IAds.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
 #include "framework/ExtensionMethods.h"
-#include "gameplay/Constant.h"
-#include "screens/ScreenLinks.h"
 #include "screens/StateManager.h"
 
 GameState::GameState(std::string name) : engine::UINode(std::move(name)) {
@@ -79,10 +80,10 @@ void GameState::requestInter(bool resumeTime) {
     isPrepareToShowInter = false;
     StateManager* manager = StateManager::instance();
     if (!manager || !manager->CanShowInter()) return;
-    ScreenHooks& hooks = ScreenHooks::current();
-    hooks.showMessageOverlay("LOADING SPONSOR MESSAGE...");
+    IAds& ads = core::hook<IAds>();
+    ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
     engine::World* w = world() ? world() : engine::World::current();
-    hooks.delayShowInters(
+    ads.DelayShowInters(
         [w, resumeTime](bool) {
             if (resumeTime && w) w->time.timeScale = 1.f;
         },

@@ -2,23 +2,51 @@
 
 #include <algorithm>
 
+#include "core/Hook.h"
+#include "core/IAds.h"
+#include "core/IGameBar.h"
+#include "core/IPlayControl.h"
+#include "core/IPopupRequests.h"
+#include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
-#include "engine/ui/Widgets.h"
+#include "engine/ui/Controls.h"
 #include "screens/ScreenLinks.h"
 #include "screens/StateGame.h"
+#include "skins/SkinManager.h"
 
 namespace {
 // The per-world slot that stands in for the class-level instance.
 struct StateManagerSlot {
     StateManager* manager = nullptr;
 };
-}  // namespace
 
-ScreenHooks& ScreenHooks::current() {
-    return engine::Services::current().get<ScreenHooks>();
+IGameBar& bar() {
+    return core::hook<IGameBar>();
 }
+IPlayControl& play() {
+    return core::hook<IPlayControl>();
+}
+
+// What the board asks of the screens, answered by this world's manager.
+class ScreenRequests : public IPopupRequests {
+  public:
+    explicit ScreenRequests(StateManager& sm) : sm_(sm) {}
+    bool LoadPopup(const std::string& name) override { return sm_.LoadPopup(name); }
+    void EnableShield() override { sm_.EnableShield(); }
+    void ResetAdBreakTime() override { sm_.ResetAdBreakTime(); }
+    void CheckAndShowAdBreak() override { sm_.CheckAndShowAdBreak(); }
+    bool CanShowRating() override { return sm_.CanShowRating(); }
+    void ResetRatingTime() override { sm_.ResetRatingTime(); }
+    bool CanShowInter() override { return sm_.CanShowInter(); }
+    bool CanShowAdBreak() override { return sm_.CanShowAdBreak(); }
+    bool IsInGame() override { return sm_.isInGame; }
+
+  private:
+    StateManager& sm_;
+};
+}  // namespace
 
 ScreenRemoteValues& ScreenRemoteValues::current() {
     return engine::Services::current().get<ScreenRemoteValues>();
@@ -35,6 +63,8 @@ StateManager& StateManager::Create(engine::World& world) {
     engine::World::Scope scope(world);
     auto* manager = world.root().add<StateManager>();
     slot.manager = manager;
+    manager->requests_ = std::make_shared<ScreenRequests>(*manager);
+    core::provide<IPopupRequests>(manager->requests_);
     manager->build(world);
     return *manager;
 }
@@ -45,6 +75,7 @@ StateManager::~StateManager() {
     if (!world()) return;
     if (auto* slot = world()->services.find<StateManagerSlot>(); slot && slot->manager == this)
         slot->manager = nullptr;
+    if (requests_) core::withdraw<IPopupRequests>(requests_.get());
 }
 
 void StateManager::build(engine::World& world) {
@@ -55,8 +86,7 @@ void StateManager::build(engine::World& world) {
     screenCanvas_->sortingOrder = SCREENS_SORTING_ORDER;
     shieldCanvas_ = world.root().add<engine::Canvas>("ShieldCanvas");
     shieldCanvas_->sortingOrder = SHIELD_SORTING_ORDER;
-    imgShield = shieldCanvas_->add<engine::Image>("Shield", engine::Color::clear());
-    imgShield->stretch();
+    imgShield = shieldCanvas_->add<engine::Shield>("Shield");
 
     stateGame = screenCanvas_->add<StateGame>();
     states.push_back(stateGame);
@@ -130,14 +160,12 @@ bool StateManager::LoadPopup(const std::string& name) {
     UpdatePauseButtonAfterAppend();
     popup->OnEnter(true);
     isInGame = false;
-    ScreenHooks::current().setPause(true);
-    if (gameBarController) {
-        if (name != "Home") gameBarController->UpdatePauseSprite(true);
-        if (showingPopups.empty())
-            gameBarController->ShowScorePartCanvasGroup();
-        else
-            gameBarController->HideScorePartCanvasGroup();
-    }
+    play().SetPause(true);
+    if (name != "Home") bar().UpdatePauseSprite(true);
+    if (showingPopups.empty())
+        bar().ShowScorePartCanvasGroup();
+    else
+        bar().HideScorePartCanvasGroup();
     StartCoroutine(C_ReleaseAfterOpen());
     return true;
 }
@@ -150,7 +178,6 @@ engine::Task StateManager::C_ReleaseAfterOpen() {
 
 void StateManager::ExitPopUp() {
     UpdateButtonPiggyBanks();
-    ScreenHooks::current().updateDailyQuestNoti();
     if (showingPopups.empty()) {
         engine::logLine("NO CURRENT POP-UP");
         return;
@@ -159,8 +186,8 @@ void StateManager::ExitPopUp() {
     const bool last = showingPopups.size() == 1;
     if (last) {
         stateGame->OnEnter(true);
-        if (gameBarController) gameBarController->UpdatePauseSprite(false);
-        ScreenHooks::current().setPause(false);
+        bar().UpdatePauseSprite(false);
+        play().SetPause(false);
     }
     GameState* top = showingPopups.back();
     top->OnExit(true);
@@ -175,12 +202,10 @@ void StateManager::ExitPopUp() {
 
 engine::Task StateManager::C_AfterExit() {
     co_await engine::WaitRealtime{SHIELD_DURATION};
-    if (gameBarController) {
-        if (showingPopups.empty())
-            gameBarController->ShowScorePartCanvasGroup();
-        else
-            gameBarController->HideScorePartCanvasGroup();
-    }
+    if (showingPopups.empty())
+        bar().ShowScorePartCanvasGroup();
+    else
+        bar().HideScorePartCanvasGroup();
     DisableShield();
 }
 
@@ -219,46 +244,45 @@ engine::Task StateManager::C_AfterExitAll(GameState* top, std::vector<GameState*
 void StateManager::UncoverGame() {
     // The same end state as closing the last popup one by one: the game plays again.
     isInGame = true;
-    ScreenHooks::current().setPause(false);
-    if (!gameBarController) return;
-    gameBarController->UpdatePauseSprite(false);
-    if (!gameBarController->IsPauseButtonInteractable()) gameBarController->ShowPauseButton();
-    gameBarController->ShowScorePartCanvasGroup();
+    play().SetPause(false);
+    bar().UpdatePauseSprite(false);
+    if (!bar().IsPauseButtonInteractable()) bar().ShowPauseButton();
+    bar().ShowScorePartCanvasGroup();
 }
 
 void StateManager::UpdatePauseButtonAfterAppend() {
-    if (!gameBarController || showingPopups.empty()) return;
+    if (showingPopups.empty()) return;
     if (showingPopups.front()->name() != "Home") return;
-    const bool hidden = !gameBarController->IsPauseButtonInteractable();
+    const bool hidden = !bar().IsPauseButtonInteractable();
     if (hidden && showingPopups.size() > 1)
-        gameBarController->ShowPauseButton();
+        bar().ShowPauseButton();
     else if (showingPopups.size() == 1)
-        gameBarController->HidePauseButton();
+        bar().HidePauseButton();
 }
 
 void StateManager::UpdatePauseButtonBeforeRemove() {
-    if (!gameBarController || showingPopups.empty()) return;
-    const bool hidden = !gameBarController->IsPauseButtonInteractable();
+    if (showingPopups.empty()) return;
+    const bool hidden = !bar().IsPauseButtonInteractable();
     if (showingPopups.front()->name() == "Home") {
         if (hidden)
-            gameBarController->ShowPauseButton();
+            bar().ShowPauseButton();
         else if (showingPopups.size() == 2)
-            gameBarController->HidePauseButton();
+            bar().HidePauseButton();
     } else if (showingPopups.size() == 1 && hidden) {
-        gameBarController->ShowPauseButton();
+        bar().ShowPauseButton();
     }
 }
 
 void StateManager::EnableShield() {
-    if (imgShield) imgShield->raycastTarget = true;
+    if (imgShield) imgShield->Raise();
 }
 
 void StateManager::DisableShield() {
-    if (imgShield) imgShield->raycastTarget = false;
+    if (imgShield) imgShield->Lower();
 }
 
 bool StateManager::IsShieldEnabled() const {
-    return imgShield && imgShield->raycastTarget;
+    return imgShield && imgShield->raised();
 }
 
 void StateManager::HandleBackKey() {
@@ -268,11 +292,9 @@ void StateManager::HandleBackKey() {
 void StateManager::UpdateTheme() {
     for (GameState* s : states) s->UpdateTheme();
     for (GameState* p : popups) p->UpdateTheme();
-    if (gameBarController) gameBarController->UpdateTheme();
-    ScreenHooks& hooks = ScreenHooks::current();
-    hooks.updateTheme();
-    if (auto colour = hooks.backgroundColor(); colour && world())
-        world()->camera.background = *colour;
+    bar().UpdateTheme();
+    play().UpdateTheme();
+    if (world()) world()->camera.background = SkinManager::instance().CurrentSkinProperty().bgColor;
 }
 
 void StateManager::UpdateButtonPiggyBanks() {
@@ -292,7 +314,7 @@ void StateManager::RemovePiggyBankButton(IPiggyBankButton* button) {
 }
 
 void StateManager::onUpdate() {
-    if (!ScreenHooks::current().isFinishTutorial()) return;
+    if (!play().IsTutorialFinished()) return;
     // Scaled time: the clocks stand still while the game is paused.
     const float dt = world()->time.deltaTime;
     durationFromAdBreak += dt;
@@ -301,28 +323,28 @@ void StateManager::onUpdate() {
 
 bool StateManager::CanShowRating() const {
     return durationFromRating >= ScreenRemoteValues::current().ratingCooldownTime &&
-           !ScreenHooks::current().isRated();
+           !GameData::isRated();
 }
 
 bool StateManager::CanShowAdBreak() const {
     return durationFromAdBreak > ScreenRemoteValues::current().adBreakCooldownTime &&
-           !ScreenHooks::current().isLongRest();
+           !play().IsLongRest();
 }
 
 void StateManager::ResetAdBreakTime() {
-    ScreenHooks::current().dropPreparedPopups();
+    play().ResetPrepareToShow();
     durationFromAdBreak = 0;
 }
 
 void StateManager::AfterUseBooster() {
-    ScreenHooks::current().dropPreparedPopups();
+    play().ResetPrepareToShow();
     durationFromAdBreak =
         std::min(durationFromAdBreak,
                  ScreenRemoteValues::current().adBreakCooldownTime - AD_BREAK_AFTER_BOOSTER);
 }
 
 bool StateManager::CanShowInter() const {
-    return ScreenHooks::current().isInterstitialAvailable();
+    return core::hook<IAds>().IsInterstitialAvailable();
 }
 
 void StateManager::ShowAdBreak() {

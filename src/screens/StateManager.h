@@ -12,10 +12,10 @@
 
 namespace engine {
 class Canvas;
+class Shield;
 class World;
 }  // namespace engine
 
-class IGameBar;
 class IPiggyBankButton;
 class StateGame;
 
@@ -93,9 +93,6 @@ class StateManager : public engine::Node {
     // --- theme and linked parts ---
     void UpdateTheme();
     void UpdateButtonPiggyBanks();
-    /// The game bar registers itself here and clears itself (null) before it goes away.
-    void SetGameBar(IGameBar* bar) { gameBarController = bar; }
-    IGameBar* GameBar() const { return gameBarController; }
     /// Piggy-bank buttons register while they exist.
     void AddPiggyBankButton(IPiggyBankButton* button);
     void RemovePiggyBankButton(IPiggyBankButton* button);
@@ -138,8 +135,8 @@ class StateManager : public engine::Node {
     std::vector<GameState*> showingPopups;
     engine::Canvas* screenCanvas_ = nullptr;
     engine::Canvas* shieldCanvas_ = nullptr;
-    engine::Image* imgShield = nullptr;
-    IGameBar* gameBarController = nullptr;
+    engine::Shield* imgShield = nullptr;
+    std::shared_ptr<class IPopupRequests> requests_;
     std::vector<IPiggyBankButton*> piggyBankButtons_;
     float durationFromAdBreak = 0;
     float durationFromRating = 0;

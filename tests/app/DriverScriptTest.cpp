@@ -119,6 +119,10 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
         {"wait with trailing junk", "wait 1s\n", false, 2, "", "error: 1: "},
         {"tap on a missing element", "wait 0.1\n\ntap NoSuchScreen/NoSuchButton\ndump\n", false, 2,
          "", "error: 3: "},
+        {"wait longer than a day", "wait 1e30\n", false, 2, "", "error: 1: "},
+        {"a screenshot that cannot be written", "screenshot /proc/no/such/shot.png\n", false, 2, "",
+         "error: 1: "},
+        {"a huge unknown command", std::string(100000, 'x') + "\n", false, 2, "", "error: 1: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +135,7 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
             EXPECT_EQ(r.err.rfind(c.errPrefix, 0), 0u) << r.err;
             EXPECT_GT(r.err.size(), c.errPrefix.size() + 1) << "a reason follows";
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+            EXPECT_LT(r.err.size(), 200u) << "input is echoed cut short";
         }
     }
 }

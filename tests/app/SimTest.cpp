@@ -5,10 +5,10 @@
 
 #include "app/sim/Report.h"
 #include "app/sim/Simulator.h"
+#include "framework/GPoolManager.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
-#include "screens/GPoolManager.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <functional>
 
 #include "analytics/TrackingManager.h"
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
 #include "data/GameData.h"
-#include "data/GameDataHooks.h"
 #include "engine/Log.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SqliteSettingsStore.h"
@@ -275,14 +276,14 @@ TEST_F(GameDataTest, SkinRules) {
 }
 
 TEST_F(GameDataTest, UnlockSkinMarksItNewAndCountsIt) {
-    struct Hooks : data::IGameDataHooks {
+    struct Hooks : IGameEventLog {
         std::vector<std::string> seen;
         void OnSkinUnlocked(int n) override { seen.push_back("skin " + std::to_string(n)); }
         void OnSession(int n) override { seen.push_back("session " + std::to_string(n)); }
         void OnVideoSpin(int n) override { seen.push_back("spin " + std::to_string(n)); }
     };
     auto hooks = std::make_shared<Hooks>();
-    data::useGameDataHooks(hooks);
+    core::provide<IGameEventLog>(hooks);
 
     GameData::UnlockSkin("Forest");
     EXPECT_EQ(store->getInt("unlockedSkinForest", 0), 1);

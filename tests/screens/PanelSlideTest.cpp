@@ -1,11 +1,11 @@
 // The slide and colour helpers of ExtensionMethods.
 #include <gtest/gtest.h>
 
+#include "core/Constant.h"
 #include "engine/Sprite.h"
 #include "engine/World.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
-#include "gameplay/Constant.h"
 
 using engine::Vec2;
 

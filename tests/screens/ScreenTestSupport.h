@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/Hook.h"
+#include "core/IAds.h"
+#include "core/IGameBar.h"
+#include "core/IPlayControl.h"
 #include "engine/World.h"
+#include "platform/MemorySettingsStore.h"
+#include "platform/SettingsStore.h"
 #include "screens/GameState.h"
 #include "screens/ScreenLinks.h"
 #include "screens/StateGame.h"
@@ -20,13 +28,40 @@ struct FakeBar : IGameBar {
     bool closePicture = false;
     int scoreShown = -1;  // -1: never faded, 0: faded out, 1: faded in
     int themes = 0;
-    bool IsPauseButtonInteractable() const override { return pauseInteractable; }
+    bool IsPauseButtonInteractable() override { return pauseInteractable; }
     void ShowPauseButton() override { pauseInteractable = true; }
     void HidePauseButton() override { pauseInteractable = false; }
     void UpdatePauseSprite(bool isClose) override { closePicture = isClose; }
     void ShowScorePartCanvasGroup() override { scoreShown = 1; }
     void HideScorePartCanvasGroup() override { scoreShown = 0; }
     void UpdateTheme() override { ++themes; }
+};
+
+/// The play controller as plain flags and counts.
+struct FakePlay : IPlayControl {
+    bool paused = false, tutorialFinished = true, longRest = false;
+    int drops = 0;
+    void SetPause(bool p) override { paused = p; }
+    void ResetPrepareToShow() override { ++drops; }
+    bool IsLongRest() override { return longRest; }
+    bool IsTutorialFinished() override { return tutorialFinished; }
+};
+
+/// An ad manager whose answers a test scripts.
+struct FakeAds : IAds {
+    bool interstitial = false;
+    std::function<void(const std::string&)> overlay;
+    std::function<void(std::function<void(bool)>, const std::string&)> inters;
+    bool IsInterstitialAvailable() override { return interstitial; }
+    void ShowMessageOverlay(const std::string& text) override {
+        if (overlay) overlay(text);
+    }
+    void DelayShowInters(std::function<void(bool)> done, const std::string& where) override {
+        if (inters)
+            inters(std::move(done), where);
+        else
+            IAds::DelayShowInters(std::move(done), where);
+    }
 };
 
 /// A popup that counts its hooks and otherwise behaves like the base.
@@ -55,17 +90,17 @@ class ScreensTest : public ::testing::Test {
     static constexpr float kFrame = 1.f / 60.f;
 
     FakeBar bar;
+    FakePlay play;
+    FakeAds ads;
     engine::World world;
     engine::World::Scope scope{world};
     StateManager& sm = StateManager::Create(world);
-    bool paused = false;
-    int drops = 0;
 
     ScreensTest() {
-        sm.SetGameBar(&bar);
-        ScreenHooks& hooks = ScreenHooks::current();
-        hooks.setPause = [this](bool p) { paused = p; };
-        hooks.dropPreparedPopups = [this] { ++drops; };
+        platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+        core::provideUnowned<IGameBar>(&bar);
+        core::provideUnowned<IPlayControl>(&play);
+        core::provideUnowned<IAds>(&ads);
         for (const char* name : {"Home", "ChooseMode", "Pause", "Record"}) add(name);
     }
 

@@ -2,6 +2,7 @@
 
 #include "ScreenTestSupport.h"
 #include "engine/Log.h"
+#include "platform/SettingsStore.h"
 
 using namespace screens_test;
 
@@ -60,7 +61,7 @@ TEST_F(ScreensTest, UnknownNameIsLoggedAndChangesNothing) {
     EXPECT_FALSE(sm.isBusy);
     EXPECT_FALSE(sm.IsShieldEnabled());
     EXPECT_TRUE(sm.isInGame);
-    EXPECT_FALSE(paused);
+    EXPECT_FALSE(play.paused);
 }
 
 TEST_F(ScreensTest, ClosingWithNothingShowingWarns) {
@@ -86,7 +87,7 @@ TEST_P(ScreensTimingTest, ShieldSlidesAndFadesRunOnRealTime) {
     EXPECT_TRUE(sm.isBusy);
     EXPECT_TRUE(sm.IsShieldEnabled());
     EXPECT_FALSE(sm.isInGame);
-    EXPECT_TRUE(paused);
+    EXPECT_TRUE(play.paused);
     EXPECT_FALSE(sm.IsAtRest());
     run(0.35f);
     EXPECT_TRUE(sm.isBusy);
@@ -130,9 +131,9 @@ TEST_F(ScreensTest, ClosingTheLastPopupReentersTheGame) {
     sm.LoadPopup("Pause");
     world.time.timeScale = 0;  // as the bar's pause button does
     run(0.5f);
-    EXPECT_TRUE(paused);
+    EXPECT_TRUE(play.paused);
     sm.ExitPopUp();
-    EXPECT_FALSE(paused);
+    EXPECT_FALSE(play.paused);
     EXPECT_TRUE(sm.isInGame);
     EXPECT_FLOAT_EQ(world.time.timeScale, 1.f);
     EXPECT_TRUE(game->IsTouchActive());
@@ -154,7 +155,7 @@ TEST_F(ScreensTest, CloseAllFinishesWhileTheGameClockStands) {
     EXPECT_FALSE(popup("ChooseMode")->canvasEnabled());
     EXPECT_FALSE(sm.IsShieldEnabled());
     EXPECT_TRUE(sm.isInGame);
-    EXPECT_FALSE(paused);
+    EXPECT_FALSE(play.paused);
     EXPECT_FLOAT_EQ(world.time.timeScale, 1.f);
 }
 
@@ -167,7 +168,7 @@ TEST_F(ScreensTest, PopupOpenedDuringCloseAllStays) {
     EXPECT_EQ(showing(), std::vector<std::string>{"Pause"});
     EXPECT_TRUE(popup("Pause")->canvasEnabled());
     EXPECT_FALSE(sm.isInGame);
-    EXPECT_TRUE(paused);
+    EXPECT_TRUE(play.paused);
 }
 
 TEST_F(ScreensTest, ReopenedWhileFadingOutStaysVisible) {
@@ -228,7 +229,7 @@ TEST_F(ScreensTest, ClocksRunOnGameTimeAfterTheTutorial) {
     for (const auto& c : cases) {
         sm.ResetRatingTime();
         sm.SetDurationFromAdBreak(0);
-        ScreenHooks::current().isFinishTutorial = [&c] { return c.tutorialFinished; };
+        play.tutorialFinished = c.tutorialFinished;
         world.time.timeScale = c.timeScale;
         float ad = sm.DurationFromAdBreak(), rating = sm.DurationFromRating();
         run(2.f);
@@ -241,10 +242,9 @@ TEST_F(ScreensTest, RatingClock) {
     auto& remote = ScreenRemoteValues::current();
     EXPECT_FLOAT_EQ(sm.DurationFromRating(), remote.ratingCooldownTime);
     EXPECT_TRUE(sm.CanShowRating());  // the first check may pass at once
-    bool rated = true;
-    ScreenHooks::current().isRated = [&] { return rated; };
+    platform::settings().set("rate", 1);
     EXPECT_FALSE(sm.CanShowRating());
-    rated = false;
+    platform::settings().set("rate", 0);
     sm.ResetRatingTime();
     EXPECT_FALSE(sm.CanShowRating());
     remote.ratingCooldownTime = 1.f;
@@ -255,8 +255,6 @@ TEST_F(ScreensTest, RatingClock) {
 TEST_F(ScreensTest, AdBreakClock) {
     auto& remote = ScreenRemoteValues::current();
     remote.adBreakCooldownTime = 60;
-    bool longRest = false;
-    ScreenHooks::current().isLongRest = [&] { return longRest; };
     struct Case {
         float clock;
         bool longRest;
@@ -264,12 +262,12 @@ TEST_F(ScreensTest, AdBreakClock) {
     } const cases[] = {{60.f, false, false}, {60.5f, false, true}, {60.5f, true, false}};
     for (const auto& c : cases) {
         sm.SetDurationFromAdBreak(c.clock);
-        longRest = c.longRest;
+        play.longRest = c.longRest;
         EXPECT_EQ(sm.CanShowAdBreak(), c.canShow) << c.clock << " " << c.longRest;
     }
     sm.ResetAdBreakTime();
     EXPECT_EQ(sm.DurationFromAdBreak(), 0.f);
-    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(play.drops, 1);
 }
 
 TEST_F(ScreensTest, BoosterUsePushesTheAdBreakAway) {
@@ -279,10 +277,10 @@ TEST_F(ScreensTest, BoosterUsePushesTheAdBreakAway) {
     for (const auto& c : cases) {
         ScreenRemoteValues::current().adBreakCooldownTime = c.cooldown;
         sm.SetDurationFromAdBreak(c.clock);
-        int before = drops;
+        int before = play.drops;
         sm.AfterUseBooster();
         EXPECT_FLOAT_EQ(sm.DurationFromAdBreak(), c.after) << c.cooldown << " " << c.clock;
-        EXPECT_EQ(drops, before + 1);
+        EXPECT_EQ(play.drops, before + 1);
     }
 }
 
@@ -292,7 +290,7 @@ TEST_F(ScreensTest, AdBreakOpensOnlyWithAnInterstitial) {
     EXPECT_TRUE(sm.ShowingPopups().empty());
     EXPECT_FALSE(sm.IsShieldEnabled());
 
-    ScreenHooks::current().isInterstitialAvailable = [] { return true; };
+    ads.interstitial = true;
     sm.CheckAndShowAdBreak();
     EXPECT_EQ(showing(), std::vector<std::string>{"AdBreak"});
     run(0.5f);
@@ -308,13 +306,12 @@ TEST_F(ScreensTest, AdBreakWithoutItsPopupLeavesNoShield) {
 TEST_F(ScreensTest, InterstitialAfterAScreenOnlyWhenAsked) {
     int overlays = 0, requests = 0;
     std::string placement;
-    ScreenHooks& hooks = ScreenHooks::current();
-    hooks.isInterstitialAvailable = [] { return true; };
-    hooks.showMessageOverlay = [&](const std::string&) {
+    ads.interstitial = true;
+    ads.overlay = [&](const std::string&) {
         ++overlays;
         world.time.timeScale = 0;
     };
-    hooks.delayShowInters = [&](std::function<void(bool)> done, const std::string& where) {
+    ads.inters = [&](std::function<void(bool)> done, const std::string& where) {
         ++requests;
         placement = where;
         done(true);

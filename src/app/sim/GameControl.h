@@ -1,7 +1,7 @@
 #pragma once
 // Everything the simulator needs to know about the game's lifecycle (modes, the end of a
 // game, popups, starting over) in one place, so that it follows the lifecycle as it grows.
-#include "gameplay/Constant.h"
+#include "core/Constant.h"
 
 class GameManager;
 class StateManager;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/sim/Bot.h"
-#include "gameplay/Constant.h"
+#include "core/Constant.h"
 
 class GameManager;
 

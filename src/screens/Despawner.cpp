@@ -1,9 +1,0 @@
-#include "screens/Despawner.h"
-
-#include "engine/Effects.h"
-#include "screens/GPoolManager.h"
-
-void Despawner::onUpdate() {
-    auto* effect = dynamic_cast<engine::ParticleEmitter*>(parent());
-    if (effect && effect->activeInHierarchy() && !effect->IsAlive()) GPoolManager::Despawn(effect);
-}

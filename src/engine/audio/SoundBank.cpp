@@ -1,5 +1,6 @@
 #include "engine/audio/SoundBank.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -202,10 +203,12 @@ bool SoundBank::writeCache(const std::filesystem::path& file) {
 }
 
 bool SoundBank::readCache(const std::filesystem::path& file) {
-    std::ifstream f(file, std::ios::binary);
+    std::ifstream f(file, std::ios::binary | std::ios::ate);
     if (!f) return false;
-    const std::vector<char> data((std::istreambuf_iterator<char>(f)),
-                                 std::istreambuf_iterator<char>());
+    std::vector<char> data(static_cast<std::size_t>(std::max<std::streamoff>(0, f.tellg())));
+    f.seekg(0);
+    f.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!f) data.clear();  // unreadable counts as damaged
     const auto damaged = [&file](const std::string& why) {
         logLine("Sound cache " + file.string() + " is damaged (" + why + "); making the sounds");
         return false;

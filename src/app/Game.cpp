@@ -9,6 +9,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -32,6 +33,7 @@
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateManager.h"
+#include "skins/SkinManager.h"
 
 namespace app {
 
@@ -158,11 +160,18 @@ int runGame(const GameOptions& options) {
     engine::App app(ao);
     if (options.headless) {
         app.setAudio(std::make_unique<engine::NullAudioDevice>());
-    } else if (!app.openWindow()) {
-        std::cerr << "zorbly: no display to open a window on; run with --headless "
-                     "(and --script FILE) instead"
-                  << std::endl;
-        return 1;
+    } else {
+        // Opening a window keeps the main thread waiting on the display and the graphics
+        // driver; the skins' art, the same plain data in every world, is made meanwhile.
+        std::thread art([] { SkinManager::PrepareAuthored(); });
+        const bool open = app.openWindow();
+        art.join();
+        if (!open) {
+            std::cerr << "zorbly: no display to open a window on; run with --headless "
+                         "(and --script FILE) instead"
+                      << std::endl;
+            return 1;
+        }
     }
     buildGame(app, options);
     if (!options.headless) {

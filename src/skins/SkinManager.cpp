@@ -59,6 +59,10 @@ SkinManager::SkinManager()
     h.OnCreated();
 }
 
+void SkinManager::PrepareAuthored() {
+    authored();
+}
+
 SkinManager& SkinManager::instance() {
     return engine::Services::current().get<SkinManager>();
 }

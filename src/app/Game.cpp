@@ -9,7 +9,6 @@
 #include <iostream>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -33,7 +32,6 @@
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateManager.h"
-#include "skins/SkinManager.h"
 
 namespace app {
 
@@ -160,18 +158,11 @@ int runGame(const GameOptions& options) {
     engine::App app(ao);
     if (options.headless) {
         app.setAudio(std::make_unique<engine::NullAudioDevice>());
-    } else {
-        // Opening a window keeps the main thread waiting on the display and the graphics
-        // driver; the skins' art, the same plain data in every world, is made meanwhile.
-        std::thread art([] { SkinManager::PrepareAuthored(); });
-        const bool open = app.openWindow();
-        art.join();
-        if (!open) {
-            std::cerr << "zorbly: no display to open a window on; run with --headless "
-                         "(and --script FILE) instead"
-                      << std::endl;
-            return 1;
-        }
+    } else if (!app.openWindow()) {
+        std::cerr << "zorbly: no display to open a window on; run with --headless "
+                     "(and --script FILE) instead"
+                  << std::endl;
+        return 1;
     }
     buildGame(app, options);
     if (!options.headless) {

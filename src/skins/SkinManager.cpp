@@ -59,10 +59,6 @@ SkinManager::SkinManager()
     h.OnCreated();
 }
 
-void SkinManager::PrepareAuthored() {
-    authored();
-}
-
 SkinManager& SkinManager::instance() {
     return engine::Services::current().get<SkinManager>();
 }

@@ -17,10 +17,6 @@ class SkinManager {
     static SkinManager& instance();
     /// The hooks of the current world; set them before the manager is first used.
     static SkinHooks& hooks();
-    /// Build the authored skins and overlays now rather than in the first manager. They are
-    /// plain data made once per process, so any thread may do it: the window does it on a
-    /// worker while it opens.
-    static void PrepareAuthored();
 
     /// Authored skins in chooser order; the first is the fallback.
     std::vector<SkinProperty> skinProperties;

@@ -187,8 +187,20 @@ void Driver::release(float x, float y) {
     frame();
 }
 
+namespace {
+// Active UI elements named `name` anywhere under `n`.
+void findNamed(engine::Node* n, const std::string& name, std::vector<engine::UINode*>& out) {
+    for (auto& c : n->children()) {
+        if (!c->activeSelf()) continue;
+        if (c->name() == name && c->isUI()) out.push_back(static_cast<engine::UINode*>(c.get()));
+        findNamed(c.get(), name, out);
+    }
+}
+}  // namespace
+
 engine::UINode* Driver::findElement(const std::string& path) const {
     auto& root = const_cast<engine::App&>(app_).world().root();
+    // A whole path first; then "Screen/Name", the element of that name under the screen.
     for (auto& c : root.children()) {
         auto* cv = dynamic_cast<engine::Canvas*>(c.get());
         if (!cv) continue;
@@ -198,6 +210,19 @@ engine::UINode* Driver::findElement(const std::string& path) const {
         while (n && std::getline(parts, part, '/')) n = n->child(part);
         if (n && n != cv && n->isUI() && n->activeInHierarchy())
             return static_cast<engine::UINode*>(n);
+    }
+    const auto slash = path.find('/');
+    if (slash == std::string::npos || path.find('/', slash + 1) != std::string::npos)
+        return nullptr;
+    const std::string screen = path.substr(0, slash), name = path.substr(slash + 1);
+    for (auto& c : root.children()) {
+        auto* cv = dynamic_cast<engine::Canvas*>(c.get());
+        if (!cv) continue;
+        engine::Node* s = cv->child(screen);
+        if (!s || !s->activeInHierarchy()) continue;
+        std::vector<engine::UINode*> found;
+        findNamed(s, name, found);
+        if (found.size() == 1 && found[0]->activeInHierarchy()) return found[0];
     }
     return nullptr;
 }
@@ -215,7 +240,16 @@ std::vector<std::string> Driver::tappablePaths() const {
             if (n == u) reaches = true;
         if (reaches) paths.push_back(pathOf(u));
     }
-    return paths;
+    // Buttons are named after their operation, so "Screen/Name" says enough where it is
+    // unique; the whole path stays where it is not.
+    std::vector<std::string> shortPaths;
+    for (const std::string& p : paths) {
+        const auto first = p.find('/'), last = p.rfind('/');
+        std::string s = first == std::string::npos ? p : p.substr(0, first) + p.substr(last);
+        engine::UINode* el = findElement(s);
+        shortPaths.push_back(el && pathOf(el) == p ? s : p);
+    }
+    return shortPaths;
 }
 
 nlohmann::json Driver::dump() {

@@ -12,6 +12,7 @@
 
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
+#include "app/DailyCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
@@ -144,6 +145,7 @@ void registerGameCommands(Driver& driver) {
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
     registerClockCommands(driver);
+    registerDailyCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

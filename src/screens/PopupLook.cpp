@@ -1,9 +1,9 @@
 #include "screens/PopupLook.h"
 
 #include "engine/ui/IconFont.h"
-#include "skins/SkinManager.h"
 #include "framework/AudioSystem.h"
 #include "screens/StateManager.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 

@@ -13,9 +13,9 @@
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/IconFont.h"
-#include "skins/SkinManager.h"
 #include "screens/PopupLook.h"
 #include "screens/StateManager.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 
@@ -140,5 +140,26 @@ TEST(ScreenPreview, DISABLED_PopupLook) {
         sm.LoadPopup("Demo");
         for (int i = 0; i < 40; ++i) world.step(1.f / 60);
         write(world, fileName("popup", id));
+    }
+}
+
+#include "app/Game.h"
+#include "engine/App.h"
+
+// The flow screens over a real board, in each skin.
+TEST(ScreenPreview, DISABLED_FlowScreens) {
+    for (const std::string& id : skinsToRender()) {
+        for (const char* name : {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record",
+                                 "RateUs", "DailyReward", "DailyGoal"}) {
+            app::GameOptions go;
+            go.memorySettings = true;
+            auto app = app::makeHeadlessGame(go, 3);
+            World& world = app->world();
+            World::Scope scope(world);
+            SkinManager::instance().UpdateCurrentSkin(id);
+            StateManager::instance()->LoadPopup(name);
+            for (int i = 0; i < 40; ++i) app->step(1.f / 60);
+            write(world, fileName(std::string("flow-") + name, id));
+        }
     }
 }

@@ -1,5 +1,8 @@
 #include "app/sim/GameControl.h"
 
+#include <map>
+
+#include "engine/ui/Widgets.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "screens/ScreenCommands.h"
@@ -15,8 +18,38 @@ bool atRest(GameManager& gm) {
     return !gm.IsBusy() && screensAtRest();
 }
 
+namespace {
+// The button a player who declines every offer presses on each popup.
+const char* declineButton(const std::string& popup) {
+    static const std::map<std::string, const char*> buttons = {
+        {"Home", "OnPlayClicked"},  {"RateUs", "Back"},          {"Continue", "OnNothanksClicked"},
+        {"End", "OnReplayClicked"}, {"Compliment", "OnOKClick"}, {"DoubleChance", "Back"},
+        {"Archivement", "Back"},
+    };
+    auto it = buttons.find(popup);
+    return it == buttons.end() ? "OnCloseClicked" : it->second;
+}
+
+engine::Button* findButton(engine::Node& n, const std::string& name) {
+    if (n.name() == name)
+        if (auto* b = dynamic_cast<engine::Button*>(&n)) return b;
+    for (auto& c : n.children())
+        if (c->activeSelf())
+            if (engine::Button* b = findButton(*c, name)) return b;
+    return nullptr;
+}
+}  // namespace
+
 void declinePopups(StateManager* sm) {
-    if (sm && !sm->ShowingPopups().empty()) sm->ExitPopUpAll();
+    if (!sm || sm->ShowingPopups().empty()) return;
+    GameState* top = sm->ShowingPopups().back();
+    engine::Button* b = findButton(*top, declineButton(top->name()));
+    if (b && b->effectivelyInteractable()) {
+        auto listeners = b->clickListeners;  // a listener may rebuild the button's list
+        for (auto& f : listeners) f();
+    } else {
+        sm->ExitPopUp();
+    }
 }
 
 bool standIn(GameManager& gm) {

@@ -40,6 +40,19 @@ inline constexpr uint32_t Gamepad = 0xF297;
 inline constexpr uint32_t Calendar = 0xF0ED;
 inline constexpr uint32_t Heart = 0xF2D1;
 inline constexpr uint32_t Settings = 0xF493;
+inline constexpr uint32_t Palette = 0xF3D8;
+inline constexpr uint32_t Home = 0xF2DC;
+inline constexpr uint32_t Help = 0xF2D7;
+inline constexpr uint32_t LockOpen = 0xF33F;
+inline constexpr uint32_t CalendarCheck = 0xF0EF;
+inline constexpr uint32_t StarCircle = 0xF4CF;
+inline constexpr uint32_t Coin = 0xF178;
+inline constexpr uint32_t TimerSand = 0xF51F;
+inline constexpr uint32_t SwapHorizontal = 0xF4E1;
+inline constexpr uint32_t ListNumbers = 0xF27B;
+inline constexpr uint32_t TrophyAward = 0xF539;
+inline constexpr uint32_t Target = 0xF4FE;
+inline constexpr uint32_t ChevronRight = 0xF142;
 
 /// The glyph as text, for a label.
 inline std::string glyph(uint32_t codepoint) {

@@ -4,12 +4,16 @@
 #     SDL program that opens the same window and presents one frame (goal: within 1.2 times);
 #   - a headless start and quit: `zorbly --headless --script` of a one-line `quit` script
 #     (goal: under 50 ms).
-# The two window programs run in turn, so a machine that speeds up or slows down during the
-# run moves both alike. Each figure is the median of RUNS runs (default 21), after one run of
+# As a second yardstick, bare_window --draw also draws one of each kind of primitive the game
+# draws: on a software graphics driver the first use of each costs more than the rest of a bare
+# start, so it shows how much of the gap is the driver's and how much the game's.
+# The window programs run in turn, so a machine that speeds up or slows down during the run
+# moves them alike. Each figure is the median of RUNS runs (default 21), after one run of
 # each that is not counted. Without a display an Xvfb server is started for the window runs.
 #
 #   bench/startup.sh [BUILD_DIR]      (default: build/release)
 set -euo pipefail
+export LC_ALL=C  # decimal points in the clock readings
 
 build=${1:-build/release}
 runs=${RUNS:-21}
@@ -54,19 +58,25 @@ game_headless=("$zorbly" --headless --script "$work/quit.txt" --data-dir "$work/
 # Not counted: the data folders and the system's caches are made here.
 seconds "${game_window[@]}" >/dev/null
 seconds "$bare" >/dev/null
+seconds "$bare" --draw >/dev/null
 seconds "${game_headless[@]}" >/dev/null
 
-: >"$work/game" >"$work/bare" >"$work/ratio" >"$work/headless"
+: >"$work/game" >"$work/bare" >"$work/drawn" >"$work/ratio" >"$work/ratio-drawn" >"$work/headless"
 for _ in $(seq "$runs"); do
   g=$(seconds "${game_window[@]}")
   b=$(seconds "$bare")
+  d=$(seconds "$bare" --draw)
   echo "$g" >>"$work/game"
   echo "$b" >>"$work/bare"
+  echo "$d" >>"$work/drawn"
   echo "$g $b" | awk '{ printf "%.4f\n", $1 / $2 }' >>"$work/ratio"
+  echo "$g $d" | awk '{ printf "%.4f\n", $1 / $2 }' >>"$work/ratio-drawn"
   seconds "${game_headless[@]}" >>"$work/headless"
 done
 
-printf 'first frame, game         %.3f s (median of %d)\n' "$(median <"$work/game")" "$runs"
-printf 'first frame, bare window  %.3f s\n' "$(median <"$work/bare")"
-printf 'game / bare, run by run   %.2f (goal: at most 1.2)\n' "$(median <"$work/ratio")"
-printf 'headless start and quit   %.3f s (goal: under 0.050)\n' "$(median <"$work/headless")"
+printf 'first frame, game                 %.3f s (median of %d)\n' "$(median <"$work/game")" "$runs"
+printf 'first frame, bare window          %.3f s\n' "$(median <"$work/bare")"
+printf 'first frame, bare window --draw   %.3f s\n' "$(median <"$work/drawn")"
+printf 'game / bare, run by run           %.2f (goal: at most 1.2)\n' "$(median <"$work/ratio")"
+printf 'game / bare --draw, run by run    %.2f\n' "$(median <"$work/ratio-drawn")"
+printf 'headless start and quit           %.3f s (goal: under 0.050)\n' "$(median <"$work/headless")"

@@ -2,13 +2,9 @@
 // and never make a clip, so no test, script or simulation pays for the synthesiser.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
-#include "app/Driver.h"
-#include "app/Game.h"
 #include "app/sim/Simulator.h"
-#include "engine/App.h"
 #include "engine/audio/SoundBank.h"
+#include "gameplay/BoardFixture.h"
 #include "support/TempWorld.h"
 
 namespace {
@@ -21,20 +17,14 @@ std::vector<std::string> madeClips() {
 }
 
 TEST(HeadlessSound, DriverAndSimulatorRecordSoundsAndMakeNoClip) {
-    const std::filesystem::path folder = testing_support::makeTempFolder();
     {
-        app::GameOptions go;
-        go.dataDir = (folder / "driver").string();
-        auto game = app::makeHeadlessGame(go, 3);
-        std::ostringstream out, err;
-        app::Driver driver(*game, out, err);
-        app::registerGameCommands(driver);
-        std::istringstream script("wait 0.3\ntaptoplay\nshoot 2\ndump\n");
-        ASSERT_EQ(driver.run(script), 0) << err.str();
-        EXPECT_NE(out.str().find(R"("sounds":["Shoot","Put"])"), std::string::npos) << out.str();
+        Board board;  // a headless game through the driver, at the board
+        board.run("shoot 2");
+        EXPECT_EQ(board.dump()["sounds"], nlohmann::json::array({"Shoot", "Put"}));
     }
     EXPECT_EQ(engine::SoundBank::shared().names().size(), 42u);
 
+    const std::filesystem::path folder = testing_support::makeTempFolder();
     app::sim::SimOptions o;
     o.games = 2;
     o.dataDir = folder.string();

@@ -17,6 +17,8 @@ struct RemoteConfigManager {
     bool ShowInterBeforeCompliment = false;
     std::string skinPrice;
     std::string freeSkinShare;
+    /// Diamonds a shared score earns.
+    int shareFreeDiamond = 50;
     int priceChallengeMode = 3600;
     std::string customData = "0 0 0";
 

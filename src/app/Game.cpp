@@ -16,6 +16,7 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/RewardCommands.h"
 #include "data/GameData.h"
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -115,6 +116,7 @@ void registerGameCommands(Driver& driver) {
     registerBoardCommands(driver);
     registerClockCommands(driver);
     registerDailyCommands(driver);
+    registerRewardCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "analytics/RemoteConfigManager.h"
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
@@ -16,6 +17,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "progression/DailyFeatures.h"
+#include "progression/RewardScreens.h"
 #include "screens/FlowScreens.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -34,6 +36,7 @@ class ProfileSkinHooks : public SkinHooks {
     bool IsUnlocked(const std::string& id) override { return GameData::IsSkinUnlocked(id); }
     bool IsNewUnlock(const std::string& id) override { return GameData::IsNewUnlock(id); }
     void Unlock(const std::string& id) override { GameData::UnlockSkin(id); }
+    std::string FreeSkinShare() override { return RemoteConfigManager::instance().freeSkinShare; }
     void OnThemeChanged() override {
         if (StateManager* s = StateManager::instance()) s->UpdateTheme();
     }
@@ -89,6 +92,7 @@ void buildGameScene(World& world) {
     StateManager& sm = StateManager::Create(world);
     AddFlowScreens(sm);
     daily_features::Install(sm);
+    reward_screens::Install(sm);
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

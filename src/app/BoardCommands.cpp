@@ -13,6 +13,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
 namespace app {
@@ -99,22 +100,8 @@ void registerBoardCommands(Driver& d) {
             return std::string("usage: cell COL ROW VALUE (a power of two >= 2, inf or diamond)");
         GameManager* g = gm();
         if (!g) return std::string("no game");
-        if (Block* old = g->blocks[col][row]) {
-            g->blocks[col][row] = nullptr;
-            GPoolManager::Despawn(old);
-        }
-        auto* b = GPoolManager::Spawn<Block>(GameManager::blockTemplate());
-        b->setParent(g->blockHolder, false);
-        b->setLocalPosition(GameManager::GetBlockPos(col, row));
-        if (diamond) {
-            b->SetDiamond();
-            g->hasDiamondOnboard = true;
-        } else {
-            b->SetNumber(v);
-            if (v != -1 && v > g->highestNum) g->highestNum = v;
-        }
-        g->blocks[col][row] = b;
-        g->CheckConditionAndEnqueueBlock(b);
+        g->SetCell(col, row, v, diamond);
+        if (!diamond && v != -1 && v > g->highestNum) g->highestNum = v;
         g->CheckAndUpdateHighestAllBlocks();
         return std::string();
     });
@@ -164,29 +151,44 @@ void registerBoardCommands(Driver& d) {
         d.frame();
         return std::string();
     });
-    d.addCommand("restart", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    // Shorthands that press the real popups' buttons, as a player would.
+    auto showing = [](const char* name) {
+        StateManager* sm = StateManager::instance();
+        if (!sm) return false;
+        for (const GameState* p : sm->ShowingPopups())
+            if (p->name() == name) return true;
+        return false;
+    };
+    auto press = [&d, showing](const char* popup, const std::string& button) -> std::string {
+        if (!showing(popup)) return std::string("the ") + popup + " popup is not showing";
+        // Wait for the shield a popup raises while it moves in.
+        d.runUntil([] { return !StateManager::instance()->IsShieldEnabled(); }, 2.f);
+        if (std::string e = d.execute("tap " + std::string(popup) + "/" + button); !e.empty())
+            return e;
+        d.runUntil([popup, showing] { return !showing(popup); }, 3.f);
+        return std::string();
+    };
+    d.addCommand("restart", [&d, noArgs, showing, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "restart"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        gm()->Restart(0, 0);
-        d.frame();
-        return std::string();
+        if (showing("Continue")) {
+            if (auto e = press("Continue", "OnNothanksClicked"); !e.empty()) return e;
+            d.runUntil([showing] { return showing("End"); }, 2.f);
+        }
+        if (!showing("End")) return std::string("no end screen is showing");
+        return press("End", "OnReplayClicked");
     });
-    d.addCommand("continue", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    d.addCommand("continue", [&d, gm, noArgs, showing, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "continue"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::End) return std::string("the game is not over");
-        gm()->Continue();
-        d.frame();
+        if (!showing("Continue")) return std::string("the Continue popup is not showing");
+        if (auto e = press("Continue", "OnContinueWithCoinClicked"); !e.empty()) return e;
+        d.runUntil([gm] { return !gm() || gm()->GameState() != State::End; }, 2.f);
+        if (gm() && gm()->GameState() == State::End)
+            return std::string("the continue was not paid (too few diamonds?)");
         return std::string();
     });
-    d.addCommand("achievement", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    d.addCommand("achievement", [noArgs, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "achievement"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::Remove)
-            return std::string("no achievement popup is due (state is not Remove)");
-        gm()->RemoveBlockAfterAchievement();
-        d.frame();
-        return std::string();
+        return press("Archivement", "Back");
     });
     d.addCommand("taptoplay", [&d, gm, noArgs](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "taptoplay"); !e.empty()) return e;
@@ -220,23 +222,25 @@ void registerBoardCommands(Driver& d) {
         j["botLimit"] = sm->botLimit;
         j["topLimit"] = sm->topLimit;
         j["preview"] = g->previewBlock ? numberJson(g->previewBlock->num) : json(nullptr);
+        // Numbers from the board's model; texts as its nodes draw them.
         json board = json::array(), texts = json::array();
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
             int last = -1;
             for (int r = 0; r < Constant::MAX_ROW; ++r)
-                if (g->blocks[c][r]) last = r;
+                if (!g->board.at(c, r).empty()) last = r;
             json col = json::array(), tcol = json::array();
             for (int r = 0; r <= last; ++r) {
-                Block* b = g->blocks[c][r];
-                if (!b) {
+                const gameplay::Cell& cell = g->board.at(c, r);
+                const Block* b = g->blocks[c][r];
+                if (cell.empty()) {
                     col.push_back(nullptr);
                     tcol.push_back(nullptr);
-                } else if (b->isCoin) {
+                } else if (cell.diamond) {
                     col.push_back("D");
                     tcol.push_back("");
                 } else {
-                    col.push_back(numberJson(b->num));
-                    tcol.push_back(b->drawnText());
+                    col.push_back(numberJson(cell.num));
+                    tcol.push_back(b ? b->drawnText() : "");
                 }
             }
             board.push_back(col);

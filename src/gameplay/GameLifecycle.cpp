@@ -5,6 +5,7 @@
 
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IAds.h"
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
@@ -166,6 +167,7 @@ void GameManager::ResetGame(double startScore) {
                 blocks[c][r] = nullptr;
                 GPoolManager::Despawn(b);
             }
+    board.clear();
     if (previewBlock) {
         Block* p = previewBlock;
         previewBlock = nullptr;
@@ -179,9 +181,6 @@ void GameManager::ResetGame(double startScore) {
         GPoolManager::Despawn(shootingBlock);
         shootingBlock = nullptr;
     }
-    blocksNeedCheck.clear();
-    blocksNeedCheckNext.clear();
-    blocksToMerge.clear();
     ShootManager::instance().OnReset();
 
     score = currentDisplayScore = startScore;
@@ -271,7 +270,16 @@ void GameManager::onApplicationPause(bool paused) {
         return;
     }
     GameData::IncreaseSession();
-    // The splash ad on return arrives with the ad manager.
+    // The splash ad: a returning player may see an interstitial.
+    IAds& ads = core::hook<IAds>();
+    if (RemoteConfigManager::instance().canShowSplashAd && screens().CanShowInter()) {
+        ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+        ads.DelayShowInters([this](bool) { AfterShowSplashAd(); }, "splashAd");
+    }
+}
+
+void GameManager::AfterShowSplashAd() {
+    if (screens().IsInGame()) world()->time.timeScale = 1;
 }
 
 void GameManager::onUpdate() {
@@ -316,23 +324,24 @@ void GameManager::MoveBlocksUpALittle() {
 }
 
 namespace {
-bool anyBlockBelow(Block* const grid[][Constant::MAX_ROW], float y) {
+/// A numbered block lies below world y. Where a block is drawn counts, not its cell: one
+/// that is still moving up to its cell is lower than the cell.
+bool anyBlockBelow(const gameplay::Board& board, Block* const nodes[][Constant::MAX_ROW], float y) {
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r)
-            if (Block* b = grid[c][r]; b && !b->isCoin && b->position().y < y) return true;
+            if (board.at(c, r).numbered() && nodes[c][r] && nodes[c][r]->position().y < y)
+                return true;
     return false;
 }
 }  // namespace
 
 bool GameManager::CheckAlert() const {
-    return gameMode == Gamemode::Time && anyBlockBelow(blocks, kAlertY);
+    return gameMode == Gamemode::Time && anyBlockBelow(board, blocks, kAlertY);
 }
 
 bool GameManager::CheckEndGame() const {
-    if (gameMode == Gamemode::Time) return anyBlockBelow(blocks, Constant::END_POS_Y);
-    for (int c = 0; c < kCols; ++c)
-        if (!blocks[c][6] || blocks[c][6]->isCoin) return false;
-    return true;
+    if (gameMode == Gamemode::Time) return anyBlockBelow(board, blocks, Constant::END_POS_Y);
+    return board.classicFull();
 }
 
 Task GameManager::PrepareToEndAnim() {
@@ -352,8 +361,15 @@ void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
     if (screens().CanShowContinue()) {
-        // The interstitial before the continue offer arrives with the ad manager.
-        openPopup("Continue");
+        IPopupRequests& sm = screens();
+        if (sm.CanShowInter() &&
+            sm.DurationFromAdBreak() > RemoteConfigManager::instance().interCooldownTime) {
+            IAds& ads = core::hook<IAds>();
+            ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+            ads.DelayShowInters([this](bool) { openPopup("Continue"); }, "gameOver");
+        } else {
+            openPopup("Continue");
+        }
         return;
     }
     AudioSystem::playEffect("ClockEnd");
@@ -377,19 +393,17 @@ Task GameManager::ContinueCorutine() {
     int removed = 0;
     int level = ShootManager::instance().botLimit;
     for (int levels = 0; removed < quota && levels < 20; ++levels, ++level) {
-        double v = AFramework::PowerOfTwo(level);
-        for (int c = 0; c < kCols; ++c)
-            for (int r = 0; r < kRows; ++r) {
-                Block* b = blocks[c][r];
-                if (!b || b->isCoin || b->num != v) continue;
-                if (b->FlyDiamond()) {
-                    hasDiamondOnboard = false;
-                    diamondSpawnCounter = 0;
-                }
-                blocks[c][r] = nullptr;
-                b->DoAnimDestroy();
-                ++removed;
+        for (const gameplay::Removed& x : board.removeNumber(AFramework::PowerOfTwo(level))) {
+            Block*& b = blocks[x.pos.col][x.pos.row];
+            if (b && x.cell.rider) {
+                b->FlyDiamond();
+                hasDiamondOnboard = false;
+                diamondSpawnCounter = 0;
             }
+            if (b) b->DoAnimDestroy();
+            b = nullptr;
+            ++removed;
+        }
     }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);

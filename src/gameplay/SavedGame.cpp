@@ -103,8 +103,8 @@ void GameManager::UpdateGameData(bool force) {
     bool first = true;
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r) {
-            Block* b = blocks[c][r];
-            if (!b) continue;
+            const gameplay::Cell& cell = board.at(c, r);
+            if (cell.empty()) continue;
             if (!first) t += ',';
             first = false;
             t += "{\"col\":";
@@ -112,8 +112,8 @@ void GameManager::UpdateGameData(bool force) {
             t += ",\"row\":";
             putNumber(t, r);
             t += ",\"index\":";
-            putNumber(t, b->isCoin ? 0 : indexOf(b->num));
-            t += b->isCoin ? ",\"isCoin\":true}" : ",\"isCoin\":false}";
+            putNumber(t, cell.diamond ? 0 : indexOf(cell.num));
+            t += cell.diamond ? ",\"isCoin\":true}" : ",\"isCoin\":false}";
         }
     t += "],\"highestNum\":";
     putNumber(t, highestNum);
@@ -174,8 +174,7 @@ Task GameManager::RestoreGame() {
             if (!e.is_object()) continue;
             int col = intMember(e, "col").value_or(-1);
             int row = intMember(e, "row").value_or(-1);
-            if (col < 0 || col >= Constant::MAX_COLLUMN || row < 0 || row >= Constant::MAX_ROW ||
-                blocks[col][row]) {
+            if (!gameplay::Board::inside(col, row) || !board.at(col, row).empty()) {
                 engine::logLine(
                     "saved game: a block outside the board or on a taken cell is skipped");
                 continue;
@@ -194,14 +193,11 @@ Task GameManager::RestoreGame() {
     }
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
-    for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
-        for (int r = 0; r < Constant::MAX_ROW; ++r) {
-            Block* b = blocks[c][r];
-            // Diamond blocks carry no number, so the range never clears them.
-            if (!b || b->isCoin || b->num == -1 || b->num >= bottom) continue;
-            blocks[c][r] = nullptr;
-            GPoolManager::Despawn(b);
-        }
+    // Diamond blocks carry no number, so the range never clears them.
+    for (const gameplay::Removed& x : board.removeBelow(bottom)) {
+        if (Block* b = blocks[x.pos.col][x.pos.row]) GPoolManager::Despawn(b);
+        blocks[x.pos.col][x.pos.row] = nullptr;
+    }
     if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     StartCoroutine(CheckAndShiftBlock(nullptr));
     UpdateFlagWaitToBeatHighScore();
@@ -210,27 +206,17 @@ Task GameManager::RestoreGame() {
 }
 
 void GameManager::RestoreBlock(int col, int row, double num, bool isCoin) {
-    auto* b = GPoolManager::Spawn<Block>(blockTemplate());
-    if (!b) return;
-    b->setParent(blockHolder, false);
-    b->setLocalPosition(GetBlockPos(col, row));
-    if (isCoin) {
-        b->SetDiamond();
-        hasDiamondOnboard = true;
-    } else {
-        if (num == -1) {
-            // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
-            if (GameData::NotInfUpdate()) {
-                num = std::exp2(31);
-                highestNum = num;
-            } else {
-                hasInf = true;
-            }
+    if (!isCoin && num == -1) {
+        // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
+        if (GameData::NotInfUpdate()) {
+            num = std::exp2(31);
+            highestNum = num;
+        } else {
+            hasInf = true;
         }
-        b->SetNumber(num);
     }
-    blocks[col][row] = b;
-    CheckConditionAndEnqueueBlock(b);
+    Block* b = SetCell(col, row, num, isCoin);
+    if (!b) return;
     b->setLocalScale(0);
     tw::Scale(b, 1, 0.1f);
 }

@@ -35,7 +35,12 @@ float wrap180(float degrees) {
 class SpinWheelArrow::Contacts : public b2ContactListener {
   public:
     explicit Contacts(SpinWheelArrow& arrow) : arrow_(arrow) {}
-    void BeginContact(b2Contact*) override { arrow_.OnKnock(); }
+    void BeginContact(b2Contact* contact) override {
+        // Pegs carry their number plus one; the pointer's own fixture carries nothing.
+        const uintptr_t a = contact->GetFixtureA()->GetUserData().pointer;
+        const uintptr_t b = contact->GetFixtureB()->GetUserData().pointer;
+        arrow_.OnKnock(static_cast<int>(a ? a : b) - 1);
+    }
 
   private:
     SpinWheelArrow& arrow_;
@@ -57,7 +62,10 @@ SpinWheelArrow::SpinWheelArrow(const GameState& screen, const SpinWheel& wheel)
         peg.m_radius = metres(SpinWheel::PEG_RADIUS);
         peg.m_p.Set(metres(SpinWheel::PEG_RING) * std::cos(a),
                     metres(SpinWheel::PEG_RING) * std::sin(a));
-        pegs_->CreateFixture(&peg, 0);
+        b2FixtureDef fixture;
+        fixture.shape = &peg;
+        fixture.userData.pointer = static_cast<uintptr_t>(k) + 1;
+        pegs_->CreateFixture(&fixture);
     }
 
     // The pointer hangs from its hinge above the rim.
@@ -114,13 +122,24 @@ void SpinWheelArrow::onFixedUpdate() {
     // Keep the pegs exactly on the wheel: the velocity steps above may drift by a hair.
     pegs_->SetTransform(pegs_->GetPosition(), followed_ * kDeg);
     pegs_->SetAngularVelocity(0);
+    // Back at its stop and free, the pointer is ready to be knocked by any peg again.
+    if (SwingDegrees() > -1.f && !touching()) lastPeg_ = -1;
+}
+
+bool SpinWheelArrow::touching() const {
+    for (const b2ContactEdge* e = pointer_->GetContactList(); e; e = e->next)
+        if (e->contact->IsTouching()) return true;
+    return false;
 }
 
 void SpinWheelArrow::onUpdate() {
     setLocalRotation(SwingDegrees());
 }
 
-void SpinWheelArrow::OnKnock() {
+void SpinWheelArrow::OnKnock(int peg) {
+    // A peg the pointer leans on touches it again and again as it bounces; that is one knock.
+    if (peg == lastPeg_) return;
+    lastPeg_ = peg;
     ++knocks_;
     pointer_->ApplyAngularImpulse(
         -pointer_->GetInertia() * kKnockAcceleration * engine::Time::kFixedStep / kSubsteps, true);

@@ -39,7 +39,8 @@ class SpinWheelArrow : public MeshImage {
 
   private:
     class Contacts;
-    void OnKnock();
+    void OnKnock(int peg);
+    bool touching() const;
 
     const GameState& screen_;
     const SpinWheel& wheel_;
@@ -50,6 +51,7 @@ class SpinWheelArrow : public MeshImage {
     float followed_ = 0;  ///< the wheel angle the pegs were last moved to
     float torque_ = 0;
     int knocks_ = 0;
+    int lastPeg_ = -1;  ///< the peg that knocked last, until the pointer is back at rest
     double lastKnockSound_ = -1;
     /// The knock's pitch varies; its own generator keeps the world's seeded one for the game.
     engine::Random pitch_{0x5eed};

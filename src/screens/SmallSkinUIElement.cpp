@@ -10,28 +10,32 @@
 using namespace engine;
 
 SmallSkinUIElement::SmallSkinUIElement() : Image("SmallSkinUIElement") {
-    sizeDelta = {520, 200};
-    cornerRadius = 32;
+    sizeDelta = {720, 110};
+    cornerRadius = 30;
     raycastTarget = false;
 
+    // The skin: its face in its own colours, its name and a row of its blocks.
     freeSkinGroup = add<UINode>("FreeSkin");
     freeSkinGroup->stretch();
     foreground = freeSkinGroup->add<Image>("Foreground");
-    foreground->stretch(8, 8, 8, 8);
-    foreground->cornerRadius = 26;
+    foreground->stretch(6, 6, 6, 6);
+    foreground->cornerRadius = 25;
     foreground->raycastTarget = false;
+    auto* free = popup_look::AddLabel(*foreground, "Free", "FREE", 30);
+    free->place({0, 0.5f}, {70, 0}, {110, 50});
     nameText = popup_look::AddLabel(*foreground, "Name", "", 40);
-    nameText->place({0.5f, 1}, {0, -44}, {480, 56});
-    preview = foreground->add<SkinPreviewRow>("Preview", 6, 52, 12);
-    preview->place({0.5f, 0}, {0, 52}, preview->sizeDelta);
+    nameText->align = TextAlign::Left;
+    nameText->place({0, 0.5f}, {270, 0}, {240, 60});
+    preview = foreground->add<SkinPreviewRow>("Preview", 5, 40, 8);
+    preview->place({1, 0.5f}, {-24 - preview->sizeDelta.x / 2, 0}, preview->sizeDelta);
 
+    // Or the diamonds.
     freeDiamondGroup = add<UINode>("FreeDiamond");
     freeDiamondGroup->stretch();
     auto* icon = freeDiamondGroup->add<Icon>("Icon", icons::Diamond);
-    icon->place({0.5f, 0.5f}, {-90, 0}, {110, 110});
-    icon->color = PopupPalette::Current().diamond;
-    diamondText = popup_look::AddLabel(*freeDiamondGroup, "Amount", "", 84);
-    diamondText->place({0.5f, 0.5f}, {60, 0}, {260, 110});
+    icon->place({0.5f, 0.5f}, {-70, 0}, {80, 80});
+    diamondText = popup_look::AddLabel(*freeDiamondGroup, "Amount", "", 64);
+    diamondText->place({0.5f, 0.5f}, {50, 0}, {200, 90});
     UpdateTheme();
     UpdateState(false);
 }
@@ -47,6 +51,7 @@ void SmallSkinUIElement::UpdateTheme() {
     if (!skin) return;
     nameText->text = skin_card::Name(*skin);
     nameText->color = skin_card::NameColor(*skin);
+    static_cast<Label*>(foreground->child("Free"))->color = skin_card::NameColor(*skin);
     foreground->color = skin_card::BackgroundColor(*skin);
     preview->Show(*skin);
 }

@@ -1,9 +1,12 @@
 // The skin chooser: buying once, refusing when short, using a skin re-themes every screen,
 // and the list opens at the skin that matters.
+#include "analytics/RemoteConfigManager.h"
 #include "engine/World.h"
 #include "progression/RewardTestSupport.h"
 #include "progression/StateChooseSkin.h"
 #include "screens/PopupLook.h"
+#include "screens/SmallSkinUIElement.h"
+#include "screens/StateEnd.h"
 #include "screens/StateHome.h"
 #include "skins/SkinManager.h"
 
@@ -33,6 +36,10 @@ TEST(ChooseSkin, ASkinIsBoughtOnceAndRefusedWhenShort) {
         EXPECT_EQ(skinState(g, "SeaGreen"), c.bought ? "owned" : "locked") << c.diamonds;
         EXPECT_EQ(g.get("diamond"), c.bought ? "0" : std::to_string(c.diamonds));
         EXPECT_EQ(g.bar->payments.size(), c.bought ? 1u : 0u);
+        // Short of diamonds, the player is sent to the diamond shop instead.
+        const std::vector<std::string> shop{"ChooseSkin", "ShopDiamond"};
+        EXPECT_EQ(g.showing(), c.bought ? std::vector<std::string>{"ChooseSkin"} : shop);
+        if (!c.bought) g.run("close\nwait 0.5");
         auto& card = *g.in([] {
             return dynamic_cast<StateChooseSkin*>(StateManager::instance()->FindPopup("ChooseSkin"))
                 ->CardOf("SeaGreen");
@@ -46,6 +53,28 @@ TEST(ChooseSkin, ASkinIsBoughtOnceAndRefusedWhenShort) {
         g.in([&] { card.OnBuyClicked(); });
         g.run("wait 0.5");
         EXPECT_EQ(g.bar->payments.size(), c.bought ? 1u : 0u);
+    }
+}
+
+TEST(ChooseSkin, TheEndScreenShowsTheSkinASharingWouldUnlock) {
+    struct Case {
+        const char* preset;
+        bool shown;
+    } const cases[] = {
+        {"", true}, {"setting unlockedSkinCoral int 1", false},  // already owned: nothing to offer
+    };
+    for (const Case& c : cases) {
+        Rewards g(c.preset);
+        g.in([] { RemoteConfigManager::instance().freeSkinShare = "Coral"; });
+        g.run("popup End\nwait 1.5");
+        auto& end = *g.in(
+            [] { return dynamic_cast<StateEnd*>(StateManager::instance()->FindPopup("End")); });
+        EXPECT_EQ(g.in([&] { return end.smallSkin->activeInHierarchy(); }), c.shown) << c.preset;
+        if (c.shown) {
+            EXPECT_EQ(g.in([&] { return end.smallSkin->nameText->text; }), "CORAL");
+            EXPECT_EQ(g.in([&] { return end.smallSkin->foreground->color; }),
+                      g.in([] { return SkinManager::instance().GetSkinByID("Coral")->bgColor; }));
+        }
     }
 }
 

@@ -223,6 +223,22 @@ TEST(SpinWheel, ThePegsKnockThePointerAsTheyPass) {
     EXPECT_NEAR(t.restSwing, 0, 1);
 }
 
+TEST(SpinWheel, ASlowWheelKnocksOncePerPeg) {
+    Rewards g;
+    g.run("popup Spinwheel\nwait 2.5");
+    StateSpinwheel& w = wheel(g);
+    const int before = g.in([&] { return w.arrow->Knocks(); });
+    float last = g.in([&] { return w.spinWheel->Angle(); }), turned = 0;
+    g.frames(60 * 12, [&] {
+        turned += std::fmod(w.spinWheel->Angle() - last + 360.f, 360.f);
+        last = w.spinWheel->Angle();
+    });
+    // The pointer leaning on a passing peg bounces on it; that must not count (or click) again.
+    const int pegs = static_cast<int>(turned / 45.f);
+    EXPECT_GE(pegs, 8);
+    EXPECT_NEAR(g.in([&] { return w.arrow->Knocks(); }) - before, pegs, 1);
+}
+
 TEST(SpinWheel, ClosingWaitsForTheSpinAndOpeningStampsTheDay) {
     Rewards g;
     g.run("clock set 2026-12-24T10:00:00Z\npopup Spinwheel\nwait 2.5");

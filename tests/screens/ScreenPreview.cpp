@@ -164,6 +164,7 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
     }
 }
 
+#include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
 #include "data/TimeFromEventHelper.h"
@@ -236,6 +237,13 @@ TEST(ScreenPreview, DISABLED_RewardScreens) {
             [] { platform::settings().setInt("PiggyBankProgress", 2000); }, 0.5f);
         renderGame(
             id, "skins", "ChooseSkin", [] { platform::settings().setInt("diamond", 420); }, 0.5f);
+        renderGame(
+            id, "end-share", "End",
+            [] {
+                RemoteConfigManager::instance().freeSkinShare = "Coral";
+                platform::settings().setInt("PiggyBankProgress", 2000);
+            },
+            1.5f);
         renderGame(
             id, "home-piggy", "Home",
             [] { platform::settings().setInt("PiggyBankProgress", 1600); }, 1.1f);

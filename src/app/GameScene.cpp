@@ -7,9 +7,11 @@
 #include "core/IBoardEffects.h"
 #include "core/IGameScreen.h"
 #include "core/IPopupRequests.h"
+#include "core/ISkinPrices.h"
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
 #include "effects/Compliment.h"
+#include "effects/GemEffectManager.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -23,6 +25,7 @@
 #include "progression/StateArchivement.h"
 #include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
+#include "screens/GameBarController.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -40,18 +43,16 @@ class ProfileSkinHooks : public SkinHooks {
     bool IsUnlocked(const std::string& id) override { return GameData::IsSkinUnlocked(id); }
     bool IsNewUnlock(const std::string& id) override { return GameData::IsNewUnlock(id); }
     void Unlock(const std::string& id) override { GameData::UnlockSkin(id); }
-    std::string FreeSkinShare() override { return RemoteConfigManager::instance().freeSkinShare; }
     void OnThemeChanged() override {
         if (StateManager* s = StateManager::instance()) s->UpdateTheme();
     }
+    std::string SkinPrice() override { return RemoteConfigManager::instance().skinPrice; }
+    std::string FreeSkinShare() override { return RemoteConfigManager::instance().freeSkinShare; }
 };
 
-// Until the game screen's prompt exists, a tap on the board starts play in the window.
-class WindowTapToPlay : public IGameScreen {
+class SkinPrices : public ISkinPrices {
   public:
-    void OnTapToPlay() override {
-        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
-    }
+    void UpdatePrice() override { SkinManager::instance().UpdatePrice(); }
 };
 }  // namespace
 
@@ -59,27 +60,18 @@ void buildGameScene(World& world) {
     GameData::OnCreate();
     // The skins read and write the profile; hooks first, then the manager.
     core::provide<SkinHooks>(std::make_shared<ProfileSkinHooks>());
+    core::provide<ISkinPrices>(std::make_shared<SkinPrices>());
     core::provide<IBoardEffects>(std::make_shared<BoardEffects>());
     SkinManager::instance();
     Node& root = world.root();
     root.add<ShootManager>();
     auto* gm = root.add<GameManager>();
 
-    // The launcher: a soft disc the waiting block rests on, and its label.
-    auto* launcher = root.add<SpriteRenderer>("Launcher", shapes::circle(0.78f, 40));
-    launcher->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    launcher->color = Color(1, 1, 1, 0.06f);
-    launcher->sortingOrder = -30;
-    auto* ring = root.add<SpriteRenderer>("LauncherRing", shapes::ring(0.78f, 0.05f, 48));
-    ring->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    ring->color = Color(1, 1, 1, 0.18f);
-    ring->sortingOrder = -29;
-    auto* label = root.add<PreviewText>();
-    label->setPosition({0, Constant::PREVIEW_POS_Y - 1.05f, 0});
-    label->color.a = 0.7f;
-
-    // Screens and popups; the game screen carries the board's touch surface.
+    // Screens and popups; the game screen carries the board's touch surface. The game bar
+    // lies over them on the main canvas, the diamond flights over the bar.
     StateManager& sm = StateManager::Create(world);
+    GameBarController::Create(world.canvas());
+    GemEffectManager::Create(world);
     AddFlowScreens(sm);
     sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
@@ -91,11 +83,6 @@ void buildGameScene(World& world) {
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
-}
-
-void useWindowStandIns(World& world) {
-    World::Scope scope(world);
-    core::provide<IGameScreen>(std::make_shared<WindowTapToPlay>());
 }
 
 }  // namespace app

@@ -370,6 +370,7 @@ bool StateManager::IsAtRest() const {
     };
     for (const GameState* s : states)
         if (moving(s)) return false;
+    if (stateGame && stateGame->IsAnimating()) return false;
     for (const GameState* p : popups)
         if (moving(p)) return false;
     return true;

@@ -67,10 +67,12 @@ TEST(PiggyBank, TheButtonsShowTheFillAndGlowWhileReady) {
     }
     // The glow breathes; asking the button again while ready does not start it over.
     Rewards g("setting PiggyBankProgress int 1600");
-    g.run("popup Home\nwait 0.6");
+    g.run("popup Home\nwait 0.1");
     ButtonPiggyBank& b = homeButton(g);
+    for (int i = 0; i < 240 && g.in([&] { return b.CanBuyAddictive->color.a; }) < 0.05f; ++i)
+        g.run("wait 0.0167");
     const float glowing = g.in([&] { return b.CanBuyAddictive->color.a; });
-    EXPECT_GT(glowing, 0.03f);
+    ASSERT_GE(glowing, 0.05f);
     g.in([&] { b.UpdateProgress(); });
     EXPECT_EQ(g.in([&] { return b.CanBuyAddictive->color.a; }), glowing);
     float brightest = 0;

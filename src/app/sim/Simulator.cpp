@@ -114,6 +114,8 @@ class GamePlayer {
         go.dataDir = folder;
         // Settings live and die with the world; a database per game would only cost time.
         go.memorySettings = true;
+        go.services = false;
+        go.tutorialDone = true;
         app_ = makeHeadlessGame(go, r_.seed);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }

@@ -179,6 +179,9 @@ void registerBoardCommands(Driver& d) {
         if (!gm()) return std::string("no game");
         if (gm()->GameState() != State::TouchToPlay)
             return std::string("the game is not waiting for a tap (state is not TouchToPlay)");
+        // As the tap and the game screen's answer to it: aiming is free again (a restore
+        // holds it until this tap) and play starts.
+        gm()->isDoingAnimShoot = false;
         gm()->SetState(State::Playing);
         d.frame();
         return std::string();

@@ -50,6 +50,7 @@ bool standIn(GameManager& gm) {
     // What a player's taps on screens the game does not have yet would do.
     switch (gm.GameState()) {
         case State::TouchToPlay:
+            gm.isDoingAnimShoot = false;  // as the tap itself does
             gm.SetState(State::Playing);
             return true;
         case State::Remove:

@@ -15,10 +15,18 @@ struct RemoteConfigManager {
     float activeFromAFKDuration = 29;
     bool canShowSplashAd = true;
     bool ShowInterBeforeCompliment = false;
+    /// Ask the header-bidding SDK for a price before banner and interstitial loads.
+    bool useHeaderBidding = false;
+    /// With header bidding: bid on the video interstitial slot instead of the static one.
+    bool useHeaderBiddingVideo = false;
     std::string skinPrice;
     std::string freeSkinShare;
     int priceChallengeMode = 3600;
     std::string customData = "0 0 0";
+    int progressBarOption = 0;
+    std::string optionContinue =
+        R"({"data":[{"gem":100,"video":1},{"gem":200,"video":1},{"gem":500,"video":0},)"
+        R"({"gem":1000,"video":0}]})";
 
     /// The values of the current world.
     static RemoteConfigManager& instance() {

@@ -31,4 +31,13 @@ class IGameBar {
     virtual void DecreaseDiamond(int volume) { (void)volume; }
     virtual void IncreaseHammer(int amount, bool withOffset) { (void)amount, (void)withOffset; }
     virtual void IncreaseSpanner(int amount, bool withOffset) { (void)amount, (void)withOffset; }
+    /// The first half of a diamond gain: the amount shows and the flight starts; nothing is
+    /// paid yet.
+    virtual void IncreaseDiamondStepOne(int volume, bool isLessThanNormal) {
+        (void)volume, (void)isLessThanNormal;
+    }
+    virtual void HideDiamondShopPlusPanel() {}
+    virtual void ShowDiamondShopPlusPanel() {}
+    /// Hide the notice mark of the pause button.
+    virtual void RefreshNoticePauseAtGame() {}
 };

@@ -186,4 +186,20 @@ TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
     EXPECT_EQ(after["state"], "TouchToPlay");
 }
 
+// A killed program loses no quest progress: each count is stored as it happens.
+TEST_F(DriverScript, QuestProgressSurvivesAKillBetweenMoves) {
+    const std::string day = "clock set 2026-12-24T10:00:00Z\n";
+    Result first = run(day +
+                       "wait 0.3\ntaptoplay\ncell 0 0 8\npreview 8\nshoot 0\n"
+                       "cell 2 0 4\npreview 4\nshoot 2\ndump\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto quests = lastDump(first.out)["quests"];
+    ASSERT_EQ(quests.size(), 5u);
+    ASSERT_EQ(quests[2]["id"], "MergexTimes");
+    ASSERT_EQ(quests[2]["progress"], 2);
+    Result second = run(day + "wait 0.3\ndump\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(lastDump(second.out)["quests"], quests);
+}
+
 }  // namespace

@@ -149,8 +149,8 @@ TEST(ScreenPreview, DISABLED_PopupLook) {
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {
-        for (const char* name :
-             {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record", "RateUs"}) {
+        for (const char* name : {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record",
+                                 "RateUs", "DailyReward", "DailyGoal"}) {
             app::GameOptions go;
             go.memorySettings = true;
             auto app = app::makeHeadlessGame(go, 3);

@@ -30,6 +30,12 @@ HubState& hub() {
 
 constexpr size_t kRecordedMax = 1000;
 
+void record(const std::string& eventName, const Parameters& parameters) {
+    auto& rec = hub().recorded;
+    if (rec.size() >= kRecordedMax) rec.pop_front();
+    rec.push_back({eventName, parameters});
+}
+
 bool isOneOf(int value, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -111,9 +117,7 @@ void TrackingManager::TrackEvent(const std::string& eventName) {
 }
 
 void TrackingManager::TrackEvent(const std::string& eventName, const Parameters& parameters) {
-    auto& rec = hub().recorded;
-    if (rec.size() >= kRecordedMax) rec.pop_front();
-    rec.push_back({eventName, parameters});
+    record(eventName, parameters);
     if (TrackingManager* tm = existing()) tm->track(eventName, parameters);
 }
 
@@ -130,6 +134,34 @@ void TrackingManager::TrackLimitedEvent(const std::string& eventName) {
 void TrackingManager::TrackLimitedEvent(const std::string& eventName,
                                         const Parameters& parameters) {
     if (TrackingManager* tm = existing()) tm->trackLimited(eventName, parameters);
+}
+
+void TrackingManager::TrackToAnalyticsBackend(const std::string& eventName,
+                                              const Parameters& parameters) {
+    record(eventName, parameters);
+    if (TrackingManager* tm = existing())
+        for (auto& a : tm->Analytics)
+            if (auto* general = dynamic_cast<AnalyticsBackend*>(a.get()))
+                general->Track(eventName, parameters);
+}
+
+Parameters ParametersFromJson(const nlohmann::ordered_json& object) {
+    Parameters out;
+    if (!object.is_object()) return out;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const auto& v = it.value();
+        if (v.is_string())
+            out.emplace_back(it.key(), v.get<std::string>());
+        else if (v.is_boolean())
+            out.emplace_back(it.key(), v.get<bool>());
+        else if (v.is_number_integer())
+            out.emplace_back(it.key(), v.get<int64_t>());
+        else if (v.is_number())
+            out.emplace_back(it.key(), v.get<double>());
+        else
+            out.emplace_back(it.key(), v.dump());
+    }
+    return out;
 }
 
 void TrackingManager::SetLimitedEventList(std::map<std::string, bool> list) {
@@ -152,11 +184,13 @@ void TrackingManager::TrackAdsShow(AdsType adsType) {
         case AdsType::Banner:
             TrackEvent("ADS_BANNER_SHOW");
             break;
+        case AdsType::NUM:
+            break;
     }
     TrackingManager* tm = existing();
     const std::string adTypeParam = tm ? tm->adTypeParam_ : "ad_type";
     TrackLimitedEvent(tm ? tm->adViewEvent_ : "attribution_ad_view",
-                      Parameters{{adTypeParam, std::string(AdsTypeName(adsType))}});
+                      Parameters{{adTypeParam, std::string(adsTypeName(adsType))}});
     if (adsType != AdsType::Interstitial && adsType != AdsType::RewardedVideo) return;
     const long long sum = static_cast<long long>(inters) + rewards;
     if (sum <= 35 && isOneOf(static_cast<int>(sum), {5, 10, 15, 20, 25, 30, 35})) {
@@ -198,7 +232,7 @@ void TrackingManager::TrackAdsClick(AdsType adsType) {
     TrackingManager* tm = existing();
     TrackLimitedEvent(
         tm ? tm->adClickEvent_ : "attribution_ad_click",
-        Parameters{{tm ? tm->adTypeParam_ : "ad_type", std::string(AdsTypeName(adsType))}});
+        Parameters{{tm ? tm->adTypeParam_ : "ad_type", std::string(adsTypeName(adsType))}});
 }
 
 std::vector<TrackedEvent> TrackingManager::TakeEvents() {

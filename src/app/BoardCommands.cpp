@@ -13,6 +13,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
 namespace app {
@@ -150,29 +151,44 @@ void registerBoardCommands(Driver& d) {
         d.frame();
         return std::string();
     });
-    d.addCommand("restart", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    // Shorthands that press the real popups' buttons, as a player would.
+    auto showing = [](const char* name) {
+        StateManager* sm = StateManager::instance();
+        if (!sm) return false;
+        for (const GameState* p : sm->ShowingPopups())
+            if (p->name() == name) return true;
+        return false;
+    };
+    auto press = [&d, showing](const char* popup, const std::string& button) -> std::string {
+        if (!showing(popup)) return std::string("the ") + popup + " popup is not showing";
+        // Wait for the shield a popup raises while it moves in.
+        d.runUntil([] { return !StateManager::instance()->IsShieldEnabled(); }, 2.f);
+        if (std::string e = d.execute("tap " + std::string(popup) + "/" + button); !e.empty())
+            return e;
+        d.runUntil([popup, showing] { return !showing(popup); }, 3.f);
+        return std::string();
+    };
+    d.addCommand("restart", [&d, noArgs, showing, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "restart"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        gm()->Restart(0, 0);
-        d.frame();
-        return std::string();
+        if (showing("Continue")) {
+            if (auto e = press("Continue", "OnNothanksClicked"); !e.empty()) return e;
+            d.runUntil([showing] { return showing("End"); }, 2.f);
+        }
+        if (!showing("End")) return std::string("no end screen is showing");
+        return press("End", "OnReplayClicked");
     });
-    d.addCommand("continue", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    d.addCommand("continue", [&d, gm, noArgs, showing, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "continue"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::End) return std::string("the game is not over");
-        gm()->Continue();
-        d.frame();
+        if (!showing("Continue")) return std::string("the Continue popup is not showing");
+        if (auto e = press("Continue", "OnContinueWithCoinClicked"); !e.empty()) return e;
+        d.runUntil([gm] { return !gm() || gm()->GameState() != State::End; }, 2.f);
+        if (gm() && gm()->GameState() == State::End)
+            return std::string("the continue was not paid (too few diamonds?)");
         return std::string();
     });
-    d.addCommand("achievement", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    d.addCommand("achievement", [noArgs, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "achievement"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::Remove)
-            return std::string("no achievement popup is due (state is not Remove)");
-        gm()->RemoveBlockAfterAchievement();
-        d.frame();
-        return std::string();
+        return press("Archivement", "Back");
     });
     d.addCommand("taptoplay", [&d, gm, noArgs](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "taptoplay"); !e.empty()) return e;

@@ -9,6 +9,11 @@
 #include <map>
 #include <mutex>
 
+#include "ads/AdsManager.h"
+#include "ads/ConsentFormView.h"
+#include "ads/ConsentManager.h"
+#include "ads/HouseAds.h"
+#include "app/AdsCommands.h"
 #include "analytics/GameEventLog.h"
 #include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
@@ -25,6 +30,7 @@
 #include "engine/audio/SdlAudioDevice.h"
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
+#include "framework/SaveGameManager.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
@@ -75,11 +81,18 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    // Consent is asked for as start-up begins.
+    app.world().root().add<AFramework::Ads::ConsentManager>();
     AudioSystem::Init();
     AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
     AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
     AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});
+    // The ad manager and its saved record come before anything that may ask for an ad.
+    auto& ads = AFramework::Ads::AdsManager::instance();
+    ads.Init();
+    ads.RegisterSaveData();
+    AFramework::SaveGameManager::Instance().Load(true, true);
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -118,6 +131,7 @@ void registerGameCommands(Driver& driver) {
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
     registerClockCommands(driver);
+    registerAdsCommands(driver);
     registerDailyCommands(driver);
 }
 
@@ -145,6 +159,8 @@ int runGame(const GameOptions& options) {
     buildGame(app, options);
     if (!options.headless) {
         useWindowStandIns(app.world());
+        AFramework::Ads::HouseAds::Install(app.world());
+        AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
             if (key == SDLK_ESCAPE) {
                 // Escape is the back key while a popup is open, and quits from the game.

@@ -1,5 +1,6 @@
 #include "app/GameScene.h"
 
+#include "ads/StateAdbreak.h"
 #include "analytics/RemoteConfigManager.h"
 #include "core/Constant.h"
 #include "core/Hook.h"
@@ -9,6 +10,7 @@
 #include "core/ISkinPrices.h"
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
+#include "effects/Compliment.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -18,6 +20,8 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "progression/DailyFeatures.h"
+#include "progression/StateArchivement.h"
+#include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -48,25 +52,11 @@ class SkinPrices : public ISkinPrices {
     void UpdatePrice() override { SkinManager::instance().UpdatePrice(); }
 };
 
-// Until the game screen and the popups exist, the window carries on the way a player who
-// declines every offer would: a tap starts play, the range rise clears the small blocks,
-// and a lost game starts again.
+// Until the game screen's prompt exists, a tap on the board starts play in the window.
 class WindowTapToPlay : public IGameScreen {
   public:
     void OnTapToPlay() override {
         if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
-    }
-};
-class WindowPopupStandIns : public IPopupFallback {
-  public:
-    void OnPopupMissing(const std::string& name) override {
-        auto* gm = GameManager::TryInstance();
-        if (!gm) return;
-        if (name == "Archivement") {
-            tw::DelayedCall(gm, 0.6f, [gm] { gm->RemoveBlockAfterAchievement(); }).SetUpdate(true);
-        } else if (name == "End") {
-            tw::DelayedCall(gm, 1.5f, [gm] { gm->Restart(0, 0); }).SetUpdate(true);
-        }
     }
 };
 }  // namespace
@@ -98,7 +88,11 @@ void buildGameScene(World& world) {
     // Screens and popups; the game screen carries the board's touch surface.
     StateManager& sm = StateManager::Create(world);
     AddFlowScreens(sm);
+    sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
+    sm.AddPopup<Compliment>();
+    sm.AddPopup<StateArchivement>();
+    sm.AddPopup<StateShopDiamond>();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
@@ -108,7 +102,6 @@ void buildGameScene(World& world) {
 void useWindowStandIns(World& world) {
     World::Scope scope(world);
     core::provide<IGameScreen>(std::make_shared<WindowTapToPlay>());
-    core::provide<IPopupFallback>(std::make_shared<WindowPopupStandIns>());
 }
 
 }  // namespace app

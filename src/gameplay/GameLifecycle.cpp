@@ -5,6 +5,7 @@
 
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IAds.h"
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
@@ -272,7 +273,16 @@ void GameManager::onApplicationPause(bool paused) {
         return;
     }
     GameData::IncreaseSession();
-    // The splash ad on return arrives with the ad manager.
+    // The splash ad: a returning player may see an interstitial.
+    IAds& ads = core::hook<IAds>();
+    if (RemoteConfigManager::instance().canShowSplashAd && screens().CanShowInter()) {
+        ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+        ads.DelayShowInters([this](bool) { AfterShowSplashAd(); }, "splashAd");
+    }
+}
+
+void GameManager::AfterShowSplashAd() {
+    if (screens().IsInGame()) world()->time.timeScale = 1;
 }
 
 void GameManager::onUpdate() {
@@ -354,8 +364,15 @@ void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
     if (screens().CanShowContinue()) {
-        // The interstitial before the continue offer arrives with the ad manager.
-        openPopup("Continue");
+        IPopupRequests& sm = screens();
+        if (sm.CanShowInter() &&
+            sm.DurationFromAdBreak() > RemoteConfigManager::instance().interCooldownTime) {
+            IAds& ads = core::hook<IAds>();
+            ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+            ads.DelayShowInters([this](bool) { openPopup("Continue"); }, "gameOver");
+        } else {
+            openPopup("Continue");
+        }
         return;
     }
     AudioSystem::playEffect("ClockEnd");

@@ -181,6 +181,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void UpdateFlagWaitToBeatHighScore();
     void onUpdate() override;
     void onFixedUpdate() override;
+    /// The splash ad has ended: the game runs again unless a popup is open.
+    void AfterShowSplashAd();
     void onApplicationPause(bool paused) override;
 
     // --- saved game ---
@@ -202,6 +204,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void ResetPrepareToShow();
     void ShowComplimentPopup();
     void PrepareOnReturnToGame(bool isFromRateUs);
+    /// The double-chance reward: the highest block doubles, the range may rise, and the
+    /// compliment follows.
+    void DoubleHighestBlock();
 
     /// A shot or its resolution is under way, or the preview is still moving.
     bool IsBusy() const;

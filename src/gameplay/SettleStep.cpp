@@ -2,6 +2,7 @@
 // most one popup after the move.
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IAds.h"
 #include "core/IGameEventLog.h"
 #include "core/IPopupRequests.h"
 #include "engine/World.h"
@@ -105,7 +106,19 @@ void GameManager::ResetPrepareToShow() {
 }
 
 void GameManager::ShowComplimentPopup() {
-    // The interstitial before a compliment arrives with the ad manager.
+    auto& rc = RemoteConfigManager::instance();
+    IPopupRequests& sm = core::hook<IPopupRequests>();
+    if (rc.ShowInterBeforeCompliment && sm.CanShowInter() &&
+        sm.DurationFromAdBreak() > rc.interCooldownTime) {
+        IAds& ads = core::hook<IAds>();
+        ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+        ads.DelayShowInters(
+            [this](bool) {
+                if (!openPopup("Compliment")) PrepareOnReturnToGame(false);
+            },
+            "compliment");
+        return;
+    }
     if (!openPopup("Compliment")) PrepareOnReturnToGame(false);
 }
 

@@ -101,6 +101,12 @@ class Board {
     }
     engine::App& app() { return *app_; }
     app::Driver& driver() { return *driver_; }
+    /// What the commands printed so far; cleared.
+    std::string takeOutput() {
+        std::string s = out_.str();
+        out_.str("");
+        return s;
+    }
     nlohmann::json dump() {
         engine::World::Scope s(app_->world());
         return driver_->dump();

@@ -1,5 +1,7 @@
 #include "app/sim/GameControl.h"
 
+#include <map>
+
 #include "engine/ui/Widgets.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
@@ -19,9 +21,13 @@ bool atRest(GameManager& gm) {
 namespace {
 // The button a player who declines every offer presses on each popup.
 const char* declineButton(const std::string& popup) {
-    if (popup == "Home") return "OnPlayClicked";
-    if (popup == "RateUs") return "Back";
-    return "OnCloseClicked";
+    static const std::map<std::string, const char*> buttons = {
+        {"Home", "OnPlayClicked"},  {"RateUs", "Back"},          {"Continue", "OnNothanksClicked"},
+        {"End", "OnReplayClicked"}, {"Compliment", "OnOKClick"}, {"DoubleChance", "Back"},
+        {"Archivement", "Back"},
+    };
+    auto it = buttons.find(popup);
+    return it == buttons.end() ? "OnCloseClicked" : it->second;
 }
 
 engine::Button* findButton(engine::Node& n, const std::string& name) {

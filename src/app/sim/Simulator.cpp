@@ -239,7 +239,16 @@ class GamePlayer {
         for (int round = 0; round < kMaxPopupRounds; ++round) {
             if (!runUntil(ready, kSettleLimit)) return false;
             if (sm_ && !sm_->ShowingPopups().empty()) {
+                // The result screen ends the game: its numbers are the report's.
+                GameState* top = sm_->ShowingPopups().back();
+                if (top->name() == "End") return true;
                 declinePopups(sm_);
+                // Give the popup the time its answer takes (a claim closes after a moment).
+                runUntil(
+                    [this, top] {
+                        return sm_->ShowingPopups().empty() || sm_->ShowingPopups().back() != top;
+                    },
+                    kSettleLimit);
                 continue;
             }
             if (!standIn(*gm_)) return true;

@@ -150,6 +150,8 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
         TextTexture* tex;
         float w, h, ascent;
         bool icon;
+        SDL_Color color;
+        float raise;
     };
     std::vector<Placed> placed;
     for (size_t li = 0; li < lines.size(); ++li) {
@@ -158,14 +160,17 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
         float totalW = 0;
         bool onlyIcons = true;
         for (const richtext::Run& run : richtext::parse(lines[li])) {
-            const float em = run.fontPx > 0 ? run.fontPx : c.fontPx;
+            float em = run.fontPx > 0 ? run.fontPx : c.fontPx * run.relative;
+            if (run.superscript) em *= 0.6f;
             const int px = rasterPx(em);
             const float k = em / px;
             TextTexture* tt = text(run.text, px, run.icon);
             if (!tt || !tt->tex) continue;
             TTF_Font* f = font(px, run.icon);
-            placed.push_back(
-                {tt, tt->w * k, tt->h * k, (f ? TTF_FontAscent(f) : px) * k, run.icon});
+            SDL_Color runCol = col;
+            if (run.hasColor) runCol.r = run.r, runCol.g = run.g, runCol.b = run.b;
+            placed.push_back({tt, tt->w * k, tt->h * k, (f ? TTF_FontAscent(f) : px) * k, run.icon,
+                              runCol, run.superscript ? c.fontPx * 0.38f : 0.f});
             totalW += tt->w * k;
             onlyIcons = onlyIcons && run.icon;
         }
@@ -178,14 +183,14 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
                   : c.align == TextAlign::Right ? -totalW
                                                 : -totalW / 2;
         for (const Placed& p : placed) {
-            const float yTop = p.icon ? iconCentre + p.h / 2 : baseline + p.ascent;
+            const float yTop = p.icon ? iconCentre + p.h / 2 : baseline + p.ascent + p.raise;
             Vec2 q[4] = {{x, yTop}, {x + p.w, yTop}, {x + p.w, yTop - p.h}, {x, yTop - p.h}};
             SDL_Vertex v[4];
             const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int i = 0; i < 4; ++i) {
                 Vec2 w = t.apply(q[i]);
                 v[i].position = {w.x, w.y};
-                v[i].color = col;
+                v[i].color = p.color;
                 v[i].tex_coord = uv[i];
             }
             const int idx[6] = {0, 1, 2, 0, 2, 3};

@@ -20,24 +20,23 @@ void TrackAdsComplete(AdsType type, const std::string& reason) {
 }
 
 void TrackImpressionRevenue(const services::ImpressionData& i, const std::string& placement) {
-    nlohmann::ordered_json p;
-    p["mediation_type"] = MEDIATION_TYPE;
-    p["ad_unit"] = i.adUnit;
-    p["ad_network"] = i.adNetwork;
-    p["country"] = i.country;
-    p["instance_name"] = i.instanceName;
-    p["instance_id"] = i.instanceId;
-    p["placement"] = i.placement;
-    p["ab"] = i.ab;
-    p["lifetime_revenue"] = i.lifetimeRevenue;
-    p["conversion_value"] = i.conversionValue;
-    p["valuemicros"] = i.revenue ? *i.revenue * 1000000.0 : 0.0;
-    p["value"] = i.revenue.value_or(0.0);
-    p["currency"] = "USD";
+    AFramework::Analytics::Parameters p;
+    p.emplace_back("mediation_type", MEDIATION_TYPE);
+    p.emplace_back("ad_unit", i.adUnit);
+    p.emplace_back("ad_network", i.adNetwork);
+    p.emplace_back("country", i.country);
+    p.emplace_back("instance_name", i.instanceName);
+    p.emplace_back("instance_id", i.instanceId);
+    p.emplace_back("placement", i.placement);
+    p.emplace_back("ab", i.ab);
+    p.emplace_back("lifetime_revenue", i.lifetimeRevenue);
+    p.emplace_back("conversion_value", i.conversionValue);
+    p.emplace_back("valuemicros", i.revenue ? *i.revenue * 1000000.0 : 0.0);
+    p.emplace_back("value", i.revenue.value_or(0.0));
+    p.emplace_back("currency", "USD");
     if (!placement.empty() && (i.adUnit == "interstitial" || i.adUnit == "rewarded_video"))
-        p["param_placement"] = placement;
-    TrackingManager::TrackToAnalyticsBackend("ad_revenue_sdk",
-                                             AFramework::Analytics::ParametersFromJson(p));
+        p.emplace_back("param_placement", placement);
+    TrackingManager::TrackToAnalyticsBackend("ad_revenue_sdk", p);
 }
 
 }  // namespace AFramework::Ads

@@ -1,7 +1,6 @@
 #pragma once
 // One analytics backend behind the tracking hub.
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <variant>
@@ -23,10 +22,6 @@ inline void SetParam(Parameters& params, const std::string& key, ParamValue valu
         }
     params.emplace_back(key, std::move(value));
 }
-
-/// The members of a JSON object as parameters: texts, whole numbers, decimal numbers and bools
-/// keep their kind, anything else becomes its JSON text.
-Parameters ParametersFromJson(const nlohmann::ordered_json& object);
 
 class IAnalytic {
   public:

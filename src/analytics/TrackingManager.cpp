@@ -145,25 +145,6 @@ void TrackingManager::TrackToAnalyticsBackend(const std::string& eventName,
                 general->Track(eventName, parameters);
 }
 
-Parameters ParametersFromJson(const nlohmann::ordered_json& object) {
-    Parameters out;
-    if (!object.is_object()) return out;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const auto& v = it.value();
-        if (v.is_string())
-            out.emplace_back(it.key(), v.get<std::string>());
-        else if (v.is_boolean())
-            out.emplace_back(it.key(), v.get<bool>());
-        else if (v.is_number_integer())
-            out.emplace_back(it.key(), v.get<int64_t>());
-        else if (v.is_number())
-            out.emplace_back(it.key(), v.get<double>());
-        else
-            out.emplace_back(it.key(), v.dump());
-    }
-    return out;
-}
-
 void TrackingManager::SetLimitedEventList(std::map<std::string, bool> list) {
     hub().LimitedEventList = std::move(list);
 }
@@ -185,7 +166,7 @@ void TrackingManager::TrackAdsShow(AdsType adsType) {
             TrackEvent("ADS_BANNER_SHOW");
             break;
         case AdsType::NUM:
-            break;
+            return;
     }
     TrackingManager* tm = existing();
     const std::string adTypeParam = tm ? tm->adTypeParam_ : "ad_type";

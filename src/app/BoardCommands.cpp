@@ -13,6 +13,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
@@ -193,10 +194,21 @@ void registerBoardCommands(Driver& d) {
     d.addCommand("taptoplay", [&d, gm, noArgs](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "taptoplay"); !e.empty()) return e;
         if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::TouchToPlay)
+        GameManager* g = gm();
+        if (g->GameState() != State::TouchToPlay)
             return std::string("the game is not waiting for a tap (state is not TouchToPlay)");
-        gm()->SetState(State::Playing);
-        d.frame();
+        if (StateManager* sm = StateManager::instance(); sm && sm->stateGame->IsStartFromShowing())
+            return std::string("the start-from choice shows instead: tap Game/StartClicked");
+        // A real tap on the prompt, which the board's surface under it receives.
+        engine::UINode* prompt = d.findElement("Game/TapToPlay");
+        if (!prompt) return std::string("no tap-to-play prompt on screen");
+        engine::Vec2 c = prompt->canvasRect().center();
+        const float x = c.x, y = engine::Camera::kRefHeight - c.y;
+        d.press(x, y);
+        d.release(x, y);
+        if (!d.runUntil([g] { return g->GameState() == State::Playing; }, 5.f))
+            return std::string("the tap did not start play (state is ") + ToString(g->GameState()) +
+                   ")";
         return std::string();
     });
     d.addCommand("skin", [](const std::vector<std::string>& a) {
@@ -214,6 +226,10 @@ void registerBoardCommands(Driver& d) {
         ShootManager* sm = ShootManager::TryInstance();
         if (!g || !sm) return;
         j["state"] = ToString(g->GameState());
+        const State st = g->GameState();
+        j["tutorial"] = st >= State::TutorialStep00 && st <= State::TutorialStep04
+                            ? json(ToString(st))
+                            : json(nullptr);
         j["mode"] = g->gameMode == Gamemode::Classic ? "Classic" : "Time";
         j["score"] = numberJson(g->score);
         j["highestNum"] = numberJson(g->highestNum);

@@ -13,8 +13,8 @@
 #include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
 #include "ads/HouseAds.h"
-#include "app/AdsCommands.h"
 #include "analytics/GameEventLog.h"
+#include "app/AdsCommands.h"
 #include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -24,6 +24,7 @@
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
 #include "data/GameData.h"
+#include "effects/Compliment.h"
 #include "engine/App.h"
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -35,6 +36,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app {
@@ -81,18 +83,20 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
+        GameData::SetFinishTutorial();
     // Consent is asked for as start-up begins.
     app.world().root().add<AFramework::Ads::ConsentManager>();
     AudioSystem::Init();
     AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
     AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
-    AFramework::Analytics::ProvideGameEventLog();
-    if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     // The ad manager and its saved record come before anything that may ask for an ad.
     auto& ads = AFramework::Ads::AdsManager::instance();
     ads.Init();
     ads.RegisterSaveData();
     AFramework::SaveGameManager::Instance().Load(true, true);
+    AFramework::Analytics::ProvideGameEventLog();
+    if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -133,6 +137,12 @@ void registerGameCommands(Driver& driver) {
     registerClockCommands(driver);
     registerAdsCommands(driver);
     registerDailyCommands(driver);
+    driver.addDumpField([](nlohmann::json& j) {
+        // The multiplier under the compliment's needle while it shows.
+        StateManager* sm = StateManager::instance();
+        auto* c = sm ? dynamic_cast<Compliment*>(sm->FindPopup("Compliment")) : nullptr;
+        j["needle"] = c && c->isShowing ? nlohmann::json(c->MultipleIndex()) : nlohmann::json();
+    });
 }
 
 int runGame(const GameOptions& options) {
@@ -158,7 +168,6 @@ int runGame(const GameOptions& options) {
     }
     buildGame(app, options);
     if (!options.headless) {
-        useWindowStandIns(app.world());
         AFramework::Ads::HouseAds::Install(app.world());
         AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
@@ -174,6 +183,15 @@ int runGame(const GameOptions& options) {
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();
+            }
+            // Developer keys of the piggy-bank offer: show it, hide it, send its diamonds.
+            if (key == SDLK_n || key == SDLK_m || key == SDLK_b) {
+                engine::World::Scope scope(app.world());
+                StateManager* sm = StateManager::instance();
+                if (!sm) return;
+                if (key == SDLK_n) sm->stateGame->ShowPiggyBankFreeVideo();
+                if (key == SDLK_m) sm->stateGame->HidePiggyBankFreeVideo(true);
+                if (key == SDLK_b) sm->stateGame->AddDiamondToPiggyBank();
             }
         };
         return app.runWindow();

@@ -23,6 +23,9 @@ struct GameOptions {
     /// Keep the player's settings in memory instead of the data folder's database: for
     /// throwaway worlds (the simulator) that would only create and delete it again.
     bool memorySettings = false;
+    /// Store the finished tutorial before the scene starts, so play begins at once (the
+    /// simulator, benchmarks and tests that are not about the tutorial).
+    bool tutorialDone = false;
     /// The configuration file (account values, stand-ins' settings); empty: the shipped one.
     std::string configFile;
     /// Replaces the configuration file's remote configuration address for this run.

@@ -11,6 +11,7 @@
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
 #include "effects/Compliment.h"
+#include "effects/GemEffectManager.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -23,6 +24,7 @@
 #include "progression/StateArchivement.h"
 #include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
+#include "screens/GameBarController.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -51,14 +53,6 @@ class SkinPrices : public ISkinPrices {
   public:
     void UpdatePrice() override { SkinManager::instance().UpdatePrice(); }
 };
-
-// Until the game screen's prompt exists, a tap on the board starts play in the window.
-class WindowTapToPlay : public IGameScreen {
-  public:
-    void OnTapToPlay() override {
-        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
-    }
-};
 }  // namespace
 
 void buildGameScene(World& world) {
@@ -72,21 +66,11 @@ void buildGameScene(World& world) {
     root.add<ShootManager>();
     auto* gm = root.add<GameManager>();
 
-    // The launcher: a soft disc the waiting block rests on, and its label.
-    auto* launcher = root.add<SpriteRenderer>("Launcher", shapes::circle(0.78f, 40));
-    launcher->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    launcher->color = Color(1, 1, 1, 0.06f);
-    launcher->sortingOrder = -30;
-    auto* ring = root.add<SpriteRenderer>("LauncherRing", shapes::ring(0.78f, 0.05f, 48));
-    ring->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    ring->color = Color(1, 1, 1, 0.18f);
-    ring->sortingOrder = -29;
-    auto* label = root.add<PreviewText>();
-    label->setPosition({0, Constant::PREVIEW_POS_Y - 1.05f, 0});
-    label->color.a = 0.7f;
-
-    // Screens and popups; the game screen carries the board's touch surface.
+    // Screens and popups; the game screen carries the board's touch surface. The game bar
+    // lies over them on the main canvas, the diamond flights over the bar.
     StateManager& sm = StateManager::Create(world);
+    GameBarController::Create(world.canvas());
+    GemEffectManager::Create(world);
     AddFlowScreens(sm);
     sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
@@ -97,11 +81,6 @@ void buildGameScene(World& world) {
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
-}
-
-void useWindowStandIns(World& world) {
-    World::Scope scope(world);
-    core::provide<IGameScreen>(std::make_shared<WindowTapToPlay>());
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
+#include "core/IGameScreen.h"
 #include "core/ILeaderboard.h"
 #include "core/IPopupRequests.h"
 #include "data/GameData.h"
@@ -26,6 +27,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "gameplay/TutorialAnim.h"
 #include "skins/SkinManager.h"
 
 using namespace engine;
@@ -89,9 +91,7 @@ nlohmann::ordered_json GameManager::readSavedGame() {
 }
 
 bool GameManager::IsTutorialFinished() {
-    // Until the tutorial exists, every profile plays as if it had finished it; the stored
-    // flag stays untouched so the tutorial can still run once it arrives.
-    return true;
+    return GameData::IsFinishTutorial();
 }
 
 void GameManager::onStart() {
@@ -100,15 +100,26 @@ void GameManager::onStart() {
     InitBackground();
     ResetGame(0);
     UpdateTheme();
-    // Until the tutorial exists, a new player starts as if it had been played.
-    currentGameData = readSavedGame();
-    gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
-    if (currentGameData.empty()) {
-        beginGame();
-        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+    if (IsTutorialFinished()) {
+        removePraise();
+        currentGameData = readSavedGame();
+        gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
+        if (currentGameData.empty()) {
+            beginGame();
+            if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+        } else {
+            gameState_ = State::None;
+            StartCoroutine(RestoreGame());
+        }
     } else {
-        gameState_ = State::None;
-        StartCoroutine(RestoreGame());
+        // A new player: the four scripted shots of the tutorial on an empty board.
+        auto& screen = core::hook<IGameScreen>();
+        screen.OnTutorial();
+        screen.HideTapToPlay();
+        SetState(State::TutorialStep00);
+        notBlock->Hide();
+        if (previewBlock) notBlock->SetNumber(previewBlock->num);
+        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     }
     waitToBeatHighScore = GameData::GetHighScore() > score;
 }
@@ -131,9 +142,14 @@ void GameManager::SetState(State s) {
     gameState_ = s;
     switch (s) {
         case State::TouchToPlay:
-            // The game screen shows its tap-to-play prompt or the start-from offer; until it
-            // exists only the flag is kept.
-            RestartWithCustomData = false;
+            // A player who reached 2048 in this mode may begin a new game from a bigger block.
+            if (!readSavedGame().empty() || GameData::GetHighNum() < 2048 ||
+                RestartWithCustomData) {
+                core::hook<IGameScreen>().ShowTapToPlay();
+                RestartWithCustomData = false;
+            } else {
+                core::hook<IGameScreen>().ShowStartFrom();
+            }
             break;
         case State::Playing:
             if (previewBlock) notBlock->SetNumber(previewBlock->num);
@@ -141,6 +157,19 @@ void GameManager::SetState(State s) {
         case State::PrepareToEnd:
             OnpanelExit(false);
             StartCoroutine(PrepareToEndAnim());
+            break;
+        case State::TutorialStep00:
+            SetUpTutorial();
+            if (tutorialAnim) tutorialAnim->Show(0, -6.72f);
+            UpdatePreviewBlock_2(2);
+            break;
+        case State::TutorialStep01:
+        case State::TutorialStep02:
+        case State::TutorialStep03:
+            if (tutorialAnim) tutorialAnim->Show(GetBlockX(TutorialColumn(s)), -6.72f);
+            break;
+        case State::TutorialStep04:
+            StartCoroutine(C_Praise());
             break;
         default:
             break;
@@ -155,11 +184,13 @@ void GameManager::ResetGame(double startScore) {
     reviveCount = 0;
     canRevive = true;
     hammerCount = spannerCount = 0;
+    core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
     hasInf = false;
     hasDiamondOnboard = false;
     StopAllCoroutines();
     effects_->StopAllCoroutines();
     gameState_ = State::None;
+    core::hook<IGameBar>().CheckVisibleHighScore();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
 
@@ -187,6 +218,7 @@ void GameManager::ResetGame(double startScore) {
 
     score = currentDisplayScore = startScore;
     UpdateScoreText(false, false);
+    core::hook<IGameBar>().HideCrownScore();
     highestNum = 0;
     biggestBlock = nullptr;
     sameTimeMerges = 0;
@@ -203,6 +235,7 @@ void GameManager::ResetGame(double startScore) {
 }
 
 void GameManager::Restart(double startHighest, double startScore) {
+    core::hook<IGameBar>().OnReplay();
     ResetGame(startScore);
     ClearGameData();
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
@@ -256,6 +289,7 @@ void GameManager::OnPause() {
     ChangeLeaderBoardOnEnd();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    if (score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -363,20 +397,29 @@ bool GameManager::openPopup(const std::string& name) {
 void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
+    // The bests are kept the moment the game is lost, whatever the screens do next (a kill
+    // under the continue offer must not lose a new best).
+    GameData::SetHighScore(score);
+    GameData::SetHighNum(highestNum);
     if (screens().CanShowContinue()) {
         IPopupRequests& sm = screens();
         if (sm.CanShowInter() &&
             sm.DurationFromAdBreak() > RemoteConfigManager::instance().interCooldownTime) {
             IAds& ads = core::hook<IAds>();
             ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
-            ads.DelayShowInters([this](bool) { openPopup("Continue"); }, "gameOver");
-        } else {
-            openPopup("Continue");
+            ads.DelayShowInters(
+                [this](bool) {
+                    if (!openPopup("Continue")) screens().DisableShield();
+                },
+                "gameOver");
+        } else if (!openPopup("Continue")) {
+            screens().DisableShield();
         }
         return;
     }
     AudioSystem::playEffect("ClockEnd");
-    openPopup("End");
+    // The end animation raised the shield; a popup that cannot open must not leave it up.
+    if (!openPopup("End")) screens().DisableShield();
     screens().ResetAdBreakTime();
 }
 

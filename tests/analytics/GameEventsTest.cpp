@@ -35,7 +35,8 @@ TEST(GameEvents, MomentsOfPlayReachTheLogFiles) {
         logged.push_back(nlohmann::json::parse(l).value("name", ""));
     ASSERT_GE(logged.size(), 3u);
     EXPECT_EQ(logged[0], "login");
-    EXPECT_EQ(logged[1], "user_tap");
+    // The daily popups that open by themselves at start log their own events in between.
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "user_tap"), logged.end());
     std::ifstream social(dir / "social-events.jsonl");
     std::string first;
     std::getline(social, first);

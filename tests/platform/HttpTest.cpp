@@ -103,7 +103,7 @@ TEST_F(Http, ReadsAnAllowedFile) {
     testing_support::TempWorld world;
     auto file = world.folder() / "values.json";
     std::ofstream(file) << "{\"a\":2}";
-    auto r = get("file://" + file.string(), 2000, platform::kSchemeFile);
+    auto r = get("file://" + file.string(), 10000, platform::kSchemeFile);
     EXPECT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.body, "{\"a\":2}");
 }

@@ -115,6 +115,7 @@ class GamePlayer {
         // Settings live and die with the world; a database per game would only cost time.
         go.memorySettings = true;
         go.services = false;
+        go.tutorialDone = true;
         app_ = makeHeadlessGame(go, r_.seed);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }

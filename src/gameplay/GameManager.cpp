@@ -554,7 +554,8 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
     // Common end.
     int e = kind == NewInfinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
     if (v >= 1024) {
-        GameData::SaveBigBlock(kind == NewInfinite ? -1 : v);
+        // A new infinite block was counted under -1 above; this is the value it came from.
+        GameData::SaveBigBlock(v);
         canShowAdbreak = true;
     }
     if (v == 1024) GameData::OnMerge1024();

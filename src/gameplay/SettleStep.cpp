@@ -2,6 +2,7 @@
 // most one popup after the move.
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IAds.h"
 #include "core/IGameEventLog.h"
 #include "core/IPopupRequests.h"
 #include "engine/World.h"
@@ -90,7 +91,8 @@ void GameManager::PrepareToShowCompliment() {
 }
 
 void GameManager::PrepareToShowDoubleCoinChance() {
-    isPrepareToShowDoubleCoinChance = true;
+    // The offer is a rewarded video: without one to show there is nothing to offer.
+    if (core::hook<IAds>().IsRewardedVideoAvailable()) isPrepareToShowDoubleCoinChance = true;
 }
 
 void GameManager::PrepareToShowAdBreak() {

@@ -103,6 +103,12 @@ class Board {
         engine::World::Scope s(app_->world());
         return driver_->dump();
     }
+    /// Run `f` inside the game's world: its hooks, profile store and controller.
+    template <class F>
+    decltype(auto) inWorld(F&& f) {
+        engine::World::Scope s(app_->world());
+        return f();
+    }
 
   private:
     static int& counter() {

@@ -129,11 +129,12 @@ class Play : public Board {
         look();
     }
 
+    /// What the game reported since the previous look, with the driver's dump of now.
     Seen look() {
-        Seen s;
-        s.state = dump();
-        for (auto& e : s.state["events"]) s.events.push_back(e["name"]);
-        for (auto& n : s.state["sounds"]) s.sounds.push_back(n);
+        nlohmann::json now = keepReports();
+        Seen s = std::move(pending_);
+        pending_ = {};
+        s.state = std::move(now);
         return s;
     }
     int taps() {
@@ -151,10 +152,16 @@ class Play : public Board {
     /// Fire into `col` through the pointer and stop in the frame the shot lands, before the
     /// merge that follows has finished.
     void fireAndLand(int col) {
+        const auto before = keepReports()["board"];
         std::string p = columnPoint(col);
         run("press " + p + "\nrelease " + p);
-        for (int frame = 0; frame < 120 && game().shootingBlock; ++frame) run("wait 0.01");
-        ASSERT_EQ(game().shootingBlock, nullptr) << "the shot did not land";
+        // The landing changes the board at once; the merge it starts takes a few frames more.
+        bool landed = false;
+        for (int frame = 0; frame < 120 && !landed; ++frame) {
+            run("wait 0.01");
+            landed = keepReports()["board"] != before;
+        }
+        ASSERT_TRUE(landed) << "the shot did not land";
     }
     /// Reseed the world's generator: the next draws are those of a fresh generator of `seed`.
     void reseed(uint64_t seed) {
@@ -162,6 +169,14 @@ class Play : public Board {
     }
 
   private:
+    /// The driver's dump; the events and sounds it takes are kept for the next look.
+    nlohmann::json keepReports() {
+        nlohmann::json d = dump();
+        for (auto& e : d["events"]) pending_.events.push_back(e["name"]);
+        for (auto& n : d["sounds"]) pending_.sounds.push_back(n);
+        return d;
+    }
+    Seen pending_;
     static std::string columnPoint(int col) {
         engine::Camera cam;
         engine::Vec2 c = cam.worldToCanvas({GameManager::GetBlockX(col), 0.5f});

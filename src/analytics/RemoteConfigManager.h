@@ -1,6 +1,7 @@
 #pragma once
 // Remotely tunable values with their built-in defaults. Readers read them at the moment of use,
-// so a reader that runs before a fetch sees the default.
+// so a reader that runs before a fetch sees the default. Fetched documents and JSON values
+// (skinPrice) are outside texts: they are read through AFramework::ReadJson, within its limits.
 #include <string>
 
 #include "engine/Services.h"
@@ -16,6 +17,8 @@ struct RemoteConfigManager {
     bool ShowInterBeforeCompliment = false;
     std::string skinPrice;
     std::string freeSkinShare;
+    int priceChallengeMode = 3600;
+    std::string customData = "0 0 0";
 
     /// The values of the current world.
     static RemoteConfigManager& instance() {

@@ -4,6 +4,7 @@
 
 #include "app/Driver.h"
 #include "engine/Camera.h"
+#include "framework/CheckedNumber.h"
 #include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
@@ -27,8 +28,11 @@ std::pair<float, float> columnPoint(int col) {
 }
 
 json numberJson(double v) {
+    // Below 2^53 the whole part prints as an integer; anything else (huge or damaged values)
+    // as the double it is, never through an integer it does not fit.
     if (v == -1) return -1;
-    if (v < 9.007199254740992e15) return static_cast<long long>(v);
+    if (v < 9.007199254740992e15)
+        if (auto whole = AFramework::ToInt64Checked(std::trunc(v))) return *whole;
     return v;
 }
 
@@ -95,22 +99,8 @@ void registerBoardCommands(Driver& d) {
             return std::string("usage: cell COL ROW VALUE (a power of two >= 2, inf or diamond)");
         GameManager* g = gm();
         if (!g) return std::string("no game");
-        if (Block* old = g->blocks[col][row]) {
-            g->blocks[col][row] = nullptr;
-            GPoolManager::Despawn(old);
-        }
-        auto* b = GPoolManager::Spawn<Block>(GameManager::blockTemplate());
-        b->setParent(g->blockHolder, false);
-        b->setLocalPosition(GameManager::GetBlockPos(col, row));
-        if (diamond) {
-            b->SetDiamond();
-            g->hasDiamondOnboard = true;
-        } else {
-            b->SetNumber(v);
-            if (v != -1 && v > g->highestNum) g->highestNum = v;
-        }
-        g->blocks[col][row] = b;
-        g->CheckConditionAndEnqueueBlock(b);
+        g->SetCell(col, row, v, diamond);
+        if (!diamond && v != -1 && v > g->highestNum) g->highestNum = v;
         g->CheckAndUpdateHighestAllBlocks();
         return std::string();
     });
@@ -216,23 +206,25 @@ void registerBoardCommands(Driver& d) {
         j["botLimit"] = sm->botLimit;
         j["topLimit"] = sm->topLimit;
         j["preview"] = g->previewBlock ? numberJson(g->previewBlock->num) : json(nullptr);
+        // Numbers from the board's model; texts as its nodes draw them.
         json board = json::array(), texts = json::array();
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
             int last = -1;
             for (int r = 0; r < Constant::MAX_ROW; ++r)
-                if (g->blocks[c][r]) last = r;
+                if (!g->board.at(c, r).empty()) last = r;
             json col = json::array(), tcol = json::array();
             for (int r = 0; r <= last; ++r) {
-                Block* b = g->blocks[c][r];
-                if (!b) {
+                const gameplay::Cell& cell = g->board.at(c, r);
+                const Block* b = g->blocks[c][r];
+                if (cell.empty()) {
                     col.push_back(nullptr);
                     tcol.push_back(nullptr);
-                } else if (b->isCoin) {
+                } else if (cell.diamond) {
                     col.push_back("D");
                     tcol.push_back("");
                 } else {
-                    col.push_back(numberJson(b->num));
-                    tcol.push_back(b->drawnText());
+                    col.push_back(numberJson(cell.num));
+                    tcol.push_back(b ? b->drawnText() : "");
                 }
             }
             board.push_back(col);

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "engine/Log.h"
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
 
@@ -28,7 +29,16 @@ bool parseInt(const std::string& s, int& out) {
     return r.ec == std::errc() && r.ptr == e;
 }
 
+std::string echo(const std::string& input) {
+    constexpr size_t kMax = 80;
+    if (input.size() <= kMax) return input;
+    return input.substr(0, kMax) + "...";
+}
+
 namespace {
+// A single wait may run at most a day of game time: longer is a mistake in the script.
+constexpr float kMaxWaitSeconds = 86400.f;
+
 std::vector<std::string> split(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
@@ -76,6 +86,7 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
         float s;
         if (!parseFloat(a[0], s) || s < 0)
             return std::string("wait needs a number of seconds >= 0");
+        if (s > kMaxWaitSeconds) return std::string("wait runs at most 86400 seconds (a day)");
         runFor(s);
         return std::string();
     });
@@ -98,7 +109,7 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     addCommand("tap", [this, expect](const auto& a) {
         if (auto e = expect(a, 1, "tap PATH"); !e.empty()) return e;
         engine::UINode* el = findElement(a[0]);
-        if (!el) return "no element '" + a[0] + "' on screen";
+        if (!el) return "no element '" + echo(a[0]) + "' on screen";
         Vec2 c = el->canvasRect().center();
         float x = c.x, y = Camera::kRefHeight - c.y;
         press(x, y);
@@ -112,7 +123,12 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     });
     addCommand("screenshot", [this, expect](const auto& a) {
         if (auto e = expect(a, 1, "screenshot FILE"); !e.empty()) return e;
-        if (!app_.screenshot(a[0])) return "cannot write " + a[0];
+        // The reason goes into the one error line, not into a log line before it.
+        engine::LogCapture log;
+        if (!app_.screenshot(a[0])) {
+            auto lines = log.lines();
+            return lines.empty() ? "cannot write " + echo(a[0]) : echo(lines[0]);
+        }
         return std::string();
     });
     addCommand("dump", [this, expect](const auto& a) {
@@ -171,8 +187,20 @@ void Driver::release(float x, float y) {
     frame();
 }
 
+namespace {
+// Active UI elements named `name` anywhere under `n`.
+void findNamed(engine::Node* n, const std::string& name, std::vector<engine::UINode*>& out) {
+    for (auto& c : n->children()) {
+        if (!c->activeSelf()) continue;
+        if (c->name() == name && c->isUI()) out.push_back(static_cast<engine::UINode*>(c.get()));
+        findNamed(c.get(), name, out);
+    }
+}
+}  // namespace
+
 engine::UINode* Driver::findElement(const std::string& path) const {
     auto& root = const_cast<engine::App&>(app_).world().root();
+    // A whole path first; then "Screen/Name", the element of that name under the screen.
     for (auto& c : root.children()) {
         auto* cv = dynamic_cast<engine::Canvas*>(c.get());
         if (!cv) continue;
@@ -182,6 +210,19 @@ engine::UINode* Driver::findElement(const std::string& path) const {
         while (n && std::getline(parts, part, '/')) n = n->child(part);
         if (n && n != cv && n->isUI() && n->activeInHierarchy())
             return static_cast<engine::UINode*>(n);
+    }
+    const auto slash = path.find('/');
+    if (slash == std::string::npos || path.find('/', slash + 1) != std::string::npos)
+        return nullptr;
+    const std::string screen = path.substr(0, slash), name = path.substr(slash + 1);
+    for (auto& c : root.children()) {
+        auto* cv = dynamic_cast<engine::Canvas*>(c.get());
+        if (!cv) continue;
+        engine::Node* s = cv->child(screen);
+        if (!s || !s->activeInHierarchy()) continue;
+        std::vector<engine::UINode*> found;
+        findNamed(s, name, found);
+        if (found.size() == 1 && found[0]->activeInHierarchy()) return found[0];
     }
     return nullptr;
 }
@@ -199,7 +240,16 @@ std::vector<std::string> Driver::tappablePaths() const {
             if (n == u) reaches = true;
         if (reaches) paths.push_back(pathOf(u));
     }
-    return paths;
+    // Buttons are named after their operation, so "Screen/Name" says enough where it is
+    // unique; the whole path stays where it is not.
+    std::vector<std::string> shortPaths;
+    for (const std::string& p : paths) {
+        const auto first = p.find('/'), last = p.rfind('/');
+        std::string s = first == std::string::npos ? p : p.substr(0, first) + p.substr(last);
+        engine::UINode* el = findElement(s);
+        shortPaths.push_back(el && pathOf(el) == p ? s : p);
+    }
+    return shortPaths;
 }
 
 nlohmann::json Driver::dump() {
@@ -219,7 +269,7 @@ std::string Driver::execute(const std::string& line) {
     auto words = split(line);
     if (words.empty()) return "";
     auto it = commands_.find(words[0]);
-    if (it == commands_.end()) return "unknown command '" + words[0] + "'";
+    if (it == commands_.end()) return "unknown command '" + echo(words[0]) + "'";
     std::vector<std::string> args(words.begin() + 1, words.end());
     engine::World::Scope scope(app_.world());
     return it->second(args);

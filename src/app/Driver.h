@@ -45,9 +45,11 @@ class Driver {
     void move(float x, float y);
     void release(float x, float y);
 
-    /// The on-screen UI element at a path "Screen/Child/...", or null.
+    /// The on-screen UI element at a path "Screen/Child/...", or "Screen/Name" for the one
+    /// element of that name under the screen; null when there is none (or two).
     engine::UINode* findElement(const std::string& path) const;
-    /// Paths of the tappable elements that a tap at their centre would reach.
+    /// Paths of the tappable elements that a tap at their centre would reach, as
+    /// "Screen/Name" where that names one element.
     std::vector<std::string> tappablePaths() const;
     nlohmann::json dump();
     bool quitRequested() const { return quit_; }
@@ -62,6 +64,9 @@ class Driver {
     std::vector<std::function<void(nlohmann::json&)>> dumpFields_;
     bool quit_ = false;
 };
+
+/// Input echoed back in an error, cut to 80 characters.
+std::string echo(const std::string& input);
 
 /// Parse a number argument; false when it is not one.
 bool parseFloat(const std::string& s, float& out);

@@ -10,6 +10,8 @@
 #include <mutex>
 
 #include "app/BoardCommands.h"
+#include "app/ClockCommands.h"
+#include "app/DailyCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
@@ -111,6 +113,8 @@ void registerGameCommands(Driver& driver) {
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
+    registerClockCommands(driver);
+    registerDailyCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

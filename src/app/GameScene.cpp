@@ -15,6 +15,8 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "progression/DailyFeatures.h"
+#include "screens/FlowScreens.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -85,6 +87,8 @@ void buildGameScene(World& world) {
 
     // Screens and popups; the game screen carries the board's touch surface.
     StateManager& sm = StateManager::Create(world);
+    AddFlowScreens(sm);
+    daily_features::Install(sm);
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

@@ -12,6 +12,8 @@ class IGameEventLog {
     virtual void LogHighNum(double number) { (void)number; }
     /// A new game starts in the skin `skinId`.
     virtual void LogNewGame(const std::string& skinId) { (void)skinId; }
+    /// The game's play time, in the duration buckets (end screen and replay from pause).
+    virtual void LogGameDuration() {}
     /// A skin was unlocked; `count` skins are unlocked now.
     virtual void OnSkinUnlocked(int count) { (void)count; }
     /// A new session began; `count` sessions so far.

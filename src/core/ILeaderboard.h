@@ -7,4 +7,13 @@ class ILeaderboard {
     virtual void PostLeaderboard(int mode, double score, double number) {
         (void)mode, (void)score, (void)number;
     }
+    /// Show the leaderboard view.
+    virtual void ShowLeaderboard() {}
+    /// Ask for fresh ranks (they arrive later through the records screen's rank texts).
+    virtual void RefreshRanks() {}
+    /// The last rank known for `mode`'s score board; 0 when none is known.
+    virtual int CachedRank(int mode) {
+        (void)mode;
+        return 0;
+    }
 };

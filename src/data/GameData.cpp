@@ -299,6 +299,9 @@ void GameData::NotLoginLB() {
 bool GameData::isRated() {
     return getInt("rate", 0) == 1;
 }
+void GameData::SetRated() {
+    setInt("rate", 1);
+}
 
 int GameData::GetSessions() {
     return getInt("session", 0);

@@ -78,6 +78,8 @@ class GameData {
     static void LoginLB();
     static void NotLoginLB();
     static bool isRated();
+    /// The player went to the store page to rate: the prompt is not offered again.
+    static void SetRated();
     static int GetSessions();
     static void IncreaseSession();
     static int GetCompletedSpin();

@@ -56,6 +56,11 @@ Tween& DOAnchorPos(UINode& r, Vec2 to, float d) {
         r, to, d, [&r] { return r.anchoredPosition; }, [&r](Vec2 v) { r.anchoredPosition = v; });
 }
 
+Tween& DOScale(Node& n, float to, float d) {
+    return valueTween(
+        n, Vec2{to, to}, d, [&n] { return n.localScale(); }, [&n](Vec2 v) { n.setLocalScale(v); });
+}
+
 Tween& DOFade(Image& i, float to, float d) {
     return valueTween(
         i, to, d, [&i] { return i.color.a; }, [&i](float a) { i.color.a = a; });

@@ -27,6 +27,8 @@ int tweenCount(const Node& node);
 Tween& DOAnchorMin(UINode& rect, Vec2 to, float duration);
 Tween& DOAnchorMax(UINode& rect, Vec2 to, float duration);
 Tween& DOAnchorPos(UINode& rect, Vec2 to, float duration);
+/// Uniform scale of a node.
+Tween& DOScale(Node& node, float to, float duration);
 /// Opacity of the element's own colour.
 Tween& DOFade(Image& image, float to, float duration);
 Tween& DOFade(Label& label, float to, float duration);

@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/Services.h"
+#include "framework/JsonRead.h"
 
 namespace {
 constexpr size_t kMaxConfigBytes = 1 << 20;
@@ -13,16 +14,14 @@ const nlohmann::json kNull;
 
 GameConfig GameConfig::fromText(const std::string& text, const std::string& source) {
     GameConfig c;
-    if (text.size() > kMaxConfigBytes) {
-        engine::logLine("Config: " + source + " is larger than 1 MB; using the defaults");
+    std::string why = "not a JSON object";
+    auto doc = AFramework::ReadJson(text, &why, {.maxBytes = kMaxConfigBytes});
+    if (!doc || !doc->is_object()) {
+        // The reason only: the text holds account values, which never reach a log.
+        engine::logLine("Config: " + source + " is " + why + "; using the defaults");
         return c;
     }
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        engine::logLine("Config: " + source + " is not a JSON object; using the defaults");
-        return c;
-    }
-    c.doc_ = std::move(doc);
+    c.doc_ = std::move(*doc);
     c.loaded_ = true;
     return c;
 }

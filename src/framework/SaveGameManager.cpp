@@ -11,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "framework/Base64.h"
+#include "framework/JsonRead.h"
 #include "platform/DataFolder.h"
 #include "platform/DeviceId.h"
 
@@ -287,8 +288,9 @@ std::string SaveGameManager::DictionaryToJson(const LoadGameDictionary& dictiona
 }
 
 bool SaveGameManager::JsonToDictionary(const std::string& text, LoadGameDictionary& dictionary) {
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return false;
+    auto read = ReadJson(text);
+    if (!read || !read->is_object()) return false;
+    const nlohmann::json& doc = *read;
     auto keys = doc.find("_keys");
     auto values = doc.find("_values");
     if (keys == doc.end() || values == doc.end() || !keys->is_array() || !values->is_array() ||

@@ -5,6 +5,7 @@
 
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/ILeaderboard.h"
@@ -17,6 +18,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GPoolManager.h"
+#include "framework/JsonRead.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
@@ -78,9 +80,10 @@ void GameManager::LongRestHandler::Update(float dt) {
 nlohmann::ordered_json GameManager::readSavedGame() {
     const std::string text = GameData::GetGameData();
     if (text.empty()) return nlohmann::ordered_json::object();
-    auto parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (parsed.is_object()) return parsed;
-    engine::logLine("saved game: the stored text is damaged; starting a new game");
+    std::string why = "not a JSON object";
+    auto parsed = AFramework::ReadOrderedJson(text, &why);
+    if (parsed && parsed->is_object()) return std::move(*parsed);
+    engine::logLine("saved game: the stored text is damaged (" + why + "); starting a new game");
     return nlohmann::ordered_json::object();
 }
 
@@ -91,6 +94,7 @@ bool GameManager::IsTutorialFinished() {
 }
 
 void GameManager::onStart() {
+    core::hook<IDailyQuests>().Init();
     InitBackground();
     ResetGame(0);
     UpdateTheme();
@@ -162,6 +166,7 @@ void GameManager::ResetGame(double startScore) {
                 blocks[c][r] = nullptr;
                 GPoolManager::Despawn(b);
             }
+    board.clear();
     if (previewBlock) {
         Block* p = previewBlock;
         previewBlock = nullptr;
@@ -175,9 +180,6 @@ void GameManager::ResetGame(double startScore) {
         GPoolManager::Despawn(shootingBlock);
         shootingBlock = nullptr;
     }
-    blocksNeedCheck.clear();
-    blocksNeedCheckNext.clear();
-    blocksToMerge.clear();
     ShootManager::instance().OnReset();
 
     score = currentDisplayScore = startScore;
@@ -312,23 +314,24 @@ void GameManager::MoveBlocksUpALittle() {
 }
 
 namespace {
-bool anyBlockBelow(Block* const grid[][Constant::MAX_ROW], float y) {
+/// A numbered block lies below world y. Where a block is drawn counts, not its cell: one
+/// that is still moving up to its cell is lower than the cell.
+bool anyBlockBelow(const gameplay::Board& board, Block* const nodes[][Constant::MAX_ROW], float y) {
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r)
-            if (Block* b = grid[c][r]; b && !b->isCoin && b->position().y < y) return true;
+            if (board.at(c, r).numbered() && nodes[c][r] && nodes[c][r]->position().y < y)
+                return true;
     return false;
 }
 }  // namespace
 
 bool GameManager::CheckAlert() const {
-    return gameMode == Gamemode::Time && anyBlockBelow(blocks, kAlertY);
+    return gameMode == Gamemode::Time && anyBlockBelow(board, blocks, kAlertY);
 }
 
 bool GameManager::CheckEndGame() const {
-    if (gameMode == Gamemode::Time) return anyBlockBelow(blocks, Constant::END_POS_Y);
-    for (int c = 0; c < kCols; ++c)
-        if (!blocks[c][6] || blocks[c][6]->isCoin) return false;
-    return true;
+    if (gameMode == Gamemode::Time) return anyBlockBelow(board, blocks, Constant::END_POS_Y);
+    return board.classicFull();
 }
 
 Task GameManager::PrepareToEndAnim() {
@@ -373,19 +376,17 @@ Task GameManager::ContinueCorutine() {
     int removed = 0;
     int level = ShootManager::instance().botLimit;
     for (int levels = 0; removed < quota && levels < 20; ++levels, ++level) {
-        double v = AFramework::PowerOfTwo(level);
-        for (int c = 0; c < kCols; ++c)
-            for (int r = 0; r < kRows; ++r) {
-                Block* b = blocks[c][r];
-                if (!b || b->isCoin || b->num != v) continue;
-                if (b->FlyDiamond()) {
-                    hasDiamondOnboard = false;
-                    diamondSpawnCounter = 0;
-                }
-                blocks[c][r] = nullptr;
-                b->DoAnimDestroy();
-                ++removed;
+        for (const gameplay::Removed& x : board.removeNumber(AFramework::PowerOfTwo(level))) {
+            Block*& b = blocks[x.pos.col][x.pos.row];
+            if (b && x.cell.rider) {
+                b->FlyDiamond();
+                hasDiamondOnboard = false;
+                diamondSpawnCounter = 0;
             }
+            if (b) b->DoAnimDestroy();
+            b = nullptr;
+            ++removed;
+        }
     }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);

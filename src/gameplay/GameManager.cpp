@@ -120,16 +120,13 @@ bool GameManager::IsBlockOnBoard() const {
 }
 
 int GameManager::BlocksOnBoard() const {
-    int n = 0;
-    for (int c = 0; c < kCols; ++c)
-        for (int r = 0; r < kRows; ++r) n += blocks[c][r] != nullptr;
-    return n;
+    return board.count();
 }
 
 Block* GameManager::GetFirstHighestBlockOnBoard() const {
     for (int c = 0; c < kCols; ++c)
         for (int r = 0; r < kRows; ++r)
-            if (blocks[c][r] && blocks[c][r]->num == highestNum) return blocks[c][r];
+            if (board.at(c, r).numbered() && board.at(c, r).num == highestNum) return blocks[c][r];
     return nullptr;
 }
 
@@ -137,6 +134,31 @@ void GameManager::CheckAndUpdateHighestAllBlocks() {
     for (int c = 0; c < kCols; ++c)
         for (int r = 0; r < kRows; ++r)
             if (blocks[c][r]) blocks[c][r]->CheckAndUpdateHighestBlock();
+}
+
+Block* GameManager::SetCell(int col, int row, double num, bool isCoin) {
+    ClearCell(col, row);
+    auto* b = GPoolManager::Spawn<Block>(blockTemplate());
+    if (!b) return nullptr;
+    b->setParent(blockHolder, false);
+    b->setLocalPosition(GetBlockPos(col, row));
+    if (isCoin) {
+        b->SetDiamond();
+        hasDiamondOnboard = true;
+    } else {
+        b->SetNumber(num);
+    }
+    board.place(col, row, num, isCoin);
+    blocks[col][row] = b;
+    return b;
+}
+
+void GameManager::ClearCell(int col, int row) {
+    board.take(col, row);
+    if (Block* b = blocks[col][row]) {
+        blocks[col][row] = nullptr;
+        GPoolManager::Despawn(b);
+    }
 }
 
 void GameManager::UpdateTheme() {
@@ -174,17 +196,13 @@ int GameManager::GetColByTouchPos() const {
 }
 
 int GameManager::GetHighestRowToShoot(int col) const {
-    if (col < 0 || col >= kCols) return -1;
-    for (int r = 0; r < kRows; ++r)
-        if (!blocks[col][r] || blocks[col][r]->isCoin) return r;
-    return -1;
+    return board.landingRow(col);
 }
 
 bool GameManager::CheckShoot(int col, int row) const {
-    if (col < 0 || row < 0) return false;
-    if (row < 7) return true;
-    Block* b6 = blocks[col][6];
-    return b6 && previewBlock && b6->num == previewBlock->num;
+    // Only the row-7 shot compares numbers, and it needs a waiting block to compare.
+    if (row > gameplay::Board::kLastRow && !previewBlock) return false;
+    return board.acceptsShot(col, row, previewBlock ? previewBlock->num : 0);
 }
 
 void GameManager::aim(bool isDrag) {
@@ -320,7 +338,7 @@ void GameManager::Shoot(int col, int row) {
     float flight = std::clamp(distance(p, t) / Constant::SPEED, 0.07f, 1.f);
     shot->OnStartShoot();
     notBlock->DoAnimShoot(flight);
-    bool diamondCell = blocks[col][row] && blocks[col][row]->isCoin;
+    bool diamondCell = board.at(col, row).diamond;
     if (diamondCell) {
         float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
         tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
@@ -328,24 +346,22 @@ void GameManager::Shoot(int col, int row) {
     world()->tweens.kill(shot);
     tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] {
         ShootManager::instance().UpdateNum();
-        if (Block* d = blocks[col][row]; d && d->isCoin) {
+        if (board.land(col, row, shot->num, shot->isHasCoin)) {
             hasDiamondOnboard = false;
             diamondSpawnCounter = 0;
             GameData::IncreaseDiamond(1);
-            blocks[col][row] = nullptr;
-            GPoolManager::Despawn(d);
+            if (Block* d = blocks[col][row]) GPoolManager::Despawn(d);
             haptic();
         }
         blocks[col][row] = shot;
         shootingBlock = nullptr;
         shot->OnFinishShoot();
-        CheckConditionAndEnqueueBlock(shot);
         bool merged = Merge();
         MoveBlocksUpALittle();
-        Block* landed = blocks[col][row];
-        if (!merged && landed && landed->num >= highestNum) {
-            highestNum = landed->num;
-            landed->SetNumber(landed->num);
+        const gameplay::Cell& landed = board.at(col, row);
+        if (!merged && !landed.empty() && landed.num >= highestNum) {
+            highestNum = landed.num;
+            if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
         }
     });
 }
@@ -353,109 +369,37 @@ void GameManager::Shoot(int col, int row) {
 // ---------------------------------------------------------------- merge resolution
 
 void GameManager::CheckConditionAndEnqueueBlock(Block* b) {
-    if (std::find(blocksNeedCheckNext.begin(), blocksNeedCheckNext.end(), b) ==
-        blocksNeedCheckNext.end())
-        blocksNeedCheckNext.push_back(b);
+    auto [c, r] = GetCoorByBlock(b);
+    if (c >= 0) board.enqueue(board.at(static_cast<int>(c), static_cast<int>(r)).id);
 }
 
-namespace {
-bool matches(Block* const grid[][Constant::MAX_ROW], int c, int r, double n) {
-    if (c < 0 || c >= Constant::MAX_COLLUMN || r < 0 || r >= Constant::MAX_ROW) return false;
-    Block* x = grid[c][r];
-    return x && !x->isCoin && x->num == n;
-}
-}  // namespace
-
-std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(Block* b) const {
+std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(const Block* b) const {
+    auto [c, r] = GetCoorByBlock(b);
+    std::array<gameplay::Pos, 4> cells;
+    int n = board.sameNumOf({static_cast<int>(c), static_cast<int>(r)}, cells);
     std::vector<std::pair<int, int>> out;
-    auto [fc, fr] = GetCoorByBlock(b);
-    if (fc < 0) return out;
-    int c = static_cast<int>(fc), r = static_cast<int>(fr);
-    double n = b->num;
-    bool side = false;
-    if (c >= 1 && matches(blocks, c - 1, r, n)) {
-        out.push_back({c - 1, r});
-        side = true;
-    }
-    if (c <= 3 && matches(blocks, c + 1, r, n)) {
-        out.push_back({c + 1, r});
-        side = true;
-    }
-    if (r <= 18 && matches(blocks, c, r + 1, n)) out.push_back({c, r + 1});
-    if (r >= 1 && matches(blocks, c, r - 1, n))
-        out.push_back(side ? std::pair{c, r - 1} : std::pair{c, r});
+    for (int i = 0; i < n; ++i) out.push_back({cells[i].col, cells[i].row});
     return out;
 }
 
-bool GameManager::CheckSameNumberAndMerge(Block* b) {
-    auto [fc, fr] = GetCoorByBlock(b);
-    if (fc < 0) return false;
-    int c = static_cast<int>(fc), r = static_cast<int>(fr);
-    double n = b->num;
-    Block* target = b;
-    std::vector<std::pair<int, int>> L;
-    bool sideOrBelow = false;
-    if (c >= 1 && matches(blocks, c - 1, r, n)) {
-        L.push_back({c - 1, r});
-        sideOrBelow = true;
-    }
-    if (c <= 3 && matches(blocks, c + 1, r, n)) {
-        L.push_back({c + 1, r});
-        sideOrBelow = true;
-    }
-    if (r <= 18 && matches(blocks, c, r + 1, n)) {
-        L.push_back({c, r + 1});
-        sideOrBelow = true;
-    }
-    if (r >= 1 && matches(blocks, c, r - 1, n)) {
-        if (sideOrBelow) {
-            L.push_back({c, r - 1});
-        } else {
-            L.push_back({c, r});
-            target = blocks[c][r - 1];
-        }
-    }
-    if (L.empty()) return false;
-    StartCoroutine(PlayMergeAnim(target, L));
-    CheckConditionAndEnqueueBlock(target);
+bool GameManager::CheckSameNumberAndMerge(uint32_t piece) {
+    gameplay::MergeEvent e;
+    if (!board.merge(piece, e)) return false;
+    StartCoroutine(PlayMergeAnim(blocks[e.target.col][e.target.row], e));
     return true;
 }
 
 bool GameManager::Merge() {
-    bool haveMerge = false;
-    while (!blocksNeedCheckNext.empty()) {
-        blocksNeedCheck.push_back(blocksNeedCheckNext.front());
-        blocksNeedCheckNext.pop_front();
-    }
-    auto addCandidate = [this](Block* x) {
-        if (std::find(blocksToMerge.begin(), blocksToMerge.end(), x) == blocksToMerge.end())
-            blocksToMerge.push_back(x);
-    };
-    while (!blocksNeedCheck.empty()) {
-        Block* b = blocksNeedCheck.front();
-        blocksNeedCheck.pop_front();
-        if (b->isCoin) continue;
-        auto S = SameNumOfBlock(b);
-        if (S.empty()) continue;
-        for (auto [c, r] : S) {
-            Block* x = blocks[c][r];
-            if (!x) continue;
-            auto T = SameNumOfBlock(x);
-            if (T.size() <= S.size()) continue;
-            addCandidate(x);
-            break;
-        }
-        addCandidate(b);
-    }
-    if (blocksToMerge.empty()) {
+    // Playing a merge never starts another cycle, so the list stays valid throughout.
+    const std::vector<uint32_t>& candidates = board.candidates();
+    if (candidates.empty()) {
         OnSettle();
         return false;
     }
-    auto candidates = blocksToMerge;
     // Any merge of the cycle counts: taking only the last check would let a landing that was
     // merged by an earlier candidate pass as "no merge" and skip the range rise.
-    for (Block* b : candidates) haveMerge = CheckSameNumberAndMerge(b) || haveMerge;
-    blocksToMerge.clear();
+    bool haveMerge = false;
+    for (uint32_t piece : candidates) haveMerge = CheckSameNumberAndMerge(piece) || haveMerge;
     int k = sameTimeMerges++;
     if (flagMergeDiamond) {
         AudioSystem::playEffect("Merge_Diamond");
@@ -474,73 +418,59 @@ void GameManager::OnDiamondCollected(Block*) {
     GameData::IncreaseDiamond(1);
 }
 
-Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> cells) {
-    const int count = static_cast<int>(cells.size());
-    auto collect = [this](Block* b) {
-        if (b->FlyDiamond()) {
-            hasDiamondOnboard = false;
-            diamondSpawnCounter = 0;
-            flagMergeDiamond = true;
-        }
+Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
+    using gameplay::MergeKind;
+    const int count = merge.count;
+    const MergeKind kind = merge.kind;
+    const double v = merge.value;
+    auto collect = [this](Block* b, bool rider) {
+        if (!rider) return;
+        b->FlyDiamond();
+        hasDiamondOnboard = false;
+        diamondSpawnCounter = 0;
+        flagMergeDiamond = true;
     };
-    auto placeEffect = [this, target, count](Block* absorbed) {
-        core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, absorbed->position(), target,
-                                                    count);
-    };
-    collect(target);
-    flagShootAndNoMerge = 1;
-    double v = 0;
-    enum { Regular, NewInfinite, InfWithInf } kind;
-    if (target->num != -1) {
-        for (auto [c, r] : cells) {
+    // The board has merged already; the absorbed nodes leave in the order it found them.
+    auto absorb = [&](bool recolour) {
+        for (int i = 0; i < count; ++i) {
+            auto [c, r] = merge.absorbed[i];
             Block* b = blocks[c][r];
             if (!b) continue;
-            collect(b);
-            placeEffect(b);
-            target->OnStartMerge(target, count);
+            collect(b, merge.absorbedRider[i]);
+            core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, b->position(), target, count);
+            if (recolour) target->OnStartMerge(target, count);
             blocks[c][r] = nullptr;
             GPoolManager::Despawn(b);
             notBlock->Hide();
         }
-        int a = exponentOf(target->num);
-        v = target->num * PowerOfTwo(count);
-        score += v;
-        if (a + count > Constant::MAX_INDEX) {
+    };
+    collect(target, merge.targetRider);
+    flagShootAndNoMerge = 1;
+    if (kind != MergeKind::InfWithInf) {
+        absorb(true);
+        score += merge.scoreGained;
+        if (kind == MergeKind::NewInfinite) {
             if (!hasInf) {
                 hasInf = true;
                 effects_->StartCoroutine(ConfettiEffect(0.1f));
             }
             TrackingManager::TrackEvent("INFINITY");
-            target->DoAnimSetNumberWithoutActualySetNumber(-1);
-            target->num = -1;
-            kind = NewInfinite;
-        } else {
-            target->DoAnimSetNumberWithoutActualySetNumber(v);
-            target->num = v;
-            kind = Regular;
         }
+        target->DoAnimSetNumberWithoutActualySetNumber(merge.number);
+        target->num = merge.number;
         IncreaseScore(false);
         MoveBlocksUp();
         co_await Wait{0.1f};
     } else {
-        score += PowerOfTwo(Constant::MAX_INDEX) * PowerOfTwo(count);
+        score += merge.scoreGained;
         IncreaseScore(false);
-        for (auto [c, r] : cells) {
-            Block* b = blocks[c][r];
-            if (!b) continue;
-            collect(b);
-            placeEffect(b);
-            blocks[c][r] = nullptr;
-            GPoolManager::Despawn(b);
-            notBlock->Hide();
-        }
+        absorb(false);
         co_await Wait{0.1f};
-        kind = InfWithInf;
     }
 
     tw::Scale(target, 1.2f, 0.1f);
     co_await Wait{0.1f};
-    if (kind == InfWithInf) {
+    if (kind == MergeKind::InfWithInf) {
         tw::Scale(target, 1.f, 0.1f).OnComplete([target] { target->AfterSwapAnim(30); });
         TrackingManager::TrackEvent("infXInf");
         GameData::OnHighScoreChange(score);
@@ -549,10 +479,11 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         co_return;
     }
     tw::Scale(target, 1.f, 0.1f);
-    if (kind == NewInfinite) GameData::SaveBigBlock(-1);
+    if (kind == MergeKind::NewInfinite) GameData::SaveBigBlock(-1);
 
     // Common end.
-    int e = kind == NewInfinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
+    const bool infinite = kind == MergeKind::NewInfinite;
+    int e = infinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
     if (v >= 1024) {
         // A new infinite block was counted under -1 above; this is the value it came from.
         GameData::SaveBigBlock(v);
@@ -582,23 +513,22 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
         default:
             break;
     }
-    int h = exponentOf(highestNum);
     auto& rc = RemoteConfigManager::instance();
-    if (e > h) {
-        if (e <= Constant::MAX_INDEX) {
-            highestNum = v;
+    const gameplay::HighestStep step = gameplay::Board::highestAfter(highestNum, merge);
+    if (step.kind == gameplay::HighestStep::Above) {
+        highestNum = step.highest;
+        if (!infinite) {
             if (v >= rc.numberToShowCompliment) {
                 core::hook<IGameEventLog>().LogHighNum(v);
                 PrepareToShowCompliment();
             }
             if (ShootManager::instance().OnHighestNumberChange()) SetState(State::PrepareToRemove);
         } else {
-            highestNum = PowerOfTwo(Constant::MAX_INDEX + 1);
             if (ShootManager::instance().OnHighestNumberChange()) SetState(State::Remove);
             core::hook<IDailyQuests>().OnReachNewNumber();
         }
         CheckAndUpdateHighestAllBlocks();
-    } else if (e == h) {
+    } else if (step.kind == gameplay::HighestStep::Equal) {
         if (v >= rc.doubleMin && v <= rc.doubleMax) {
             biggestBlock = target;
             PrepareToShowDoubleCoinChance();
@@ -611,28 +541,20 @@ Task GameManager::PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> 
 }
 
 bool GameManager::IsNeedToShift() const {
-    for (int c = 0; c < kCols; ++c)
-        for (int r = 1; r < kRows; ++r)
-            if (blocks[c][r] && !blocks[c][r - 1]) return true;
-    return false;
+    return board.needsShift();
 }
 
 Task GameManager::CheckAndShiftBlock(std::function<void()> callback) {
     co_await Wait{0.3f};
-    bool moved = false;
-    while (IsNeedToShift()) {
-        for (int c = 0; c < kCols; ++c)
-            for (int r = 1; r < kRows; ++r) {
-                Block* b = blocks[c][r];
-                if (!b || blocks[c][r - 1]) continue;
-                // A block that moves several rows starts a move per row; the last one wins.
-                tw::LocalMove(b, GetBlockPos(c, r - 1), 0.15f);
-                blocks[c][r - 1] = b;
-                blocks[c][r] = nullptr;
-                CheckConditionAndEnqueueBlock(b);
-                moved = true;
-            }
+    const std::vector<gameplay::Shift>& moves = board.closeGaps();
+    for (const gameplay::Shift& m : moves) {
+        Block* b = blocks[m.from.col][m.from.row];
+        // A block that moves several rows starts a move per row; the last one wins.
+        if (b) tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
+        blocks[m.to.col][m.to.row] = b;
+        blocks[m.from.col][m.from.row] = nullptr;
     }
+    const bool moved = !moves.empty();
     if (moved) {
         co_await Wait{0.16f};
     } else {
@@ -706,15 +628,11 @@ bool GameManager::RemoveAllBlocksWithValue(double value) {
         Merge();
         return false;
     }
-    int e = exponentOf(value);
-    bool any = false;
-    for (int c = 0; c < kCols; ++c)
-        for (int r = 0; r <= 6; ++r) {
-            Block* b = blocks[c][r];
-            if (!b || b->isCoin || b->num == -1 || exponentOf(b->num) != e) continue;
-            blocks[c][r] = nullptr;
-            b->DoAnimDestroy();
-            any = true;
-        }
-    return any;
+    const std::vector<gameplay::Removed> gone = board.removeExponent(exponentOf(value));
+    for (const gameplay::Removed& x : gone) {
+        Block*& b = blocks[x.pos.col][x.pos.row];
+        if (b) b->DoAnimDestroy();
+        b = nullptr;
+    }
+    return !gone.empty();
 }

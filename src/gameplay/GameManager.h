@@ -1,7 +1,7 @@
 #pragma once
-// The gameplay controller of the game scene: the grid, the waiting and flying blocks, the
-// score, the highest number, the play state, shooting and merge resolution.
-#include <deque>
+// The gameplay controller of the game scene: the waiting and flying blocks, the score, the
+// highest number, the play state, shooting and merge resolution. The rules of the grid live
+// in `board`; the block nodes in `blocks` show it, cell for cell.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -11,6 +11,7 @@
 #include "engine/Node.h"
 #include "engine/Prefab.h"
 #include "framework/MonoSingleton.h"
+#include "gameplay/Board.h"
 
 class Block;
 class NotBlock;
@@ -28,6 +29,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void onStart() override;
 
     // --- grid ---
+    /// The truth of the grid: numbers, diamonds and the checks queued for the next cycle.
+    gameplay::Board board;
+    /// The node of each occupied cell of `board`, and nothing else.
     Block* blocks[Constant::MAX_COLLUMN][Constant::MAX_ROW] = {};
     engine::Node* blockHolder = nullptr;
     Block* previewBlock = nullptr;
@@ -85,9 +89,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     } longRestHandler;
 
     // merge resolution
-    std::deque<Block*> blocksNeedCheckNext;
-    std::deque<Block*> blocksNeedCheck;
-    std::vector<Block*> blocksToMerge;
     int sameTimeMerges = 0;
     bool flagMergeDiamond = false;
 
@@ -109,6 +110,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     int BlocksOnBoard() const;
     Block* GetFirstHighestBlockOnBoard() const;
     void CheckAndUpdateHighestAllBlocks();
+    /// Put a new block in a cell, replacing what was there, and queue it for checking; a
+    /// diamond block when `isCoin`. Answers its node.
+    Block* SetCell(int col, int row, double num, bool isCoin);
+    /// Empty a cell; its node goes back to the pool.
+    void ClearCell(int col, int row);
     void UpdateTheme();
     void InitBackground();
 
@@ -127,10 +133,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void CheckConditionAndEnqueueBlock(Block* b);
     /// One merge cycle; answers whether its last merge check merged.
     bool Merge();
-    std::vector<std::pair<int, int>> SameNumOfBlock(Block* b) const;
-    bool CheckSameNumberAndMerge(Block* b);
+    std::vector<std::pair<int, int>> SameNumOfBlock(const Block* b) const;
+    /// Merge the piece of `board` with its equal neighbours and play the merge.
+    bool CheckSameNumberAndMerge(uint32_t piece);
     bool IsNeedToShift() const;
-    engine::Task PlayMergeAnim(Block* target, std::vector<std::pair<int, int>> cells);
+    engine::Task PlayMergeAnim(Block* target, gameplay::MergeEvent merge);
     engine::Task CheckAndShiftBlock(std::function<void()> callback);
     void OnDiamondCollected(Block* b);
 

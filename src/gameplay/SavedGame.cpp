@@ -6,7 +6,9 @@
 #include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/CheckedNumber.h"
 #include "framework/GPoolManager.h"
+#include "framework/JsonRead.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/Block.h"
@@ -29,6 +31,22 @@ double indexOf(double v) {
 double numberOr(const json& j, const char* key, double fallback) {
     auto it = j.find(key);
     return it != j.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+/// A whole-number member; nothing when it is missing or not a whole number in range.
+std::optional<int> intMember(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_number()) return std::nullopt;
+    return AFramework::ToIntChecked(it->get<double>());
+}
+
+/// A count of the saved game: 0 when missing, and when damaged, with a log line.
+int countOr0(const json& j, const char* key) {
+    if (auto v = intMember(j, key)) return *v;
+    if (j.contains(key))
+        engine::logLine(std::string("saved game: ") + key +
+                        " is not a whole number in range; read as 0");
+    return 0;
 }
 
 bool boolOr(const json& j, const char* key, bool fallback) {
@@ -85,8 +103,8 @@ void GameManager::UpdateGameData(bool force) {
     bool first = true;
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r) {
-            Block* b = blocks[c][r];
-            if (!b) continue;
+            const gameplay::Cell& cell = board.at(c, r);
+            if (cell.empty()) continue;
             if (!first) t += ',';
             first = false;
             t += "{\"col\":";
@@ -94,8 +112,8 @@ void GameManager::UpdateGameData(bool force) {
             t += ",\"row\":";
             putNumber(t, r);
             t += ",\"index\":";
-            putNumber(t, b->isCoin ? 0 : indexOf(b->num));
-            t += b->isCoin ? ",\"isCoin\":true}" : ",\"isCoin\":false}";
+            putNumber(t, cell.diamond ? 0 : indexOf(cell.num));
+            t += cell.diamond ? ",\"isCoin\":true}" : ",\"isCoin\":false}";
         }
     t += "],\"highestNum\":";
     putNumber(t, highestNum);
@@ -119,8 +137,8 @@ double GameManager::GetHighNumberMax() const {
     double best = highestNum;
     for (const std::string& text :
          {GameData::GetGameDataClassic(), GameData::GetGameDataTimeMode()}) {
-        json j = json::parse(text, nullptr, false);
-        if (j.is_object()) best = std::max(best, numberOr(j, "highestNum", 0));
+        auto j = AFramework::ReadOrderedJson(text);
+        if (j && j->is_object()) best = std::max(best, numberOr(*j, "highestNum", 0));
     }
     return best;
 }
@@ -133,11 +151,11 @@ Task GameManager::RestoreGame() {
     gameDuration = static_cast<float>(numberOr(g, "gameDuration", 0));
     score = numberOr(g, "score", 0);
     highestNum = numberOr(g, "highestNum", 0);
-    hammerCount = static_cast<int>(numberOr(g, "hammerCount", 0));
-    spannerCount = static_cast<int>(numberOr(g, "SpannerCount", 0));
+    hammerCount = countOr0(g, "hammerCount");
+    spannerCount = countOr0(g, "SpannerCount");
     if (highestNum >= 2048) canShowAdbreak = true;
     canRevive = boolOr(g, "canRevive", true);
-    reviveCount = static_cast<int>(numberOr(g, "reviveCount", 0));
+    reviveCount = countOr0(g, "reviveCount");
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     if (g.contains("currentNum")) {
         sm.currentNum = numberOr(g, "currentNum", 2);
@@ -154,10 +172,9 @@ Task GameManager::RestoreGame() {
     if (it != g.end() && it->is_array()) {
         for (const json& e : *it) {
             if (!e.is_object()) continue;
-            int col = static_cast<int>(numberOr(e, "col", -1));
-            int row = static_cast<int>(numberOr(e, "row", -1));
-            if (col < 0 || col >= Constant::MAX_COLLUMN || row < 0 || row >= Constant::MAX_ROW ||
-                blocks[col][row]) {
+            int col = intMember(e, "col").value_or(-1);
+            int row = intMember(e, "row").value_or(-1);
+            if (!gameplay::Board::inside(col, row) || !board.at(col, row).empty()) {
                 engine::logLine(
                     "saved game: a block outside the board or on a taken cell is skipped");
                 continue;
@@ -176,14 +193,11 @@ Task GameManager::RestoreGame() {
     }
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
-    for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
-        for (int r = 0; r < Constant::MAX_ROW; ++r) {
-            Block* b = blocks[c][r];
-            // Diamond blocks carry no number, so the range never clears them.
-            if (!b || b->isCoin || b->num == -1 || b->num >= bottom) continue;
-            blocks[c][r] = nullptr;
-            GPoolManager::Despawn(b);
-        }
+    // Diamond blocks carry no number, so the range never clears them.
+    for (const gameplay::Removed& x : board.removeBelow(bottom)) {
+        if (Block* b = blocks[x.pos.col][x.pos.row]) GPoolManager::Despawn(b);
+        blocks[x.pos.col][x.pos.row] = nullptr;
+    }
     if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     StartCoroutine(CheckAndShiftBlock(nullptr));
     UpdateFlagWaitToBeatHighScore();
@@ -192,27 +206,17 @@ Task GameManager::RestoreGame() {
 }
 
 void GameManager::RestoreBlock(int col, int row, double num, bool isCoin) {
-    auto* b = GPoolManager::Spawn<Block>(blockTemplate());
-    if (!b) return;
-    b->setParent(blockHolder, false);
-    b->setLocalPosition(GetBlockPos(col, row));
-    if (isCoin) {
-        b->SetDiamond();
-        hasDiamondOnboard = true;
-    } else {
-        if (num == -1) {
-            // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
-            if (GameData::NotInfUpdate()) {
-                num = std::exp2(31);
-                highestNum = num;
-            } else {
-                hasInf = true;
-            }
+    if (!isCoin && num == -1) {
+        // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
+        if (GameData::NotInfUpdate()) {
+            num = std::exp2(31);
+            highestNum = num;
+        } else {
+            hasInf = true;
         }
-        b->SetNumber(num);
     }
-    blocks[col][row] = b;
-    CheckConditionAndEnqueueBlock(b);
+    Block* b = SetCell(col, row, num, isCoin);
+    if (!b) return;
     b->setLocalScale(0);
     tw::Scale(b, 1, 0.1f);
 }

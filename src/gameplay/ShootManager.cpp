@@ -1,10 +1,9 @@
 #include "gameplay/ShootManager.h"
 
-#include <cmath>
-
 #include "core/Constant.h"
 #include "engine/World.h"
 #include "framework/PowerOfTwo.h"
+#include "gameplay/Board.h"
 #include "gameplay/GameManager.h"
 
 void ShootManager::OnReset() {
@@ -16,13 +15,7 @@ void ShootManager::OnReset() {
 }
 
 int ShootManager::DrawOffset(float r) {
-    // Single-precision thresholds, tested in this order, each strict.
-    if (r > 0.78f) return 0;
-    if (r > 0.59f) return 1;
-    if (r > 0.42f) return 2;
-    if (r > 0.27f) return 3;
-    if (r > 0.13f) return 4;
-    return 5;
+    return gameplay::Board::drawOffset(r);
 }
 
 void ShootManager::UpdateNum() {
@@ -33,20 +26,13 @@ void ShootManager::UpdateNum() {
 
 bool ShootManager::OnHighestNumberChange() {
     GameManager* gm = GameManager::TryInstance();
-    if (!gm) return false;
-    double h = gm->highestNum;
-    if (h >= AFramework::PowerOfTwo(currentIndex)) {
-        int e;
-        std::frexp(h, &e);  // h = m * 2^e with m in [0.5, 1): floor(log2 h) = e - 1
-        currentIndex = (e - 1) + 1;
-        UpdateLimit();
-        return true;
-    }
-    return false;
+    if (!gm || !gameplay::Board::raiseRange(gm->highestNum, currentIndex)) return false;
+    UpdateLimit();
+    return true;
 }
 
 void ShootManager::UpdateLimit() {
-    botLimit = currentIndex - 13;
-    topLimit = currentIndex - 7;
+    botLimit = gameplay::Board::botLimitFor(currentIndex);
+    topLimit = gameplay::Board::topLimitFor(currentIndex);
     nextNum = AFramework::PowerOfTwo(botLimit);
 }

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "engine/Services.h"
 
@@ -10,6 +11,8 @@ namespace {
 struct ClockSlot {
     std::shared_ptr<IClock> clock;
 };
+
+}  // namespace
 
 // Days since the epoch of a civil date (proleptic Gregorian), and back.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -33,11 +36,17 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
     m = mp < 10 ? mp + 3 : mp - 9;
     y += m <= 2;
 }
-}  // namespace
 
 int64_t SystemClock::nowUnixMillis() const {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+int64_t SystemClock::localOffsetSeconds(int64_t unixSeconds) const {
+    const time_t t = static_cast<time_t>(unixSeconds);
+    struct tm local {};
+    if (!localtime_r(&t, &local)) return 0;
+    return local.tm_gmtoff;
 }
 
 IClock& clock() {
@@ -51,7 +60,7 @@ void useClock(std::shared_ptr<IClock> c) {
 }
 
 std::string formatIsoUtc(int64_t t) {
-    int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
+    int64_t days = floorDays(t);
     int64_t secs = t - days * 86400;
     int64_t y;
     unsigned m, d;

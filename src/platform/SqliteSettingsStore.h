@@ -3,12 +3,22 @@
 //
 // Every write is its own transaction in write-ahead-log mode with synchronous=NORMAL: the
 // write has reached the operating system when it returns, so a killed process keeps it (only
-// a power cut may drop the last few). A database that cannot be opened or is damaged is moved
-// aside under a dated name and a fresh one is started; the game never stops on it.
+// a power cut may drop the last few). The player's profile is never thrown away for a fault
+// that is not damage:
+// - a database locked by another process is waited for (the busy wait);
+// - one that cannot be read or written (no permission, a read-only folder, still locked after
+//   the wait) is left exactly as it is: whatever can be read of it is kept in memory for this
+//   run, and one log line says that the profile cannot be saved;
+// - only a database that SQLite reports as damaged is moved aside under a dated name, after
+//   every row that can still be read has been copied into the fresh one;
+// - an empty (0-byte) file starts a fresh profile with a log line.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/SettingsStore.h"
 
@@ -20,10 +30,13 @@ namespace platform {
 class SqliteSettingsStore : public ISettingsStore {
   public:
     static constexpr const char* kFileName = "settings.db";
+    /// How long an open or a write waits for another process's lock before giving up.
+    static constexpr std::chrono::milliseconds kBusyWait{2000};
 
-    /// Open the database at `file`, recovering from a damaged one. Never fails: when not even
-    /// a fresh file can be made, the store keeps the values in memory for this run.
-    static std::shared_ptr<SqliteSettingsStore> open(const std::filesystem::path& file);
+    /// Open the database at `file`. Never fails: when the file cannot be used, the store keeps
+    /// what it could read of it in memory for this run.
+    static std::shared_ptr<SqliteSettingsStore> open(
+        const std::filesystem::path& file, std::chrono::milliseconds busyWait = kBusyWait);
 
     ~SqliteSettingsStore() override;
     SqliteSettingsStore(const SqliteSettingsStore&) = delete;
@@ -33,21 +46,34 @@ class SqliteSettingsStore : public ISettingsStore {
     bool set(const std::string& key, const SettingValue& value) override;
     bool remove(const std::string& key) override;
 
-    /// True when no file could be used and values live only as long as this store.
+    /// True when the file could not be used and values live only as long as this store.
     bool inMemory() const { return inMemory_; }
     const std::filesystem::path& file() const { return file_; }
 
-  private:
-    explicit SqliteSettingsStore(std::filesystem::path file);
+    using Row = std::pair<std::string, SettingValue>;
 
-    bool openAt(const std::string& location, std::string& why);
+  private:
+    enum class Fault { None, Busy, Damage, Other };
+
+    SqliteSettingsStore(std::filesystem::path file, std::chrono::milliseconds busyWait);
+
+    void start();
+    Fault openAt(const std::string& location, std::string& why);
     void close();
-    void startOver(const std::string& why);
+    /// The file is damaged: save what can be read, move it aside, start over with the rows.
+    void recover(const std::string& why);
+    /// The file cannot be used as it is: keep its readable rows in memory, leave it untouched.
+    /// `locked`: another process holds the file, so it is only read through its locks.
+    void keepInMemory(const std::string& why, bool locked = false);
+    /// A new database with `rows` at the file's name, built aside and then moved into place.
+    bool createFresh(const std::vector<Row>& rows, std::string& why);
+    bool insertAll(const std::vector<Row>& rows);
     /// Run a prepared write; recovers once from a database that went bad under us.
     bool runWrite(sqlite3_stmt*(SqliteSettingsStore::*which), const std::string& key,
                   const SettingValue* value);
 
     std::filesystem::path file_;
+    std::chrono::milliseconds busyWait_;
     bool inMemory_ = false;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;

@@ -32,3 +32,7 @@ void StateGame::OnExit(bool) {
     isShowing = false;
     DisableTouch();
 }
+
+void StateGame::Reset() {
+    // The screen shows no prompts of its own yet.
+}

@@ -18,6 +18,8 @@ class StateGame : public GameState {
     /// Shows the screen at once (no panel animation) and lets the game clock run again.
     void OnEnter(bool isAnim) override;
     void OnExit(bool isAnim) override;
+    /// Clear the screen's prompts before another game is loaded.
+    void Reset();
     void OnKeyBack() override {}
     void UpdateTheme() override {}
 

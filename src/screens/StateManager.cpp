@@ -11,7 +11,7 @@
 #include "engine/Log.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
-#include "engine/ui/Widgets.h"
+#include "engine/ui/Controls.h"
 #include "screens/ScreenLinks.h"
 #include "screens/StateGame.h"
 #include "skins/SkinManager.h"
@@ -86,8 +86,7 @@ void StateManager::build(engine::World& world) {
     screenCanvas_->sortingOrder = SCREENS_SORTING_ORDER;
     shieldCanvas_ = world.root().add<engine::Canvas>("ShieldCanvas");
     shieldCanvas_->sortingOrder = SHIELD_SORTING_ORDER;
-    imgShield = shieldCanvas_->add<engine::Image>("Shield", engine::Color::clear());
-    imgShield->stretch();
+    imgShield = shieldCanvas_->add<engine::Shield>("Shield");
 
     stateGame = screenCanvas_->add<StateGame>();
     states.push_back(stateGame);
@@ -275,15 +274,15 @@ void StateManager::UpdatePauseButtonBeforeRemove() {
 }
 
 void StateManager::EnableShield() {
-    if (imgShield) imgShield->raycastTarget = true;
+    if (imgShield) imgShield->Raise();
 }
 
 void StateManager::DisableShield() {
-    if (imgShield) imgShield->raycastTarget = false;
+    if (imgShield) imgShield->Lower();
 }
 
 bool StateManager::IsShieldEnabled() const {
-    return imgShield && imgShield->raycastTarget;
+    return imgShield && imgShield->raised();
 }
 
 void StateManager::HandleBackKey() {

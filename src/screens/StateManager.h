@@ -12,6 +12,7 @@
 
 namespace engine {
 class Canvas;
+class Shield;
 class World;
 }  // namespace engine
 
@@ -134,7 +135,7 @@ class StateManager : public engine::Node {
     std::vector<GameState*> showingPopups;
     engine::Canvas* screenCanvas_ = nullptr;
     engine::Canvas* shieldCanvas_ = nullptr;
-    engine::Image* imgShield = nullptr;
+    engine::Shield* imgShield = nullptr;
     std::shared_ptr<class IPopupRequests> requests_;
     std::vector<IPiggyBankButton*> piggyBankButtons_;
     float durationFromAdBreak = 0;

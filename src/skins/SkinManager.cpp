@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "engine/World.h"
+#include "framework/JsonRead.h"
 #include "skins/SkinArt.h"
 #include "skins/Skins.h"
 
@@ -140,12 +141,14 @@ void SkinManager::UpdatePrice() {
         for (SkinProperty& s : skinProperties) s.dimondToUnlock = 1000;
         return;
     }
-    nlohmann::json prices = nlohmann::json::parse(text, nullptr, false);
-    if (!prices.is_object()) {
+    std::string why = "not a JSON object";
+    auto read = AFramework::ReadJson(text, &why);
+    if (!read || !read->is_object()) {
         // A broken remote value must not make skins free or unbuyable: keep what we had.
-        engine::logLine("SkinPrice is not a JSON object, keeping the current prices");
+        engine::logLine("SkinPrice is damaged (" + why + "), keeping the current prices");
         return;
     }
+    const nlohmann::json& prices = *read;
     for (SkinProperty& s : skinProperties) {
         auto it = prices.find(s.ID);
         if (it == prices.end()) {

@@ -119,6 +119,10 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
         {"wait with trailing junk", "wait 1s\n", false, 2, "", "error: 1: "},
         {"tap on a missing element", "wait 0.1\n\ntap NoSuchScreen/NoSuchButton\ndump\n", false, 2,
          "", "error: 3: "},
+        {"wait longer than a day", "wait 1e30\n", false, 2, "", "error: 1: "},
+        {"a screenshot that cannot be written", "screenshot /proc/no/such/shot.png\n", false, 2, "",
+         "error: 1: "},
+        {"a huge unknown command", std::string(100000, 'x') + "\n", false, 2, "", "error: 1: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,6 +135,7 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
             EXPECT_EQ(r.err.rfind(c.errPrefix, 0), 0u) << r.err;
             EXPECT_GT(r.err.size(), c.errPrefix.size() + 1) << "a reason follows";
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+            EXPECT_LT(r.err.size(), 200u) << "input is echoed cut short";
         }
     }
 }
@@ -179,6 +184,22 @@ TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
     EXPECT_EQ(after["preview"], before["preview"]);
     EXPECT_EQ(after["nextNum"], before["nextNum"]);
     EXPECT_EQ(after["state"], "TouchToPlay");
+}
+
+// A killed program loses no quest progress: each count is stored as it happens.
+TEST_F(DriverScript, QuestProgressSurvivesAKillBetweenMoves) {
+    const std::string day = "clock set 2026-12-24T10:00:00Z\n";
+    Result first = run(day +
+                       "wait 0.3\ntaptoplay\ncell 0 0 8\npreview 8\nshoot 0\n"
+                       "cell 2 0 4\npreview 4\nshoot 2\ndump\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto quests = lastDump(first.out)["quests"];
+    ASSERT_EQ(quests.size(), 5u);
+    ASSERT_EQ(quests[2]["id"], "MergexTimes");
+    ASSERT_EQ(quests[2]["progress"], 2);
+    Result second = run(day + "wait 0.3\ndump\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(lastDump(second.out)["quests"], quests);
 }
 
 }  // namespace

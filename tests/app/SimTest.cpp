@@ -5,7 +5,6 @@
 
 #include "app/sim/Report.h"
 #include "app/sim/Simulator.h"
-#include "framework/GPoolManager.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
@@ -63,9 +62,9 @@ TEST(Sim, BrokenBoardIsReportedWithGameAndShot) {
         if (game != 1 || shot != 3) return;
         // Drop the top block of the first filled column far down: a gap and a block too deep.
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
-            if (gm.blocks[c][0]) {
-                gm.blocks[c][9] = gm.blocks[c][0];
-                gm.blocks[c][0] = nullptr;
+            if (!gm.board.at(c, 0).empty()) {
+                gm.board.at(c, 9) = gm.board.take(c, 0);
+                std::swap(gm.blocks[c][9], gm.blocks[c][0]);
                 return;
             }
     };
@@ -92,23 +91,14 @@ TEST(Sim, RangeRiseIsCountedAndItsPreviewAccepted) {
         if (shot != 1) return;
         // 8192 | p      |       The greedy shot of p lands beside p and takes it; the 8192
         //      | 8192   |       below moves up beside the other one and they make 16384.
-        for (auto& column : gm.blocks)
-            for (Block*& b : column)
-                if (b) {
-                    GPoolManager::Despawn(b);
-                    b = nullptr;
-                }
+        for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
+            for (int r = 0; r < Constant::MAX_ROW; ++r) gm.ClearCell(c, r);
         const double p = gm.previewBlock->num;
-        auto put = [&gm](int c, int r, double v) {
-            auto* b = GPoolManager::Spawn<Block>(GameManager::blockTemplate());
-            b->setParent(gm.blockHolder, false);
-            b->setLocalPosition(GameManager::GetBlockPos(c, r));
-            b->SetNumber(v);
-            gm.blocks[c][r] = b;
-        };
-        put(0, 0, 8192);
-        put(1, 0, p);
-        put(1, 1, 8192);
+        gm.SetCell(0, 0, 8192, false);
+        gm.SetCell(1, 0, p, false);
+        gm.SetCell(1, 1, 8192, false);
+        // Nothing merges among them; the shot alone starts the chain, as the one it lands on.
+        ASSERT_TRUE(gm.board.candidates().empty());
         gm.highestNum = 8192;
     };
     ordered_json r = app::sim::makeReport(o, app::sim::runSim(o));

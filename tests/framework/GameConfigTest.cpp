@@ -25,6 +25,18 @@ TEST(GameConfig, MalformedFileLogsOneLineWithoutItsContents) {
     EXPECT_EQ(log.lines()[0].find("secret"), std::string::npos);
 }
 
+TEST(GameConfig, TooDeepFileIsRefusedWhole) {
+    engine::LogCapture log;
+    GameConfig c =
+        GameConfig::fromText(R"({"ads": {"appKey": "secret-123"}, "x": )" +
+                                 std::string(100000, '[') + std::string(100000, ']') + "}",
+                             "deep.json");
+    EXPECT_FALSE(c.loaded());
+    EXPECT_EQ(c.text("ads.appKey", "default"), "default");
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("nested deeper"), std::string::npos) << log.lines()[0];
+}
+
 TEST(GameConfig, TheShippedFileLoads) {
     EXPECT_TRUE(GameConfig::load(GameConfig::defaultFile()).loaded());
 }

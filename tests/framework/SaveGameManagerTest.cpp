@@ -116,6 +116,13 @@ TEST_F(SaveGameManagerTest, MissingOrDamagedMainFileFallsBackToTheBackup) {
              for (size_t i = 0; i < text.size(); ++i) text[i] ^= key[i % key.size()];
              writeFile(m, text);
          }},
+        {"main nested too deep",
+         [](const fs::path& m, SaveGameManager& s) {
+             std::string text = R"({"_keys":["ads"],"_values":["{}"],"x":)" +
+                                std::string(100000, '[') + std::string(100000, ']') + "}";
+             s.SimpleEncrypt(text);
+             writeFile(m, text);
+         }},
         {"main is a folder",
          [](const fs::path& m, SaveGameManager&) {
              fs::remove(m);

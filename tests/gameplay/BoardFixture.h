@@ -99,6 +99,8 @@ class Board {
         engine::World::Scope s(app_->world());
         GameManager::instance().Die();
     }
+    engine::App& app() { return *app_; }
+    app::Driver& driver() { return *driver_; }
     nlohmann::json dump() {
         engine::World::Scope s(app_->world());
         return driver_->dump();

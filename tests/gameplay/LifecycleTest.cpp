@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "BoardFixture.h"
+#include "engine/Log.h"
 
 namespace {
 
@@ -168,9 +169,46 @@ INSTANTIATE_TEST_SUITE_P(
             "blocks_below_the_range_go_and_neighbours_merge",
             R"({"score":9,"currentNumIndex":4,"nextIndex":4,"blocks":[{"col":0,"row":0,"index":14,"isCoin":false},{"col":0,"row":1,"index":1,"isCoin":false},{"col":0,"row":2,"index":3,"isCoin":false},{"col":1,"row":0,"index":5,"isCoin":false},{"col":1,"row":1,"index":3,"isCoin":false}],"highestNum":16384,"canRevive":true,"reviveCount":0})",
             false, "[[16384,16],[32],[],[],[]]", 16, 16384},
-        RestoreCase{"damaged_text_starts_a_new_game", "{not json", false, "[[],[],[],[],[]]", 2,
-                    0}),
+        RestoreCase{"damaged_text_starts_a_new_game", "{not json", false, "[[],[],[],[],[]]", 2, 0},
+        RestoreCase{
+            "too_deep_text_starts_a_new_game",
+            R"({"score":40,"currentNumIndex":3,"nextIndex":2,"blocks":[{"col":0,"row":0,"index":5,"isCoin":false}],"highestNum":32,"unknown":)" +
+                std::string(10000, '[') + std::string(10000, ']') + "}",
+            false, "[[],[],[],[],[]]", 2, 0},
+        RestoreCase{
+            "numbers_out_of_range_are_damaged_members",
+            R"({"hammerCount":1e100,"SpannerCount":-1e100,"score":40,"currentNumIndex":3,"nextIndex":2,"blocks":[{"col":1e100,"row":0,"index":3,"isCoin":false},{"col":0,"row":-1e300,"index":3,"isCoin":false},{"col":2.5,"row":0,"index":4,"isCoin":false},{"col":1,"row":0,"index":5,"isCoin":false}],"highestNum":32,"canRevive":true,"reviveCount":1e300})",
+            false, "[[],[32],[],[],[]]", 8, 32}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A saved game nested too deep once crashed every start; now it is one damaged text among the
+// profile's values, and only the game in progress is lost.
+TEST(Lifecycle, TooDeepSavedGameIsDamageAndNothingElseIsLost) {
+    const std::string deep =
+        R"({"score":40,"unknown":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    engine::LogCapture log;
+    Board b(7, false, "",
+            "setting gameDataClassic text " + deep + "\nsetting diamond int 55\n" +
+                "setting highscoreClassic text 900\n");
+    b.run("settle");
+    auto d = b.dump();
+    EXPECT_EQ(d["board"].dump(), "[[],[],[],[],[]]");
+    EXPECT_EQ(d["score"], 0);
+    EXPECT_TRUE(log.contains("saved game: the stored text is damaged (nested deeper"));
+    EXPECT_EQ(b.get("diamond"), "55");
+    EXPECT_EQ(b.get("highscoreClassic"), "\"900\"");
+}
+
+TEST(Lifecycle, OutOfRangeCountsOfASavedGameReadAsZero) {
+    Board b(
+        7, false, "",
+        R"(setting gameDataClassic text {"score":8,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":3,"isCoin":false}],"highestNum":8,"canRevive":false,"reviveCount":-1e100})"
+        "\n");
+    b.run("settle");
+    auto d = b.dump();
+    EXPECT_EQ(d["reviveCount"], 0);
+    EXPECT_EQ(d["board"].dump(), "[[8],[],[],[],[]]");
+}
 
 TEST(Lifecycle, BackgroundWritesTheGameOnlyWithAScore) {
     Board b;

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "engine/Log.h"
@@ -39,6 +44,110 @@ std::vector<fs::path> damagedCopies(const fs::path& folder) {
             out.push_back(e.path());
     return out;
 }
+
+// Root reads and writes through any permission bit, and the tests run as root on the build
+// machines. Dropping the two capabilities that allow it, for this thread only, lets a
+// permission case really run there; they come back at the end of the scope.
+class FilePermissionsApply {
+  public:
+    FilePermissionsApply() {
+        if (geteuid() != 0) {
+            applies_ = true;
+            return;
+        }
+        if (syscall(SYS_capget, &header_, saved_) != 0) return;
+        const unsigned mask = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        if ((saved_[0].effective & mask) == 0) {
+            applies_ = true;
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~mask;
+        applies_ = lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~FilePermissionsApply() {
+        if (lowered_) syscall(SYS_capset, &header_, saved_);
+    }
+    FilePermissionsApply(const FilePermissionsApply&) = delete;
+    FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
+
+    bool applies() const { return applies_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool applies_ = false;
+    bool lowered_ = false;
+};
+
+// Another process that holds the database under an exclusive lock, readers shut out too,
+// until `hold` has passed or release() is called.
+class LockHolder {
+  public:
+    LockHolder(const fs::path& db, std::chrono::milliseconds hold) {
+        int ready[2], quit[2];
+        if (pipe(ready) != 0 || pipe(quit) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(quit[1]);
+            sqlite3* conn = nullptr;
+            if (sqlite3_open(db.c_str(), &conn) != SQLITE_OK ||
+                sqlite3_exec(conn,
+                             "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;"
+                             "INSERT OR REPLACE INTO settings VALUES('lock holder', 1);",
+                             nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(3);
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(4);
+            struct timeval tv {
+                static_cast<time_t>(hold.count() / 1000),
+                    static_cast<suseconds_t>(hold.count() % 1000 * 1000)
+            };
+            fd_set fds;
+            FD_ZERO(&fds);
+            FD_SET(quit[0], &fds);
+            select(quit[0] + 1, &fds, nullptr, nullptr, &tv);
+            // Rolled back: the holder changes nothing in the end.
+            sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(conn);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(quit[0]);
+        quit_ = quit[1];
+        char c = 0;
+        held_ = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool held() const { return held_; }
+    void release() {
+        if (quit_ >= 0) close(quit_);
+        quit_ = -1;
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int quit_ = -1;
+    bool held_ = false;
+};
+
+// A profile of small values and one saved game long enough to reach past the first pages.
+std::vector<SqliteSettingsStore::Row> profileRows() {
+    std::vector<SqliteSettingsStore::Row> rows;
+    for (int i = 0; i < 30; ++i) rows.emplace_back(key("counter", i), i * 7);
+    rows.emplace_back("currentSkin", std::string("Ocean"));
+    rows.emplace_back("highscoreClassic", std::string("123456"));
+    return rows;
+}
+const std::string kLongKey = "gameDataClassic";
+const std::string kLongValue(6000, 'g');
 
 }  // namespace
 
@@ -130,6 +239,155 @@ TEST(SqliteSettingsStore, DamagedDatabaseIsMovedAsideAndStartsFresh) {
         ASSERT_TRUE(store->setInt("after", 3));
         store.reset();
         EXPECT_EQ(SqliteSettingsStore::open(db)->getInt("after", 0), 3);
+    }
+}
+
+// Faults that are not damage leave the file as it is; only damage moves it aside, and then
+// every row that can still be read goes into the fresh database.
+TEST(SqliteSettingsStore, DatabaseConditions) {
+    using std::chrono::milliseconds;
+    enum class Shows { All, SmallOnly, Nothing };
+    struct Case {
+        const char* name;
+        // Puts the condition in place; answers why it cannot be made here, or empty.
+        std::function<std::string(const fs::path& db, std::unique_ptr<LockHolder>& lock)> make;
+        std::function<void(const fs::path& db)> lift;
+        bool permissions;  // the condition is a permission bit
+        milliseconds busyWait;
+        bool inMemory;
+        size_t movedAside;
+        const char* logs;  // a part of the one log line; empty for none
+        Shows shows;       // what the opened store holds
+        Shows fileKeeps;   // what the file holds once the condition is lifted
+    };
+    auto noop = [](const fs::path&) {};
+    const Case cases[] = {
+        {"locked for a moment",
+         [](const fs::path& db, std::unique_ptr<LockHolder>& lock) {
+             lock = std::make_unique<LockHolder>(db, milliseconds(300));
+             return lock->held() ? std::string() : std::string("no lock taken");
+         },
+         noop, false, milliseconds(5000), false, 0, "", Shows::All, Shows::All},
+        {"locked throughout",
+         [](const fs::path& db, std::unique_ptr<LockHolder>& lock) {
+             lock = std::make_unique<LockHolder>(db, milliseconds(60000));
+             return lock->held() ? std::string() : std::string("no lock taken");
+         },
+         noop, false, milliseconds(200), true, 0, "cannot be saved", Shows::Nothing, Shows::All},
+        {"unreadable file",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             fs::permissions(db, fs::perms::none);
+             return std::string();
+         },
+         [](const fs::path& db) {
+             fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         true, milliseconds(200), true, 0, "cannot be saved", Shows::Nothing, Shows::All},
+        {"read-only file",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             fs::permissions(db, fs::perms::owner_read);
+             return std::string();
+         },
+         [](const fs::path& db) {
+             fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         true, milliseconds(200), true, 0, "cannot be saved", Shows::All, Shows::All},
+        {"read-only data folder",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             fs::permissions(db.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+             return std::string();
+         },
+         [](const fs::path& db) { fs::permissions(db.parent_path(), fs::perms::owner_all); }, true,
+         milliseconds(200), true, 0, "cannot be saved", Shows::All, Shows::All},
+        {"truncated to 8 KB",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             if (fs::file_size(db) <= 8192) return std::string("the profile fits in 8 KB");
+             fs::resize_file(db, 8192);
+             return std::string();
+         },
+         noop, false, milliseconds(200), false, 1, "moved aside", Shows::SmallOnly,
+         Shows::SmallOnly},
+        {"zero bytes",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             fs::resize_file(db, 0);
+             return std::string();
+         },
+         noop, false, milliseconds(200), false, 0, "empty", Shows::Nothing, Shows::Nothing},
+        {"not a database",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             std::ofstream(db, std::ios::binary) << std::string(20000, '\x5a');
+             return std::string();
+         },
+         noop, false, milliseconds(200), false, 1, "moved aside", Shows::Nothing, Shows::Nothing},
+    };
+    auto expectHolds = [](SqliteSettingsStore& store, Shows what) {
+        for (const auto& [k, v] : profileRows()) {
+            if (what == Shows::Nothing)
+                EXPECT_FALSE(store.hasKey(k)) << k;
+            else
+                EXPECT_EQ(store.find(k), std::optional<SettingValue>(v)) << k;
+        }
+        if (what == Shows::All)
+            EXPECT_EQ(store.getText(kLongKey, ""), kLongValue);
+        else
+            EXPECT_FALSE(store.hasKey(kLongKey));
+        EXPECT_FALSE(store.hasKey("lock holder"));
+    };
+    std::vector<std::string> notRun;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempWorld world;
+        const fs::path db = dbIn(world.folder());
+        {
+            auto store = SqliteSettingsStore::open(db);
+            for (const auto& [k, v] : profileRows()) ASSERT_TRUE(store->set(k, v));
+            ASSERT_TRUE(store->setText(kLongKey, kLongValue));
+        }
+        const auto before = fs::last_write_time(db);
+        std::unique_ptr<LockHolder> lock;
+        {
+            std::optional<FilePermissionsApply> permissions;
+            if (c.permissions) {
+                permissions.emplace();
+                if (!permissions->applies()) {
+                    notRun.push_back(c.name);
+                    continue;
+                }
+            }
+            std::string cannot = c.make(db, lock);
+            ASSERT_EQ(cannot, "");
+            engine::LogCapture log;
+            auto store = SqliteSettingsStore::open(db, c.busyWait);
+            EXPECT_EQ(store->inMemory(), c.inMemory);
+            if (*c.logs) {
+                ASSERT_EQ(log.lines().size(), 1u);
+                EXPECT_TRUE(log.contains(c.logs)) << log.lines().front();
+            } else {
+                EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+            }
+            expectHolds(*store, c.shows);
+            ASSERT_TRUE(store->setInt("after", 3));
+            EXPECT_EQ(store->getInt("after", 0), 3);
+            store.reset();
+            if (lock) lock->release();
+            c.lift(db);
+        }
+        EXPECT_EQ(damagedCopies(world.folder()).size(), c.movedAside);
+        if (c.inMemory) {
+            EXPECT_EQ(fs::last_write_time(db), before) << "the file was written";
+        }
+        engine::LogCapture log;
+        auto store = SqliteSettingsStore::open(db);
+        EXPECT_TRUE(log.lines().empty()) << log.lines().front();
+        expectHolds(*store, c.fileKeeps);
+        EXPECT_EQ(store->getInt("after", 0), c.inMemory ? 0 : 3);
+    }
+    if (!notRun.empty()) {
+        std::string names;
+        for (const auto& n : notRun) names += " '" + n + "'";
+        GTEST_SKIP() << "file permissions cannot be made to apply to this process, so these "
+                        "cases did not run:"
+                     << names;
     }
 }
 

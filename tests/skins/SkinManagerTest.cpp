@@ -60,6 +60,8 @@ TEST_F(SkinWorldTest, OverlayThresholds) {
 }
 
 TEST_F(SkinWorldTest, UpdatePrice) {
+    static const std::string tooDeep =
+        R"({"Coral":1,"x":)" + std::string(10000, '[') + std::string(10000, ']') + "}";
     struct Case {
         const char* remote;
         int defaultPrice, coral, catLover;
@@ -75,6 +77,7 @@ TEST_F(SkinWorldTest, UpdatePrice) {
         {"{\"Coral\":", -1, 300, 2500, true},  // broken JSON keeps every price
         {"[300,500]", -1, 300, 2500, true},
         {"500", -1, 300, 2500, true},
+        {tooDeep.c_str(), -1, 300, 2500, true},  // refused whole, not read in part
     };
     for (const auto& c : cases) {
         engine::World w;

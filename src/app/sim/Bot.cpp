@@ -8,7 +8,6 @@ namespace app::sim {
 
 namespace {
 constexpr int kCols = Constant::MAX_COLLUMN;
-constexpr int kRows = Constant::MAX_ROW;
 
 bool accepts(const GameManager& gm, int col, int& row) {
     row = gm.GetHighestRowToShoot(col);
@@ -34,9 +33,9 @@ Bot::Bot(BotKind kind, uint64_t gameSeed) : kind_(kind), rng_(gameSeed) {}
 
 int Bot::equalNeighbours(const GameManager& gm, int col, int row, double num) {
     auto same = [&](int c, int r) {
-        if (c < 0 || c >= kCols || r < 0 || r >= kRows) return false;
-        const Block* b = gm.blocks[c][r];
-        return b && !b->isCoin && b->num == num;
+        if (!gameplay::Board::inside(c, r)) return false;
+        const gameplay::Cell& cell = gm.board.at(c, r);
+        return cell.numbered() && cell.num == num;
     };
     return same(col - 1, row) + same(col + 1, row) + same(col, row - 1) + same(col, row + 1);
 }

@@ -1,5 +1,6 @@
 #include "app/sim/GameControl.h"
 
+#include "engine/ui/Widgets.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "screens/ScreenCommands.h"
@@ -15,8 +16,34 @@ bool atRest(GameManager& gm) {
     return !gm.IsBusy() && screensAtRest();
 }
 
+namespace {
+// The button a player who declines every offer presses on each popup.
+const char* declineButton(const std::string& popup) {
+    if (popup == "Home") return "OnPlayClicked";
+    if (popup == "RateUs") return "Back";
+    return "OnCloseClicked";
+}
+
+engine::Button* findButton(engine::Node& n, const std::string& name) {
+    if (n.name() == name)
+        if (auto* b = dynamic_cast<engine::Button*>(&n)) return b;
+    for (auto& c : n.children())
+        if (c->activeSelf())
+            if (engine::Button* b = findButton(*c, name)) return b;
+    return nullptr;
+}
+}  // namespace
+
 void declinePopups(StateManager* sm) {
-    if (sm && !sm->ShowingPopups().empty()) sm->ExitPopUpAll();
+    if (!sm || sm->ShowingPopups().empty()) return;
+    GameState* top = sm->ShowingPopups().back();
+    engine::Button* b = findButton(*top, declineButton(top->name()));
+    if (b && b->effectivelyInteractable()) {
+        auto listeners = b->clickListeners;  // a listener may rebuild the button's list
+        for (auto& f : listeners) f();
+    } else {
+        sm->ExitPopUp();
+    }
 }
 
 bool standIn(GameManager& gm) {

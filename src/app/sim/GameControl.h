@@ -12,7 +12,8 @@ namespace app::sim {
 bool gameOver(GameManager& gm);
 /// The board and the screens are at rest: no shot, merge, removal or popup animation runs.
 bool atRest(GameManager& gm);
-/// Close every showing popup the way a player who declines every offer would.
+/// Answer the top popup the way a player who declines every offer would: through its
+/// decline button (its close button where it has no other).
 void declinePopups(StateManager* sm);
 /// Stand in for a tap on a screen the game does not have yet (tap to play, the achievement
 /// popup's close). True when it moved the game on, so the board needs settling again.

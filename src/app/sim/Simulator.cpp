@@ -75,6 +75,33 @@ std::string numText(double v) {
     return buf;
 }
 
+constexpr double kInfinite = 0x1p309;  // the infinite block's stand-in, as highestNum holds it
+
+/// The quick look at the board after every shot: each cell's node shows it, no column has a
+/// gap and nothing lies below row 6. Sets `largest` to the largest number on the board.
+bool boardInOrder(const GameManager& gm, double& largest) {
+    const gameplay::Board& board = gm.board;
+    largest = 0;
+    for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
+        bool empty = false;
+        for (int r = 0; r < Constant::MAX_ROW; ++r) {
+            const gameplay::Cell& b = board.at(c, r);
+            const Block* node = gm.blocks[c][r];
+            if (b.empty()) {
+                if (node) return false;
+                empty = true;
+                continue;
+            }
+            if (empty || r > gameplay::Board::kLastRow || !node || node->isCoin != b.diamond)
+                return false;
+            if (b.diamond) continue;
+            if (node->num != b.num) return false;
+            largest = std::max(largest, b.num == -1 ? kInfinite : b.num);
+        }
+    }
+    return true;
+}
+
 /// One game in its own world, played shot by shot.
 class GamePlayer {
   public:
@@ -229,18 +256,25 @@ class GamePlayer {
         return gm_->shootingBlock != nullptr || gm_->isDoingAnimShoot;
     }
 
-    bool check(int shot) {
-        size_t before = r_.violations.size();
-        auto report = [&](std::string what) {
-            r_.violations.push_back({r_.index, shot, std::move(what)});
-        };
-        const double infinite = std::ldexp(1.0, Constant::MAX_INDEX + 1);
+    /// Report everything wrong with the board; answers the largest number on it.
+    template <class Report>
+    double account(Report& report) {
         double largest = 0;
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
             bool empty = false, gap = false;
             for (int r = 0; r < Constant::MAX_ROW; ++r) {
-                const Block* b = gm_->blocks[c][r];
-                if (!b) {
+                const gameplay::Cell& b = gm_->board.at(c, r);
+                const Block* node = gm_->blocks[c][r];
+                const bool shown = b.empty() ? !node
+                                             : node && node->isCoin == b.diamond &&
+                                                   (b.diamond || node->num == b.num);
+                if (!shown)
+                    report("the block drawn in column " + std::to_string(c) + " row " +
+                           std::to_string(r) + " is not the board's " +
+                           (b.empty()   ? "empty cell"
+                            : b.diamond ? "diamond"
+                                        : numText(b.num)));
+                if (b.empty()) {
                     empty = true;
                     continue;
                 }
@@ -252,9 +286,20 @@ class GamePlayer {
                 if (r > 6)
                     report("block below row 6 in column " + std::to_string(c) + " row " +
                            std::to_string(r));
-                if (!b->isCoin) largest = std::max(largest, b->num == -1 ? infinite : b->num);
+                if (b.numbered()) largest = std::max(largest, b.num == -1 ? kInfinite : b.num);
             }
         }
+        return largest;
+    }
+
+    bool check(int shot) {
+        size_t before = r_.violations.size();
+        auto report = [&](std::string what) {
+            r_.violations.push_back({r_.index, shot, std::move(what)});
+        };
+        double largest = 0;
+        // The full account only when the quick look finds something wrong.
+        if (!boardInOrder(*gm_, largest)) largest = account(report);
         if (gm_->score < lastScore_)
             report("score fell from " + numText(lastScore_) + " to " + numText(gm_->score));
         lastScore_ = gm_->score;

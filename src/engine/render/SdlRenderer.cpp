@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/Log.h"
+#include "engine/render/RichText.h"
 
 namespace engine {
 
@@ -34,6 +35,13 @@ std::string SdlRenderer::fontPath() {
     return ZORBLY_FONT_SYSTEM_PATH;
 }
 
+std::string SdlRenderer::iconFontPath() {
+    if (const char* env = std::getenv("ZORBLY_ICON_FONT")) return env;
+    std::error_code ec;
+    if (std::filesystem::exists(ZORBLY_ICON_FONT_PATH, ec)) return ZORBLY_ICON_FONT_PATH;
+    return ZORBLY_ICON_FONT_SYSTEM_PATH;
+}
+
 SdlRenderer::SdlRenderer(SDL_Renderer* r) : r_(r) {
     ensureTtf();
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
@@ -46,23 +54,24 @@ SdlRenderer::~SdlRenderer() {
         if (f) TTF_CloseFont(f);
 }
 
-TTF_Font* SdlRenderer::font(int px) {
-    auto it = fonts_.find(px);
+TTF_Font* SdlRenderer::font(int px, bool icon) {
+    auto it = fonts_.find({px, icon});
     if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(fontPath().c_str(), px);
-    if (!f) logLine("text: cannot open the font " + fontPath() + ": " + TTF_GetError());
-    fonts_[px] = f;
+    const std::string path = icon ? iconFontPath() : fontPath();
+    TTF_Font* f = TTF_OpenFont(path.c_str(), px);
+    if (!f) logLine("text: cannot open the font " + path + ": " + TTF_GetError());
+    fonts_[{px, icon}] = f;
     return f;
 }
 
-SdlRenderer::TextTexture* SdlRenderer::text(const std::string& s, int px) {
-    std::string key = std::to_string(px) + '\x1f' + s;
+SdlRenderer::TextTexture* SdlRenderer::text(const std::string& s, int px, bool icon) {
+    std::string key = std::to_string(px) + (icon ? '\x1e' : '\x1f') + s;
     auto it = texts_.find(key);
     if (it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* f = font(px);
+    TTF_Font* f = font(px, icon);
     if (!f) return nullptr;
     SDL_Surface* surf = TTF_RenderUTF8_Blended(f, s.c_str(), SDL_Color{255, 255, 255, 255});
     if (!surf) return nullptr;
@@ -111,14 +120,14 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
                        m.indices.data(), static_cast<int>(m.indices.size()));
 }
 
-void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow, const Viewport& vp) {
+void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
     Affine t = toWindow * c.transform;
     // Rasterise at the size the text has on screen, so it stays crisp at every window size.
     float screenScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
-    float onScreen = c.fontPx * screenScale;
-    if (onScreen < 2) return;
-    int px = std::clamp(static_cast<int>(std::lround(onScreen)), 4, 400);
-    (void)vp;
+    if (c.fontPx * screenScale < 2) return;
+    auto rasterPx = [screenScale](float em) {
+        return std::clamp(static_cast<int>(std::lround(em * screenScale)), 4, 400);
+    };
     // Multi-line texts are drawn line by line, centred vertically as a block.
     std::vector<std::string> lines;
     size_t start = 0;
@@ -128,30 +137,61 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow, const V
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
-    float k = c.fontPx / px;  // canvas units per rasterised pixel
-    TTF_Font* f = font(px);
-    float lineH = (f ? TTF_FontLineSkip(f) : px) * k;
-    float totalH = lineH * lines.size();
+    const int mainPx = rasterPx(c.fontPx);
+    const float mainK = c.fontPx / mainPx;  // canvas units per rasterised pixel
+    TTF_Font* mainFont = font(mainPx);
+    const float lineH = (mainFont ? TTF_FontLineSkip(mainFont) : mainPx) * mainK;
+    const float mainH = (mainFont ? TTF_FontHeight(mainFont) : mainPx) * mainK;
+    const float mainAscent = (mainFont ? TTF_FontAscent(mainFont) : mainPx * 0.75f) * mainK;
+    const float totalH = lineH * lines.size();
+    const SDL_Color col = toSdl(c.tint);
+
+    struct Placed {
+        TextTexture* tex;
+        float w, h, ascent;
+        bool icon;
+    };
+    std::vector<Placed> placed;
     for (size_t li = 0; li < lines.size(); ++li) {
         if (lines[li].empty()) continue;
-        TextTexture* tt = text(lines[li], px);
-        if (!tt || !tt->tex) continue;
-        float w = tt->w * k, h = tt->h * k;
-        float x0 = c.align == TextAlign::Left ? 0 : c.align == TextAlign::Right ? -w : -w / 2;
-        // Glyph boxes sit a little high in most fonts; nudge so digits look centred.
-        float yTop = totalH / 2 - li * lineH - h * 0.04f + h * 0.06f;
-        Vec2 q[4] = {{x0, yTop}, {x0 + w, yTop}, {x0 + w, yTop - h}, {x0, yTop - h}};
-        SDL_Color col = toSdl(c.tint);
-        SDL_Vertex v[4];
-        const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            Vec2 p = t.apply(q[i]);
-            v[i].position = {p.x, p.y};
-            v[i].color = col;
-            v[i].tex_coord = uv[i];
+        placed.clear();
+        float totalW = 0;
+        bool onlyIcons = true;
+        for (const richtext::Run& run : richtext::parse(lines[li])) {
+            const float em = run.fontPx > 0 ? run.fontPx : c.fontPx;
+            const int px = rasterPx(em);
+            const float k = em / px;
+            TextTexture* tt = text(run.text, px, run.icon);
+            if (!tt || !tt->tex) continue;
+            TTF_Font* f = font(px, run.icon);
+            placed.push_back(
+                {tt, tt->w * k, tt->h * k, (f ? TTF_FontAscent(f) : px) * k, run.icon});
+            totalW += tt->w * k;
+            onlyIcons = onlyIcons && run.icon;
         }
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(r_, tt->tex, v, 4, idx, 6);
+        // Glyph boxes sit a little high in most fonts; nudge so digits look centred.
+        const float lineTop = totalH / 2 - li * lineH;
+        const float baseline = lineTop + mainH * 0.02f - mainAscent;
+        // Icons centre on the digits' middle, or on the line when they stand alone.
+        const float iconCentre = onlyIcons ? lineTop - lineH / 2 : baseline + c.fontPx * 0.34f;
+        float x = c.align == TextAlign::Left    ? 0
+                  : c.align == TextAlign::Right ? -totalW
+                                                : -totalW / 2;
+        for (const Placed& p : placed) {
+            const float yTop = p.icon ? iconCentre + p.h / 2 : baseline + p.ascent;
+            Vec2 q[4] = {{x, yTop}, {x + p.w, yTop}, {x + p.w, yTop - p.h}, {x, yTop - p.h}};
+            SDL_Vertex v[4];
+            const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int i = 0; i < 4; ++i) {
+                Vec2 w = t.apply(q[i]);
+                v[i].position = {w.x, w.y};
+                v[i].color = col;
+                v[i].tex_coord = uv[i];
+            }
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(r_, p.tex->tex, v, 4, idx, 6);
+            x += p.w;
+        }
     }
 }
 
@@ -175,7 +215,7 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
                 if (c.mesh) drawMesh(c, toWindow);
                 break;
             case DrawCommand::TextKind:
-                drawText(c, toWindow, vp);
+                drawText(c, toWindow);
                 break;
             case DrawCommand::ClipPush: {
                 Vec2 a = toWindow.apply({c.clip.x, c.clip.y + c.clip.h});

@@ -29,6 +29,8 @@ class SdlRenderer {
 
     /// Path of the game's bold font.
     static std::string fontPath();
+    /// Path of the icon font (its glyphs sit in the Private Use Area).
+    static std::string iconFontPath();
 
   private:
     struct TextTexture {
@@ -36,14 +38,14 @@ class SdlRenderer {
         int w = 0, h = 0;
         int lastUsed = 0;
     };
-    TTF_Font* font(int px);
-    TextTexture* text(const std::string& s, int px);
+    TTF_Font* font(int px, bool icon = false);
+    TextTexture* text(const std::string& s, int px, bool icon = false);
     void drawMesh(const DrawCommand& c, const Affine& toWindow);
-    void drawText(const DrawCommand& c, const Affine& toWindow, const Viewport& vp);
+    void drawText(const DrawCommand& c, const Affine& toWindow);
     void trimCache();
 
     SDL_Renderer* r_;
-    std::map<int, TTF_Font*> fonts_;
+    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<std::string, TextTexture> texts_;
     std::vector<SDL_Vertex> verts_;
     std::vector<SDL_Rect> clips_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/World.h"
+#include "engine/render/RichText.h"
 
 namespace engine {
 
@@ -63,7 +64,40 @@ void Label::drawUI(DrawList& out, const Affine& m, float alpha) const {
     out.commands.push_back(std::move(d));
 }
 
+void Icon::drawUI(DrawList& out, const Affine& m, float alpha) const {
+    Color c = color;
+    c.a *= alpha;
+    if (!glyph || c.a <= 0.001f) return;
+    Rect r = localRect();
+    DrawCommand d;
+    d.kind = DrawCommand::TextKind;
+    d.transform = m * Affine::translate(r.x + r.w / 2, r.y + r.h / 2);
+    d.tint = c;
+    d.text = richtext::utf8(glyph);
+    d.fontPx = std::min(r.w, r.h) * fill;
+    d.align = TextAlign::Center;
+    d.boxWidth = r.w;
+    out.commands.push_back(std::move(d));
+}
+
 Button::Button(std::string name, Color c) : Image(std::move(name), c) {}
+
+Button::~Button() {
+    if (World* w = world()) w->tweens.kill(&punchKey_);
+}
+
+void Button::Punch() {
+    if (clickPunch <= 0) return;
+    World* w = world() ? world() : World::current();
+    if (!w) return;
+    w->tweens.kill(&punchKey_);
+    const float amount = clickPunch;
+    // Up and back in one smooth swing, on real time so paused screens still answer.
+    Tween& t = w->tweens.add(&punchKey_, 0.18f);
+    t.SetEase(Ease::Linear).SetUpdate(true);
+    t.apply = [this, amount](float e) { setLocalScale(1 + amount * std::sin(3.14159265f * e)); };
+    t.OnComplete([this] { setLocalScale(1.f); });
+}
 
 void Button::pointerDown() {
     pressed_ = true;
@@ -75,6 +109,7 @@ void Button::pointerUp(bool inside) {
     pressed_ = false;
     UINode::pointerUp(inside);
     if (inside) {
+        Punch();
         auto listeners = clickListeners;  // a listener may add or clear listeners
         for (auto& f : listeners) f();
     }

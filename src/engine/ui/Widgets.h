@@ -1,5 +1,6 @@
 #pragma once
 // The UI canvas's elements: images, labels, buttons and scroll views.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,10 +46,28 @@ class Label : public UINode {
     void setAlpha(float a) { color.a = a; }
 };
 
+/// One glyph of the icon font, as large as the element's shorter side allows.
+class Icon : public UINode {
+  public:
+    explicit Icon(std::string name = "Icon", uint32_t glyph = 0, Color c = Color::white())
+        : UINode(std::move(name)), glyph(glyph), color(c) {}
+    uint32_t glyph;
+    Color color;
+    /// Em size as a share of the shorter side.
+    float fill = 1.f;
+    void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
+    void setAlpha(float a) { color.a = a; }
+};
+
 /// A clickable image: darkens while pressed, ignores the pointer when not interactable.
 class Button : public Image {
   public:
     explicit Button(std::string name = "Button", Color c = Color::white());
+    ~Button() override;
+    /// Size of the scale punch a click gives (0.1: up by a tenth and back); 0 for none.
+    float clickPunch = 0;
+    /// Play the punch now (also used by owners whose press is not a click).
+    void Punch();
     /// Listeners called on a click (press and release inside while interactable).
     std::vector<std::function<void()>> clickListeners;
     /// Listeners called when the pointer goes down on the button while interactable.
@@ -62,6 +81,7 @@ class Button : public Image {
 
   private:
     bool pressed_ = false;
+    char punchKey_ = 0;  ///< the punch's tween key, so other animations of the node survive it
 };
 
 /// A vertical scroll view: its child "Content" moves with the dragging pointer, clipped to the

@@ -1,0 +1,17 @@
+#include "screens/FlowScreens.h"
+
+#include "screens/StateChooseMode.h"
+#include "screens/StateHome.h"
+#include "screens/StateManager.h"
+#include "screens/StatePause.h"
+#include "screens/StateRateUs.h"
+#include "screens/StateRecord.h"
+
+void AddFlowScreens(StateManager& sm) {
+    sm.AddPopup<StateHome>();
+    sm.AddPopup<StateChooseMode>();
+    sm.AddPopup<StateChallengeLocked>();
+    sm.AddPopup<StatePause>();
+    sm.AddPopup<StateRecord>();
+    sm.AddPopup<StateRateUs>();
+}

@@ -1,0 +1,40 @@
+#include "screens/ModeSwitch.h"
+
+#include "analytics/RemoteConfigManager.h"
+#include "analytics/TrackingManager.h"
+#include "core/Hook.h"
+#include "core/IGameBar.h"
+#include "data/GameData.h"
+#include "framework/AudioSystem.h"
+#include "gameplay/GameManager.h"
+#include "screens/StateGame.h"
+#include "screens/StateManager.h"
+
+namespace mode_switch {
+
+bool IsTimeUnlocked() {
+    return GameData::IsTimeModeUnlocked() || !GameData::GetGameDataTimeMode().empty() ||
+           GameData::GetHighNumTime() > 0;
+}
+
+int UnlockPrice() {
+    return RemoteConfigManager::instance().priceChallengeMode;
+}
+
+void SwitchTo(Gamemode mode) {
+    GameManager* gm = GameManager::TryInstance();
+    if (!gm) return;
+    gm->SetMode(mode);
+    if (StateManager* sm = StateManager::instance()) sm->stateGame->Reset();
+    gm->SwitchMode();
+}
+
+void BuyTimeUnlock() {
+    const int price = UnlockPrice();
+    AudioSystem::playEffect("Mystery");
+    core::hook<IGameBar>().DecreaseDiamond(price);
+    GameData::UnlockTimeMode();
+    TrackingManager::TrackEvent("UnlockedChallenge");
+}
+
+}  // namespace mode_switch

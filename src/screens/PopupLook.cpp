@@ -1,0 +1,190 @@
+#include "screens/PopupLook.h"
+
+#include "engine/ui/IconFont.h"
+#include "framework/AudioSystem.h"
+#include "screens/StateManager.h"
+#include "skins/SkinManager.h"
+
+using namespace engine;
+
+namespace {
+float luminance(const Color& c) {
+    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+}
+Color mix(const Color& a, const Color& b, float t) {
+    return lerp(a, b, t).withAlpha(a.a);
+}
+}  // namespace
+
+PopupPalette PopupPalette::Current() {
+    const SkinProperty& s = SkinManager::instance().CurrentSkinProperty();
+    PopupPalette p;
+    const bool light = luminance(s.dElementBG) > 0.5f;
+    p.backdrop = Color(0, 0, 0, 1);
+    // The card is the skin's panel, lifted a little towards the text so it stands off the
+    // board behind the dimming in dark skins too.
+    p.panel = mix(s.dElementBG, s.aText, light ? 0.0f : 0.06f);
+    p.panelEdge = s.aText.withAlpha(light ? 0.10f : 0.14f);
+    p.title = s.aText;
+    p.text = s.rText;
+    p.subtext = s.cNoThanksText;
+    p.primary = s.ePlayBtn;
+    p.onPrimary = s.eIcon;
+    p.secondary = s.cMTimeBtn;
+    p.onSecondary = s.cMTimeText;
+    p.icon = s.aIcon;
+    p.highlight = s.rActiveStar;
+    p.diamond = light ? Color::hex(0x1e9bd7) : Color::hex(0x62dcff);
+    p.badge = Color::hex(0xff3b30);
+    return p;
+}
+
+// ---------------------------------------------------------------- PopupButton
+
+PopupButton::PopupButton(std::string name, Style s, std::string text, uint32_t glyph)
+    : Button(std::move(name)), style(s) {
+    label = add<Label>("Label", "", popup_look::TEXT_PX);
+    label->raycastTarget = false;
+    clickPunch = 0.08f;
+    SetText(text, glyph);
+    layout();
+}
+
+void PopupButton::SetText(const std::string& text, uint32_t glyph) {
+    label->text = glyph ? popup_look::WithIcon(glyph, text) : text;
+}
+
+void PopupButton::SetAvailable(bool on) {
+    interactable = on;
+    groupAlpha = on ? 1.f : 0.45f;
+}
+
+void PopupButton::layout() {
+    const Vec2 s = size();
+    label->stretch();
+    switch (style) {
+        case Style::Primary:
+        case Style::Secondary:
+            cornerRadius = s.y * 0.5f;
+            shadow = 8;
+            label->fontPx = s.y * 0.4f;
+            break;
+        case Style::Round:
+            cornerRadius = std::min(s.x, s.y) * 0.5f;
+            shadow = 0;
+            label->fontPx = std::min(s.x, s.y) * 0.62f;
+            break;
+        case Style::Bare:
+            cornerRadius = 0;
+            shadow = 0;
+            label->fontPx = s.y * 0.7f;
+            break;
+    }
+}
+
+void PopupButton::ApplyTheme(const PopupPalette& p) {
+    switch (style) {
+        case Style::Primary:
+            color = p.primary;
+            label->color = p.onPrimary;
+            break;
+        case Style::Secondary:
+            color = p.secondary;
+            label->color = p.onSecondary;
+            break;
+        case Style::Round:
+            color = p.title.withAlpha(0.1f);
+            label->color = p.icon;
+            break;
+        case Style::Bare:
+            color = Color::clear();
+            label->color = p.icon;
+            break;
+    }
+}
+
+void PopupButton::drawUI(DrawList& out, const Affine& m, float alpha) const {
+    if (style == Style::Bare) return;
+    Button::drawUI(out, m, alpha);
+    if (style != Style::Secondary) return;
+    // A rim in the label's colour keeps the button visible where its body nearly matches the
+    // card (dark skins).
+    Rect r = localRect();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->addBand(shapes::roundedRectOutline(r.w, r.h, cornerRadius, 8),
+                  shapes::roundedRectOutline(r.w - 6, r.h - 6, cornerRadius - 3, 8), Color::white(),
+                  Color::white());
+    DrawCommand d;
+    d.mesh = mesh;
+    d.transform = m * Affine::translate(r.x + r.w / 2, r.y + r.h / 2);
+    d.tint = label->color.withAlpha(0.22f * label->color.a * alpha);
+    out.commands.push_back(std::move(d));
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace popup_look {
+
+std::string WithIcon(uint32_t glyph, const std::string& text) {
+    if (!glyph) return text;
+    return text.empty() ? icons::glyph(glyph) : icons::glyph(glyph) + " " + text;
+}
+
+PopupButton* AddButton(UINode& parent, const std::string& name, PopupButton::Style style,
+                       const std::string& text, uint32_t glyph, Vec2 size) {
+    auto* b = parent.add<PopupButton>(name, style, text, glyph);
+    b->sizeDelta = size;
+    b->layout();
+    b->ApplyTheme(PopupPalette::Current());
+    ButtonTapSound::Attach(b);
+    return b;
+}
+
+Label* AddLabel(UINode& parent, const std::string& name, const std::string& text, float px) {
+    auto* l = parent.add<Label>(name, text, px);
+    l->raycastTarget = false;
+    return l;
+}
+
+}  // namespace popup_look
+
+// ---------------------------------------------------------------- PopupBase
+
+PopupBase::PopupBase(std::string name, std::string titleText, Vec2 cardSize, bool withClose)
+    : GameState(std::move(name)) {
+    alpha = 0.62f;
+    background->color = Color(0, 0, 0, 0);
+    card = moveablePanel->add<Image>("Card");
+    card->place({0.5f, 0.5f}, {0, 0}, cardSize);
+    card->cornerRadius = popup_look::CARD_RADIUS;
+    card->shadow = 14;
+    // The card catches stray taps so they do not fall through to the backdrop.
+    card->raycastTarget = true;
+    title = popup_look::AddLabel(*card, "Title", titleText, popup_look::TITLE_PX);
+    title->anchorMin = {0, 1};
+    title->anchorMax = {1, 1};
+    title->pivot = {0.5f, 1};
+    title->anchoredPosition = {0, -44};
+    title->sizeDelta = {-200, 100};
+    content = card->add<UINode>("Content");
+    content->stretch(40, 40, 40, 170);
+    if (withClose) {
+        closeButton = popup_look::AddButton(*card, "OnCloseClicked", PopupButton::Style::Round, "",
+                                            icons::Close, {96, 96});
+        closeButton->place({1, 1}, {-70, -70}, {96, 96});
+        closeButton->addListener([this] { OnCloseClicked(); });
+    }
+    UpdateTheme();
+}
+
+void PopupBase::OnCloseClicked() {
+    if (StateManager* sm = StateManager::instance()) sm->ExitPopUp();
+}
+
+void PopupBase::UpdateTheme() {
+    const PopupPalette p = PopupPalette::Current();
+    background->color = p.backdrop.withAlpha(background->color.a);
+    card->color = p.panel;
+    title->color = p.title;
+    if (closeButton) closeButton->ApplyTheme(p);
+}

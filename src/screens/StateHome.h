@@ -1,0 +1,65 @@
+#pragma once
+// "Home": what a returning player sees first. Play in Classic, the Time button (locked until
+// bought), the entries to every side feature with their badges, free diamonds for a video,
+// and on entry at most one daily popup opened by itself.
+#include "engine/ui/Controls.h"
+#include "screens/PopupLook.h"
+
+class StateHome : public PopupBase {
+  public:
+    StateHome();
+
+    /// Entries since start-up: the first one, at start-up, is placed without animation.
+    int count = 0;
+    PopupButton* ButtonChooseModeLock = nullptr;
+    PopupButton* ButtonChooseModeUnlock = nullptr;
+    PopupButton* RewardedVideo = nullptr;
+    engine::Label* textChallengePrice = nullptr;
+    engine::Badge* DailyQuestNoti = nullptr;
+    engine::Badge* SpinNoti = nullptr;
+    /// The lights around the Time button after it was unlocked.
+    bool LightEffectsChallenge = false;
+
+    void OnEnter(bool isAnim) override;
+    void OnExit(bool isAnim) override;
+    void UpdateTheme() override;
+    void onUpdate() override;
+    bool wantsUpdate() const override { return true; }
+
+    void UpdateDailyQuestNoti();
+    void UpdateSpinwheelNoti();
+    /// Buy the Time unlock (the caller checked the balance).
+    void UnlockChallengeMode();
+
+    void OnPlayClicked();
+    void OnChallengeUnlockClicked();
+    void OnChallengeLockClicked();
+    void OnThemeClicked();
+    void OnShopClicked();
+    void OnQuestClicked();
+    void RecordClicked();
+    void OnSpinwheelClicked();
+    void OnPiggyBankClicked();
+    void OnLeaderboardClicked();
+    void OnMailUsClicked();
+    void OnFreeDiamondClicked();
+
+    /// Event keys of the daily popups the home screen opens by itself once a UTC day.
+    static constexpr const char* AUTO_SHOW_PIGGY_BANK = "AutoShowPiggyBank";
+    static constexpr const char* AUTO_SHOW_SPIN_WHEEL = "AutoShowSpinWheel";
+    /// The piggy bank opens by itself only from this fill on.
+    static constexpr int PIGGY_AUTO_SHOW_PROGRESS = 1500;
+
+  private:
+    void showModeButtons();
+    void autoShowDailyPopup();
+
+    engine::Label* logo_ = nullptr;
+    engine::Label* best_ = nullptr;
+    PopupButton* play_ = nullptr;
+    struct Entry {
+        PopupButton* button;
+        engine::Label* caption;
+    };
+    std::vector<Entry> entries_;
+};

@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps build run test test-asan test-tsan bench clean
+.PHONY: deps build run server test test-asan test-tsan bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -14,21 +14,26 @@ build: deps
 run: build
 	./build/release/zorbly $(ARGS)
 
+server: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target zorbly-leaderboard
+	./build/release/zorbly-leaderboard --redis-dir build/leaderboard-redis $(ARGS)
+
 test: build
 	ctest --preset release -j $(JOBS)
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests
+	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
 	ctest --preset asan -j $(JOBS)
 
 # The tests whose code runs threads: settings and saves, the simulator, the main-thread queue
 # and every threaded service.
-TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|Ads|AdNetwork|Leaderboard|Sound
+TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|EventSink|Collector|GameEvents|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done

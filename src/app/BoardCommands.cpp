@@ -13,6 +13,8 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
+#include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
 namespace app {
@@ -150,37 +152,63 @@ void registerBoardCommands(Driver& d) {
         d.frame();
         return std::string();
     });
-    d.addCommand("restart", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    // Shorthands that press the real popups' buttons, as a player would.
+    auto showing = [](const char* name) {
+        StateManager* sm = StateManager::instance();
+        if (!sm) return false;
+        for (const GameState* p : sm->ShowingPopups())
+            if (p->name() == name) return true;
+        return false;
+    };
+    auto press = [&d, showing](const char* popup, const std::string& button) -> std::string {
+        if (!showing(popup)) return std::string("the ") + popup + " popup is not showing";
+        // Wait for the shield a popup raises while it moves in.
+        d.runUntil([] { return !StateManager::instance()->IsShieldEnabled(); }, 2.f);
+        if (std::string e = d.execute("tap " + std::string(popup) + "/" + button); !e.empty())
+            return e;
+        d.runUntil([popup, showing] { return !showing(popup); }, 3.f);
+        return std::string();
+    };
+    d.addCommand("restart", [&d, noArgs, showing, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "restart"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        gm()->Restart(0, 0);
-        d.frame();
-        return std::string();
+        if (showing("Continue")) {
+            if (auto e = press("Continue", "OnNothanksClicked"); !e.empty()) return e;
+            d.runUntil([showing] { return showing("End"); }, 2.f);
+        }
+        if (!showing("End")) return std::string("no end screen is showing");
+        return press("End", "OnReplayClicked");
     });
-    d.addCommand("continue", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    d.addCommand("continue", [&d, gm, noArgs, showing, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "continue"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::End) return std::string("the game is not over");
-        gm()->Continue();
-        d.frame();
+        if (!showing("Continue")) return std::string("the Continue popup is not showing");
+        if (auto e = press("Continue", "OnContinueWithCoinClicked"); !e.empty()) return e;
+        d.runUntil([gm] { return !gm() || gm()->GameState() != State::End; }, 2.f);
+        if (gm() && gm()->GameState() == State::End)
+            return std::string("the continue was not paid (too few diamonds?)");
         return std::string();
     });
-    d.addCommand("achievement", [&d, gm, noArgs](const std::vector<std::string>& a) {
+    d.addCommand("achievement", [noArgs, press](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "achievement"); !e.empty()) return e;
-        if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::Remove)
-            return std::string("no achievement popup is due (state is not Remove)");
-        gm()->RemoveBlockAfterAchievement();
-        d.frame();
-        return std::string();
+        return press("Archivement", "Back");
     });
     d.addCommand("taptoplay", [&d, gm, noArgs](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "taptoplay"); !e.empty()) return e;
         if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::TouchToPlay)
+        GameManager* g = gm();
+        if (g->GameState() != State::TouchToPlay)
             return std::string("the game is not waiting for a tap (state is not TouchToPlay)");
-        gm()->SetState(State::Playing);
-        d.frame();
+        if (StateManager* sm = StateManager::instance(); sm && sm->stateGame->IsStartFromShowing())
+            return std::string("the start-from choice shows instead: tap Game/StartClicked");
+        // A real tap on the prompt, which the board's surface under it receives.
+        engine::UINode* prompt = d.findElement("Game/TapToPlay");
+        if (!prompt) return std::string("no tap-to-play prompt on screen");
+        engine::Vec2 c = prompt->canvasRect().center();
+        const float x = c.x, y = engine::Camera::kRefHeight - c.y;
+        d.press(x, y);
+        d.release(x, y);
+        if (!d.runUntil([g] { return g->GameState() == State::Playing; }, 5.f))
+            return std::string("the tap did not start play (state is ") + ToString(g->GameState()) +
+                   ")";
         return std::string();
     });
     d.addCommand("skin", [](const std::vector<std::string>& a) {
@@ -198,6 +226,10 @@ void registerBoardCommands(Driver& d) {
         ShootManager* sm = ShootManager::TryInstance();
         if (!g || !sm) return;
         j["state"] = ToString(g->GameState());
+        const State st = g->GameState();
+        j["tutorial"] = st >= State::TutorialStep00 && st <= State::TutorialStep04
+                            ? json(ToString(st))
+                            : json(nullptr);
         j["mode"] = g->gameMode == Gamemode::Classic ? "Classic" : "Time";
         j["score"] = numberJson(g->score);
         j["highestNum"] = numberJson(g->highestNum);

@@ -9,6 +9,13 @@
 #include <map>
 #include <mutex>
 
+#include "ads/AdsManager.h"
+#include "ads/ConsentFormView.h"
+#include "ads/ConsentManager.h"
+#include "ads/HouseAds.h"
+#include "app/AdsCommands.h"
+#include "analytics/GameEventLog.h"
+#include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
 #include "app/DailyCommands.h"
@@ -23,10 +30,12 @@
 #include "engine/audio/SdlAudioDevice.h"
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
+#include "framework/SaveGameManager.h"
 #include "platform/DataFolder.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app {
@@ -73,9 +82,20 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
+        GameData::SetFinishTutorial();
+    // Consent is asked for as start-up begins.
+    app.world().root().add<AFramework::Ads::ConsentManager>();
     AudioSystem::Init();
     AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
     AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
+    // The ad manager and its saved record come before anything that may ask for an ad.
+    auto& ads = AFramework::Ads::AdsManager::instance();
+    ads.Init();
+    ads.RegisterSaveData();
+    AFramework::SaveGameManager::Instance().Load(true, true);
+    AFramework::Analytics::ProvideGameEventLog();
+    if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -92,7 +112,7 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
 }
 
 void registerGameCommands(Driver& driver) {
-    for (const char* name : {"setting", "unset", "get"}) {
+    for (const char* name : {"setting", "unset", "get", "track"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
             std::vector<std::string> words{name};
             words.insert(words.end(), args.begin(), args.end());
@@ -114,6 +134,7 @@ void registerGameCommands(Driver& driver) {
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
     registerBoardCommands(driver);
     registerClockCommands(driver);
+    registerAdsCommands(driver);
     registerDailyCommands(driver);
 }
 
@@ -140,7 +161,8 @@ int runGame(const GameOptions& options) {
     }
     buildGame(app, options);
     if (!options.headless) {
-        useWindowStandIns(app.world());
+        AFramework::Ads::HouseAds::Install(app.world());
+        AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
             if (key == SDLK_ESCAPE) {
                 // Escape is the back key while a popup is open, and quits from the game.
@@ -154,6 +176,15 @@ int runGame(const GameOptions& options) {
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();
+            }
+            // Developer keys of the piggy-bank offer: show it, hide it, send its diamonds.
+            if (key == SDLK_n || key == SDLK_m || key == SDLK_b) {
+                engine::World::Scope scope(app.world());
+                StateManager* sm = StateManager::instance();
+                if (!sm) return;
+                if (key == SDLK_n) sm->stateGame->ShowPiggyBankFreeVideo();
+                if (key == SDLK_m) sm->stateGame->HidePiggyBankFreeVideo(true);
+                if (key == SDLK_b) sm->stateGame->AddDiamondToPiggyBank();
             }
         };
         return app.runWindow();

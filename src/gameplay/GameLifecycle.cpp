@@ -5,9 +5,11 @@
 
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
+#include "core/IAds.h"
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
+#include "core/IGameScreen.h"
 #include "core/ILeaderboard.h"
 #include "core/IPopupRequests.h"
 #include "data/GameData.h"
@@ -25,6 +27,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "gameplay/TutorialAnim.h"
 #include "skins/SkinManager.h"
 
 using namespace engine;
@@ -88,25 +91,35 @@ nlohmann::ordered_json GameManager::readSavedGame() {
 }
 
 bool GameManager::IsTutorialFinished() {
-    // Until the tutorial exists, every profile plays as if it had finished it; the stored
-    // flag stays untouched so the tutorial can still run once it arrives.
-    return true;
+    return GameData::IsFinishTutorial();
 }
 
 void GameManager::onStart() {
+    RemoteConfigManager::UpdatePara();
     core::hook<IDailyQuests>().Init();
     InitBackground();
     ResetGame(0);
     UpdateTheme();
-    // Until the tutorial exists, a new player starts as if it had been played.
-    currentGameData = readSavedGame();
-    gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
-    if (currentGameData.empty()) {
-        beginGame();
-        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+    if (IsTutorialFinished()) {
+        removePraise();
+        currentGameData = readSavedGame();
+        gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
+        if (currentGameData.empty()) {
+            beginGame();
+            if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+        } else {
+            gameState_ = State::None;
+            StartCoroutine(RestoreGame());
+        }
     } else {
-        gameState_ = State::None;
-        StartCoroutine(RestoreGame());
+        // A new player: the four scripted shots of the tutorial on an empty board.
+        auto& screen = core::hook<IGameScreen>();
+        screen.OnTutorial();
+        screen.HideTapToPlay();
+        SetState(State::TutorialStep00);
+        notBlock->Hide();
+        if (previewBlock) notBlock->SetNumber(previewBlock->num);
+        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     }
     waitToBeatHighScore = GameData::GetHighScore() > score;
 }
@@ -114,7 +127,8 @@ void GameManager::onStart() {
 void GameManager::beginGame() {
     isStarted = true;
     SetState(State::TouchToPlay);
-    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
+                                           gameMode == Gamemode::Time);
     gameDuration = 0;
     UpdatePreviewBlock();
     notBlock->Hide();
@@ -128,9 +142,14 @@ void GameManager::SetState(State s) {
     gameState_ = s;
     switch (s) {
         case State::TouchToPlay:
-            // The game screen shows its tap-to-play prompt or the start-from offer; until it
-            // exists only the flag is kept.
-            RestartWithCustomData = false;
+            // A player who reached 2048 in this mode may begin a new game from a bigger block.
+            if (!readSavedGame().empty() || GameData::GetHighNum() < 2048 ||
+                RestartWithCustomData) {
+                core::hook<IGameScreen>().ShowTapToPlay();
+                RestartWithCustomData = false;
+            } else {
+                core::hook<IGameScreen>().ShowStartFrom();
+            }
             break;
         case State::Playing:
             if (previewBlock) notBlock->SetNumber(previewBlock->num);
@@ -138,6 +157,19 @@ void GameManager::SetState(State s) {
         case State::PrepareToEnd:
             OnpanelExit(false);
             StartCoroutine(PrepareToEndAnim());
+            break;
+        case State::TutorialStep00:
+            SetUpTutorial();
+            if (tutorialAnim) tutorialAnim->Show(0, -6.72f);
+            UpdatePreviewBlock_2(2);
+            break;
+        case State::TutorialStep01:
+        case State::TutorialStep02:
+        case State::TutorialStep03:
+            if (tutorialAnim) tutorialAnim->Show(GetBlockX(TutorialColumn(s)), -6.72f);
+            break;
+        case State::TutorialStep04:
+            StartCoroutine(C_Praise());
             break;
         default:
             break;
@@ -152,11 +184,13 @@ void GameManager::ResetGame(double startScore) {
     reviveCount = 0;
     canRevive = true;
     hammerCount = spannerCount = 0;
+    core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
     hasInf = false;
     hasDiamondOnboard = false;
     StopAllCoroutines();
     effects_->StopAllCoroutines();
     gameState_ = State::None;
+    core::hook<IGameBar>().CheckVisibleHighScore();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
 
@@ -184,6 +218,7 @@ void GameManager::ResetGame(double startScore) {
 
     score = currentDisplayScore = startScore;
     UpdateScoreText(false, false);
+    core::hook<IGameBar>().HideCrownScore();
     highestNum = 0;
     biggestBlock = nullptr;
     sameTimeMerges = 0;
@@ -200,13 +235,15 @@ void GameManager::ResetGame(double startScore) {
 }
 
 void GameManager::Restart(double startHighest, double startScore) {
+    core::hook<IGameBar>().OnReplay();
     ResetGame(startScore);
     ClearGameData();
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     waitToBeatHighScore = GameData::GetHighScore() > score;
     alertSignController->UpdateState(CheckAlert());
     SetState(State::TouchToPlay);
-    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
+                                           gameMode == Gamemode::Time);
     gameDuration = 0;
     if (startHighest != 0) {
         highestNum = startHighest;
@@ -252,6 +289,7 @@ void GameManager::OnPause() {
     ChangeLeaderBoardOnEnd();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    if (score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -269,7 +307,16 @@ void GameManager::onApplicationPause(bool paused) {
         return;
     }
     GameData::IncreaseSession();
-    // The splash ad on return arrives with the ad manager.
+    // The splash ad: a returning player may see an interstitial.
+    IAds& ads = core::hook<IAds>();
+    if (RemoteConfigManager::instance().canShowSplashAd && screens().CanShowInter()) {
+        ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+        ads.DelayShowInters([this](bool) { AfterShowSplashAd(); }, "splashAd");
+    }
+}
+
+void GameManager::AfterShowSplashAd() {
+    if (screens().IsInGame()) world()->time.timeScale = 1;
 }
 
 void GameManager::onUpdate() {
@@ -351,8 +398,15 @@ void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
     if (screens().CanShowContinue()) {
-        // The interstitial before the continue offer arrives with the ad manager.
-        openPopup("Continue");
+        IPopupRequests& sm = screens();
+        if (sm.CanShowInter() &&
+            sm.DurationFromAdBreak() > RemoteConfigManager::instance().interCooldownTime) {
+            IAds& ads = core::hook<IAds>();
+            ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
+            ads.DelayShowInters([this](bool) { openPopup("Continue"); }, "gameOver");
+        } else {
+            openPopup("Continue");
+        }
         return;
     }
     AudioSystem::playEffect("ClockEnd");

@@ -2,6 +2,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/Hook.h"
+#include "core/IGameScreen.h"
 #include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/Tweens.h"
@@ -202,6 +204,7 @@ Task GameManager::RestoreGame() {
     StartCoroutine(CheckAndShiftBlock(nullptr));
     UpdateFlagWaitToBeatHighScore();
     alertSignController->UpdateState(CheckAlert());
+    core::hook<IGameScreen>().UpdateBoosterButtons(hammerCount, spannerCount);
     isStarted = true;
 }
 

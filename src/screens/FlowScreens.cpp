@@ -1,6 +1,9 @@
 #include "screens/FlowScreens.h"
 
 #include "screens/StateChooseMode.h"
+#include "screens/StateContinue.h"
+#include "screens/StateDoubleChance.h"
+#include "screens/StateEnd.h"
 #include "screens/StateHome.h"
 #include "screens/StateManager.h"
 #include "screens/StatePause.h"
@@ -14,4 +17,7 @@ void AddFlowScreens(StateManager& sm) {
     sm.AddPopup<StatePause>();
     sm.AddPopup<StateRecord>();
     sm.AddPopup<StateRateUs>();
+    sm.AddPopup<StateContinue>();
+    sm.AddPopup<StateEnd>();
+    sm.AddPopup<StateDoubleChance>();
 }

@@ -13,6 +13,7 @@
 #include "engine/World.h"
 #include "engine/ui/Controls.h"
 #include "screens/ScreenLinks.h"
+#include "screens/StateContinue.h"
 #include "screens/StateGame.h"
 #include "skins/SkinManager.h"
 
@@ -41,7 +42,12 @@ class ScreenRequests : public IPopupRequests {
     void ResetRatingTime() override { sm_.ResetRatingTime(); }
     bool CanShowInter() override { return sm_.CanShowInter(); }
     bool CanShowAdBreak() override { return sm_.CanShowAdBreak(); }
+    float DurationFromAdBreak() override { return sm_.DurationFromAdBreak(); }
     bool IsInGame() override { return sm_.isInGame; }
+    bool CanShowContinue() override {
+        auto* c = dynamic_cast<StateContinue*>(sm_.FindPopup("Continue"));
+        return c && c->CheckAndUpdateCanShowContinue();
+    }
 
   private:
     StateManager& sm_;
@@ -364,6 +370,7 @@ bool StateManager::IsAtRest() const {
     };
     for (const GameState* s : states)
         if (moving(s)) return false;
+    if (stateGame && stateGame->IsAnimating()) return false;
     for (const GameState* p : popups)
         if (moving(p)) return false;
     return true;

@@ -243,7 +243,7 @@ void StatePause::restart() {
     isPrepareToShowInter = true;
     GameManager* gm = GameManager::TryInstance();
     if (gm) {
-        core::hook<IGameEventLog>().LogGameDuration();
+        core::hook<IGameEventLog>().LogGameDuration(gm->gameDuration);
         gm->ClearGameData();
         gm->ChangeLeaderBoardOnEnd();
         // A prepared start for one account (support and testing): "USER EXPONENT SCORE".

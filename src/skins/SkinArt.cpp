@@ -221,6 +221,20 @@ std::vector<MeshPtr> OverlaysBeyond() {
     return out;
 }
 
+namespace {
+// A cream plate with a soft rim, like a name tag on a collar.
+void addTag(Mesh& m, const Coat& coat) {
+    auto plate = [](float w, float h) {
+        auto pts = shapes::roundedRectOutline(w, h, h / 2, 8);
+        for (Vec2& p : pts) p.y += kTagY;
+        return pts;
+    };
+    m.addPolygon(plate(kTagWidth + 0.04f, kTagHeight + 0.04f),
+                 lerp(coat.mark, Color::black(), 0.3f));
+    m.addPolygon(plate(kTagWidth, kTagHeight), Color::hex(0xfff6e4));
+}
+}  // namespace
+
 MeshPtr CatPicture(const Coat& coat, int pattern) {
     auto m = std::make_shared<Mesh>();
     const Color dark = Color::hex(0x1d1a1f);
@@ -258,6 +272,7 @@ MeshPtr CatPicture(const Coat& coat, int pattern) {
     m->addStroke(
         {{-0.075f, -0.285f}, {-0.038f, -0.318f}, {0, -0.29f}, {0.038f, -0.318f}, {0.075f, -0.285f}},
         0.018f, dark);
+    addTag(*m, coat);
     return m;
 }
 
@@ -294,6 +309,7 @@ MeshPtr DogPicture(const Coat& coat, int pattern) {
     m->addStroke({{-0.09f, -0.39f}, {-0.04f, -0.4f}, {0, -0.37f}, {0.04f, -0.4f}, {0.09f, -0.39f}},
                  0.018f, dark);
     m->addPolygon(ellipse({0, -0.28f}, 0.075f, 0.05f), dark);
+    addTag(*m, coat);
     return m;
 }
 

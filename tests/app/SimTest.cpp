@@ -110,7 +110,7 @@ TEST(Sim, RangeRiseIsCountedAndItsPreviewAccepted) {
                   r["popups"]["requested"].value("RateUs", 0),
               1)
         << r["popups"].dump();
-    EXPECT_EQ(r["ends"]["capped"], 1);
+    EXPECT_EQ(r["ends"]["capped"], 1) << r.dump();
 }
 
 }  // namespace

@@ -102,9 +102,12 @@ TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
     b.run(
         "cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\ncell 4 1 16\npreview 8192\n"
         "shoot 1");
-    // The compliment is asked for; with no compliment popup it counts as closed at once and
-    // the achievement popup is due. Its close clears the small blocks.
+    // The compliment comes first; once it is claimed the achievement popup follows, and its
+    // close clears the small blocks.
+    EXPECT_EQ(b.dump()["popups"], nlohmann::json::array({"Compliment"}));
+    b.run("tap Compliment/OnOKClick\nwait 2");
     EXPECT_EQ(b.dump()["state"], "Remove");
+    EXPECT_EQ(b.dump()["popups"], nlohmann::json::array({"Archivement"}));
     b.run("achievement\nsettle");
     auto d = b.dump();
     EXPECT_EQ(d["highestNum"].get<double>(), 32768);
@@ -117,7 +120,9 @@ TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
 
 TEST(Board, ReachingSixteenKRaisesRangeToFourAndKeepsABigPreview) {
     Board b;
-    b.run("cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0\nachievement\nsettle");
+    b.run(
+        "cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0\ntap Compliment/OnOKClick\nwait 2\n"
+        "achievement\nsettle");
     auto d = b.dump();
     EXPECT_EQ(d["botLimit"].get<int>(), 2);
     EXPECT_EQ(d["topLimit"].get<int>(), 8);

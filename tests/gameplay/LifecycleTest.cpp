@@ -34,7 +34,7 @@ TEST(Lifecycle, ClassicEndsOnlyWhenEveryColumnReachesRowSixAfterSettling) {
     EXPECT_EQ(d["state"], "End");
     // Game over erases the saved game, whatever the player does next.
     EXPECT_EQ(full.get("gameDataClassic"), "\"\"");
-    EXPECT_EQ(d["popups"].dump(), "[]");  // no end screen yet: asked for by name, none opens
+    EXPECT_EQ(d["popups"].dump(), "[\"Continue\"]");  // the first loss offers a continue
 }
 
 TEST(Lifecycle, AShotThatMergesIntoTheLastRowSixCellDoesNotEndTheGame) {
@@ -79,8 +79,9 @@ TEST(Lifecycle, ContinueRemovesWholeLevelsFromTheBottomOfTheRange) {
         "cell 0 0 2\ncell 2 0 2\ncell 4 0 4\ncell 0 1 4\ncell 2 1 8\ncell 4 1 8\n"
         "cell 1 0 16\ncell 3 0 32\ncell 1 1 64\ncell 3 1 128\nsettle");
     ASSERT_EQ(b.dump()["state"], "Playing");
+    b.run("setting diamond int 500");
     b.forceEnd();
-    b.run("continue\nsettle");
+    b.run("settle\ncontinue\nsettle");
     auto d = b.dump();
     EXPECT_EQ(d["reviveCount"], 1);
     EXPECT_EQ(d["state"], "Playing");

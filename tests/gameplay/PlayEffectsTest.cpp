@@ -179,7 +179,8 @@ TEST(PlayEffects, ANewInfiniteBlockIsReportedEveryTimeAndCelebratedOncePerGame) 
 
     // The achievement popup closes; a second infinite block in the same game is reported
     // but not celebrated again.
-    p.run("achievement\nsettle\ncell 2 0 " + big + "\ncell 4 0 " + big + "\npreview " + big +
+    p.inWorld([] { GameManager::instance().RemoveBlockAfterAchievement(); });
+    p.run("settle\ncell 2 0 " + big + "\ncell 4 0 " + big + "\npreview " + big +
           "\nshoot 3\nwait 1");
     seen = p.look();
     EXPECT_EQ(seen.eventsStartingWith("INFINITY"), Strings{"INFINITY"});
@@ -279,7 +280,8 @@ TEST(PlayEffects, TheAdBreakPermissionLastsForTheGameAndEndsWithIt) {
     EXPECT_TRUE(p.game().canShowAdbreak);
     p.run("preview 2\nshoot 3");  // merges nothing, still offers one
     EXPECT_EQ(p.screens->adBreaks, 2);
-    p.run("restart\ntaptoplay\nwait 0.3\npreview 2\nshoot 3");
+    p.newGame();
+    p.run("preview 2\nshoot 3");
     EXPECT_FALSE(p.game().canShowAdbreak);
     EXPECT_EQ(p.screens->adBreaks, 2);
 }
@@ -524,13 +526,15 @@ TEST(PlayEffects, APlayerIsIdleAfterAMinuteWithoutAMoveUntilHalfAMinuteOfPlay) {
         {"wait 2", false},  // 29 s of activity since the move
         {"wait 58", false},
         {"wait 2", true},
-        {"restart", false},  // a new game starts awake
-        {"background\nforeground", true},
     };
     for (auto& [script, idle] : steps) {
         p.run(script);
         EXPECT_EQ(p.idle(), idle) << "after: " << script;
     }
+    p.newGame();
+    EXPECT_FALSE(p.idle()) << "a new game starts awake";
+    p.run("background\nforeground");
+    EXPECT_TRUE(p.idle()) << "a return from the background starts idle";
 }
 
 TEST(PlayEffects, TheIdleClockStandsStillWhileAPopupShows) {

@@ -117,6 +117,7 @@ class Play : public Board {
     explicit Play(const std::string& preset = "", uint64_t seed = 7)
         : Board(seed, true, "", preset) {
         inWorld([this] {
+            log->sessionFlag = core::hook<IGameEventLog>().sessionFlag;  // it belongs to the run
             core::provide<IPopupRequests>(screens);
             core::provide<IGameEventLog>(log);
             core::provide<IGameBar>(bar);
@@ -162,6 +163,11 @@ class Play : public Board {
             landed = keepReports()["board"] != before;
         }
         ASSERT_TRUE(landed) << "the shot did not land";
+    }
+    /// A new game in play, started as the end screen starts one.
+    void newGame() {
+        inWorld([] { GameManager::instance().Restart(0, 0); });
+        run("taptoplay\nwait 0.3");
     }
     /// Reseed the world's generator: the next draws are those of a fresh generator of `seed`.
     void reseed(uint64_t seed) {

@@ -30,6 +30,9 @@ class FlowGame : public Board {
     explicit FlowGame(const std::string& preset = "") : Board(7, false, "", preset) {
         engine::World::Scope s(app().world());
         core::provide<IGameBar>(std::make_shared<WalletBar>());
+        // The profile has finished the tutorial, so home would open the day's reward by
+        // itself; these tests are about home, so nothing daily is due.
+        core::provide<IDailyFeatures>(std::make_shared<IDailyFeatures>());
     }
     std::vector<std::string> showing() {
         engine::World::Scope s(app().world());

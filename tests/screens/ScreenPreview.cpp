@@ -7,15 +7,26 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
+#include "app/Driver.h"
+#include "app/Game.h"
+#include "data/GameData.h"
+#include "engine/App.h"
 #include "engine/World.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/IconFont.h"
+#include "framework/ExtensionMethods.h"
+#include "gameplay/GameManager.h"
+#include "screens/GameBarController.h"
 #include "screens/PopupLook.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
+#include "support/TempWorld.h"
 
 using namespace engine;
 
@@ -105,7 +116,7 @@ std::string outDir() {
 }
 
 std::vector<std::string> skinsToRender() {
-    std::vector<std::string> ids{"Default", "Dark", "Pastel"};
+    std::vector<std::string> ids{"Default", "Dark", "Pastel", "Cat Lover"};
     if (const char* env = std::getenv("ZORBLY_SCREEN_PREVIEW_SKINS"); env && *env) {
         ids.clear();
         std::stringstream in(env);
@@ -143,8 +154,80 @@ TEST(ScreenPreview, DISABLED_PopupLook) {
     }
 }
 
-#include "app/Game.h"
-#include "engine/App.h"
+namespace {
+/// One picture of a game: something done in the game's world, then driver commands, then
+/// the screenshot.
+struct Shot {
+    std::string name;
+    std::function<void()> act;
+    std::string script;
+};
+
+/// A headless game in skin `id` (with the tutorial still to play when `tutorial`).
+void RenderGame(const std::string& id, bool tutorial, const std::string& dataSetup,
+                const std::vector<Shot>& shots) {
+    const auto folder = testing_support::makeTempFolder();
+    app::GameOptions go;
+    go.dataDir = folder.string();
+    go.memorySettings = true;
+    go.tutorialDone = !tutorial;
+    auto game = app::makeHeadlessGame(go, 11);
+    std::ostringstream out, err;
+    app::Driver driver(*game, out, err);
+    app::registerGameCommands(driver);
+    auto run = [&](const std::string& script) {
+        std::istringstream in(script);
+        EXPECT_EQ(driver.run(in), 0) << err.str();
+    };
+    // A profile past the tutorial starts at home; the pictures are of the board behind it.
+    run((tutorial ? "" : "wait 0.3\ncloseall\nwait 0.5\n") + dataSetup + "skin " + id + "\n");
+    {
+        // Values written by the commands above reach the bar as a new scene would show them.
+        World::Scope scope(game->world());
+        GameBarController* bar = GameBarController::instance();
+        bar->RefreshDiamondCounter();
+        bar->CheckVisibleHighScore();
+        bar->SetBestText(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    }
+    for (const Shot& shot : shots) {
+        if (shot.act) {
+            World::Scope scope(game->world());
+            shot.act();
+        }
+        run(shot.script);
+        EXPECT_TRUE(game->screenshot(fileName(shot.name, id))) << shot.name;
+    }
+    game.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+StateGame& gameScreen() {
+    return *StateManager::instance()->stateGame;
+}
+}  // namespace
+
+TEST(ScreenPreview, DISABLED_GameScreen) {
+    const std::string board =
+        "taptoplay\ncell 0 0 1024\ncell 1 0 64\ncell 2 0 8\ncell 3 0 16384\ncell 4 0 2\n"
+        "cell 0 1 512\ncell 1 1 4\ncell 3 1 256\ncell 0 2 32\ncell 1 2 2048\n"
+        "cell 3 2 1048576\npreview 128\n";
+    for (const std::string& id : skinsToRender()) {
+        RenderGame(id, false, "setting diamond int 1250\nsetting highscoreClassic text 98765\n",
+                   {{"game-tap", {}, "wait 0.5\n"},
+                    {"game-aim", {}, board + "aim 2\nwait 0.3\n"},
+                    {"game-offer", [] { gameScreen().ShowPiggyBankFreeVideo(); },
+                     "release 540 960\nsettle\nwait 0.5\n"},
+                    {"game-reward",
+                     [] { GameBarController::instance()->IncreaseDiamond(100, false, true); },
+                     "wait 0.75\n"},
+                    {"game-reward-end", {}, "wait 2\n"}});
+        RenderGame(id, false, "setting highNumberClassic text 4096\nsetting diamond int 350\n",
+                   {{"game-startfrom", [] { GameManager::instance().Restart(0, 0); },
+                     "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});
+        RenderGame(id, true, "", {{"game-tutorial", {}, "wait 1\n"}});
+    }
+}
 
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
@@ -153,6 +236,7 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
                                  "RateUs", "DailyReward", "DailyGoal"}) {
             app::GameOptions go;
             go.memorySettings = true;
+            go.tutorialDone = true;
             auto app = app::makeHeadlessGame(go, 3);
             World& world = app->world();
             World::Scope scope(world);

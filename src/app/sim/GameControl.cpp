@@ -1,9 +1,12 @@
 #include "app/sim/GameControl.h"
 
+#include <map>
+
 #include "engine/ui/Widgets.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app::sim {
@@ -19,9 +22,13 @@ bool atRest(GameManager& gm) {
 namespace {
 // The button a player who declines every offer presses on each popup.
 const char* declineButton(const std::string& popup) {
-    if (popup == "Home") return "OnPlayClicked";
-    if (popup == "RateUs") return "Back";
-    return "OnCloseClicked";
+    static const std::map<std::string, const char*> buttons = {
+        {"Home", "OnPlayClicked"},  {"RateUs", "Back"},          {"Continue", "OnNothanksClicked"},
+        {"End", "OnReplayClicked"}, {"Compliment", "OnOKClick"}, {"DoubleChance", "Back"},
+        {"Archivement", "Back"},
+    };
+    auto it = buttons.find(popup);
+    return it == buttons.end() ? "OnCloseClicked" : it->second;
 }
 
 engine::Button* findButton(engine::Node& n, const std::string& name) {
@@ -50,7 +57,12 @@ bool standIn(GameManager& gm) {
     // What a player's taps on screens the game does not have yet would do.
     switch (gm.GameState()) {
         case State::TouchToPlay:
-            gm.SetState(State::Playing);
+            // A player who is offered bigger first blocks takes the free one, then taps.
+            if (StateManager* sm = StateManager::instance();
+                sm && sm->stateGame->IsStartFromShowing())
+                sm->stateGame->OnCloseClicked();
+            else if (!gm.IsBusy())
+                gm.TapToPlay();
             return true;
         case State::Remove:
             gm.RemoveBlockAfterAchievement();

@@ -114,6 +114,8 @@ class GamePlayer {
         go.dataDir = folder;
         // Settings live and die with the world; a database per game would only cost time.
         go.memorySettings = true;
+        go.services = false;
+        go.tutorialDone = true;
         app_ = makeHeadlessGame(go, r_.seed);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }
@@ -238,7 +240,16 @@ class GamePlayer {
         for (int round = 0; round < kMaxPopupRounds; ++round) {
             if (!runUntil(ready, kSettleLimit)) return false;
             if (sm_ && !sm_->ShowingPopups().empty()) {
+                // The result screen ends the game: its numbers are the report's.
+                GameState* top = sm_->ShowingPopups().back();
+                if (top->name() == "End") return true;
                 declinePopups(sm_);
+                // Give the popup the time its answer takes (a claim closes after a moment).
+                runUntil(
+                    [this, top] {
+                        return sm_->ShowingPopups().empty() || sm_->ShowingPopups().back() != top;
+                    },
+                    kSettleLimit);
                 continue;
             }
             if (!standIn(*gm_)) return true;

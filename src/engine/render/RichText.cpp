@@ -1,5 +1,6 @@
 #include "engine/render/RichText.h"
 
+#include <array>
 #include <charconv>
 
 namespace engine::richtext {
@@ -26,16 +27,41 @@ uint32_t decode(const std::string& s, size_t& i) {
     return cp;
 }
 
-bool readSizeTag(const std::string& s, size_t i, size_t& end, float& px) {
+// `<size=N>` in pixels, or `<size=N%>` as a share (`percent` set).
+bool readSizeTag(const std::string& s, size_t i, size_t& end, float& px, bool& percent) {
     static const std::string open = "<size=";
     if (s.compare(i, open.size(), open) != 0) return false;
     size_t close = s.find('>', i);
     if (close == std::string::npos) return false;
     const char* b = s.data() + i + open.size();
     const char* e = s.data() + close;
+    percent = e > b && e[-1] == '%';
+    if (percent) --e;
     auto r = std::from_chars(b, e, px);
     if (r.ec != std::errc() || r.ptr != e || !(px > 0) || px > 1000) return false;
+    if (percent) px /= 100;
     end = close + 1;
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool readColorTag(const std::string& s, size_t i, size_t& end, uint8_t rgb[3]) {
+    static const std::string open = "<color=#";
+    if (s.compare(i, open.size(), open) != 0 || i + open.size() + 7 > s.size()) return false;
+    const size_t at = i + open.size();
+    if (s[at + 6] != '>') return false;
+    for (int k = 0; k < 3; ++k) {
+        const int hi = hexDigit(s[at + 2 * k]), lo = hexDigit(s[at + 2 * k + 1]);
+        if (hi < 0 || lo < 0) return false;
+        rgb[k] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    end = at + 7;
     return true;
 }
 }  // namespace
@@ -66,11 +92,24 @@ std::string utf8(uint32_t cp) {
 
 std::vector<Run> parse(const std::string& line) {
     std::vector<Run> runs;
-    std::vector<float> sizes;  // open size tags
-    auto append = [&runs, &sizes](const std::string& piece, bool icon) {
-        float px = sizes.empty() ? 0.f : sizes.back();
-        if (runs.empty() || runs.back().icon != icon || runs.back().fontPx != px)
-            runs.push_back({"", icon, px});
+    struct Size {
+        float px;
+        bool percent;
+    };
+    std::vector<Size> sizes;  // open size tags
+    std::vector<std::array<uint8_t, 3>> colors;
+    int sup = 0;
+    auto append = [&](const std::string& piece, bool icon) {
+        Run style;
+        style.icon = icon;
+        if (!sizes.empty())
+            (sizes.back().percent ? style.relative : style.fontPx) = sizes.back().px;
+        if (!colors.empty()) {
+            style.hasColor = true;
+            style.r = colors.back()[0], style.g = colors.back()[1], style.b = colors.back()[2];
+        }
+        style.superscript = sup > 0;
+        if (runs.empty() || !runs.back().sameStyle(style)) runs.push_back(style);
         runs.back().text += piece;
     };
     size_t i = 0;
@@ -78,14 +117,36 @@ std::vector<Run> parse(const std::string& line) {
         if (line[i] == '<') {
             size_t end;
             float px;
-            if (readSizeTag(line, i, end, px)) {
-                sizes.push_back(px);
+            bool percent;
+            uint8_t rgb[3];
+            if (readSizeTag(line, i, end, px, percent)) {
+                sizes.push_back({px, percent});
                 i = end;
                 continue;
             }
             if (line.compare(i, 7, "</size>") == 0 && !sizes.empty()) {
                 sizes.pop_back();
                 i += 7;
+                continue;
+            }
+            if (readColorTag(line, i, end, rgb)) {
+                colors.push_back({rgb[0], rgb[1], rgb[2]});
+                i = end;
+                continue;
+            }
+            if (line.compare(i, 8, "</color>") == 0 && !colors.empty()) {
+                colors.pop_back();
+                i += 8;
+                continue;
+            }
+            if (line.compare(i, 5, "<sup>") == 0) {
+                ++sup;
+                i += 5;
+                continue;
+            }
+            if (line.compare(i, 6, "</sup>") == 0 && sup > 0) {
+                --sup;
+                i += 6;
                 continue;
             }
         }

@@ -1,7 +1,9 @@
 #pragma once
 // The small markup our labels understand, split into runs the renderer draws one by one:
-// `<size=N>...</size>` draws its text at N canvas pixels, and characters of the Private Use
-// Area are icon glyphs drawn with the icon font. Anything else is plain text.
+// `<size=N>...</size>` draws its text at N canvas pixels (`<size=70%>` at a share of the
+// label's size), `<color=#RRGGBB>...</color>` in that colour, `<sup>...</sup>` small and
+// raised, and characters of the Private Use Area are icon glyphs drawn with the icon font.
+// Anything else is plain text.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,7 +13,16 @@ namespace engine::richtext {
 struct Run {
     std::string text;  ///< UTF-8, no markup
     bool icon = false;
-    float fontPx = 0;  ///< 0: the label's own size
+    float fontPx = 0;    ///< 0: the label's own size
+    float relative = 1;  ///< a share of the label's size (with fontPx 0)
+    bool hasColor = false;
+    uint8_t r = 255, g = 255, b = 255;
+    bool superscript = false;
+    bool sameStyle(const Run& o) const {
+        return icon == o.icon && fontPx == o.fontPx && relative == o.relative &&
+               hasColor == o.hasColor && r == o.r && g == o.g && b == o.b &&
+               superscript == o.superscript;
+    }
 };
 
 /// The runs of one line (no line breaks inside).

@@ -1,0 +1,157 @@
+#include "ads/HouseAds.h"
+
+#include <cmath>
+
+#include "ads/AdsManager.h"
+#include "engine/World.h"
+#include "engine/ui/IconFont.h"
+#include "engine/ui/Widgets.h"
+#include "screens/PopupLook.h"
+#include "skins/Skins.h"
+
+namespace AFramework::Ads {
+
+using namespace engine;
+
+HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), network_(network) {
+    sortingOrder = SORTING_ORDER;
+    backdrop_ = add<Image>("Backdrop", Color(0, 0, 0, 0.9f));
+    backdrop_->stretch();
+    backdrop_->raycastTarget = true;  // the game under the ad gets no touches
+    card_ = backdrop_->add<Image>("OnAdClicked");
+    card_->place({0.5f, 0.5f}, {0, 60}, {900, 1100});
+    card_->cornerRadius = popup_look::CARD_RADIUS;
+    card_->shadow = 14;
+    card_->raycastTarget = true;
+    card_->onClick = [this] { network_.ClickFullScreen(); };
+    badge_ = popup_look::AddLabel(*card_, "Badge", "SPONSORED", 34);
+    badge_->place({0.5f, 1}, {0, -70}, {700, 50});
+    auto* icon = popup_look::AddLabel(*card_, "Icon", icons::glyph(icons::Gamepad), 260);
+    icon->place({0.5f, 0.5f}, {0, 170}, {400, 300});
+    title_ = popup_look::AddLabel(*card_, "Title", "", popup_look::TITLE_PX);
+    title_->place({0.5f, 0.5f}, {0, -60}, {820, 110});
+    subtitle_ = popup_look::AddLabel(*card_, "Subtitle", "", popup_look::TEXT_PX);
+    subtitle_->place({0.5f, 0.5f}, {0, -160}, {820, 140});
+    countdown_ = popup_look::AddLabel(*card_, "Countdown", "", popup_look::TEXT_PX);
+    countdown_->place({0.5f, 0}, {0, 110}, {820, 80});
+    close_ = popup_look::AddButton(*card_, "OnCloseClicked", PopupButton::Style::Round, "",
+                                   icons::Close, {96, 96});
+    close_->place({1, 1}, {-70, -70}, {96, 96});
+    close_->addListener([this] { OnCloseClicked(); });
+    banner_ = add<Image>("OnBannerClicked");
+    banner_->place({0.5f, 0}, {0, 90}, {1000, 150});
+    banner_->cornerRadius = 28;
+    banner_->shadow = 8;
+    banner_->raycastTarget = true;
+    banner_->onClick = [this] { network_.ClickBanner(); };
+    bannerText_ = popup_look::AddLabel(*banner_, "Text", "", 42);
+    bannerText_->stretch(30, 30, 10, 10);
+    backdrop_->setActive(false);
+    banner_->setActive(false);
+    network_.SetPresenter(this);
+}
+
+HouseAds::~HouseAds() {
+    network_.SetPresenter(nullptr);
+}
+
+void HouseAds::Install(World& world) {
+    World::Scope scope(world);
+    AdsManager* ads = AdsManager::existing();
+    if (!ads || !ads->LocalNetwork()) return;
+    world.root().add<HouseAds>(*ads->LocalNetwork());
+}
+
+std::string HouseAds::promotion(std::string& subtitle) {
+    // Every other ad a mode, the others the skins in turn.
+    const int n = next_++;
+    if (n % 2 == 0) {
+        subtitle = n % 4 == 0 ? "The board sinks:\nkeep it up with every merge!"
+                              : "Five columns, endless merges.\nHow far can you go?";
+        return n % 4 == 0 ? "Play TIME mode" : "Play CLASSIC mode";
+    }
+    static const std::vector<SkinProperty> skins = [] {
+        std::vector<SkinProperty> all = AuthoredSkins();
+        std::erase_if(all, [](const SkinProperty& s) { return s.ID == "Default"; });
+        return all;
+    }();
+    if (skins.empty()) {
+        subtitle = "New looks for every block.";
+        return "Try a new skin";
+    }
+    subtitle = "A whole new look for\nevery block and the board.";
+    return "Try the " + skins[(n / 2) % skins.size()].ID + " skin";
+}
+
+void HouseAds::theme() {
+    const PopupPalette p = PopupPalette::Current();
+    card_->color = p.panel;
+    badge_->color = p.subtext;
+    title_->color = p.title;
+    subtitle_->color = p.text;
+    countdown_->color = p.highlight;
+    close_->ApplyTheme(p);
+    if (auto* icon = static_cast<Label*>(card_->child("Icon"))) icon->color = p.primary;
+    banner_->color = p.panel;
+    bannerText_->color = p.title;
+}
+
+void HouseAds::ShowFullScreen(services::AdUnit unit, const std::string&) {
+    theme();
+    unit_ = unit;
+    showing_ = true;
+    std::string subtitle;
+    title_->text = promotion(subtitle);
+    subtitle_->text = subtitle;
+    left_ = unit == services::AdUnit::RewardedVideo ? REWARDED_LENGTH : INTERSTITIAL_CLOSE_AFTER;
+    // A rewarded video may be closed at any time, for nothing; an interstitial only once its
+    // countdown has run.
+    close_->setActive(unit == services::AdUnit::RewardedVideo);
+    backdrop_->setActive(true);
+    setAsLastSibling();
+    onUpdate();
+}
+
+void HouseAds::EndFullScreen() {
+    showing_ = false;
+    backdrop_->setActive(false);
+}
+
+void HouseAds::ShowBannerStrip(services::BannerEdge edge) {
+    theme();
+    std::string subtitle;
+    bannerText_->text = promotion(subtitle);
+    if (edge == services::BannerEdge::Top)
+        banner_->place({0.5f, 1}, {0, -90}, {1000, 150});
+    else
+        banner_->place({0.5f, 0}, {0, 90}, {1000, 150});
+    banner_->setActive(true);
+}
+
+void HouseAds::HideBannerStrip() {
+    banner_->setActive(false);
+}
+
+void HouseAds::onUpdate() {
+    if (!showing_) return;
+    // Real time: the game's clock stands still behind the ad.
+    left_ = std::max(0.f, left_ - world()->time.unscaledDeltaTime);
+    const int seconds = static_cast<int>(std::ceil(left_));
+    if (unit_ == services::AdUnit::RewardedVideo) {
+        countdown_->text = left_ > 0 ? "Reward in " + std::to_string(seconds)
+                                     : popup_look::WithIcon(icons::Check, "Reward earned");
+    } else {
+        countdown_->text = left_ > 0 ? "You can close this in " + std::to_string(seconds) : "";
+        if (left_ <= 0) close_->setActive(true);
+    }
+}
+
+void HouseAds::OnCloseClicked() {
+    if (!showing_) return;
+    if (unit_ == services::AdUnit::RewardedVideo && left_ > 0)
+        network_.Skip();
+    else
+        network_.Watch();
+}
+
+}  // namespace AFramework::Ads

@@ -1,0 +1,61 @@
+#pragma once
+// The local ad network's house ads in the window, in the popup look: a full-screen card that
+// promotes the game's own skins and modes, with a countdown and a close button, and a banner
+// strip along the edge of the view. Headless runs have none of this; the driver ends each ad.
+#include <string>
+
+#include "engine/ui/UINode.h"
+#include "services/LocalAdNetwork.h"
+
+class PopupButton;
+
+namespace engine {
+class Image;
+class Label;
+class World;
+}  // namespace engine
+
+namespace AFramework::Ads {
+
+class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
+  public:
+    static constexpr int SORTING_ORDER = 3000;  ///< above the loading message
+    static constexpr float INTERSTITIAL_CLOSE_AFTER = 3;
+    static constexpr float REWARDED_LENGTH = 10;
+
+    explicit HouseAds(services::LocalAdNetwork& network);
+    ~HouseAds() override;
+    /// Show the local network's house ads in `world`'s window.
+    static void Install(engine::World& world);
+
+    void ShowFullScreen(services::AdUnit unit, const std::string& placement) override;
+    void EndFullScreen() override;
+    void ShowBannerStrip(services::BannerEdge edge) override;
+    void HideBannerStrip() override;
+
+    void onUpdate() override;
+    bool wantsUpdate() const override { return true; }
+
+  private:
+    void OnCloseClicked();
+    void theme();
+    /// The next thing of the game to promote: a skin or a mode.
+    std::string promotion(std::string& subtitle);
+
+    services::LocalAdNetwork& network_;
+    engine::Image* backdrop_;
+    engine::Image* card_;
+    engine::Label* badge_;
+    engine::Label* title_;
+    engine::Label* subtitle_;
+    engine::Label* countdown_;
+    PopupButton* close_;
+    engine::Image* banner_;
+    engine::Label* bannerText_;
+    services::AdUnit unit_ = services::AdUnit::Interstitial;
+    bool showing_ = false;
+    float left_ = 0;
+    int next_ = 0;
+};
+
+}  // namespace AFramework::Ads

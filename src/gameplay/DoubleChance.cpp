@@ -1,0 +1,61 @@
+// The double-chance reward: the highest block doubles on the spot.
+#include <cmath>
+
+#include "core/Hook.h"
+#include "core/IGameEventLog.h"
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "framework/AudioSystem.h"
+#include "gameplay/Block.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
+
+using namespace engine;
+
+void GameManager::DoubleHighestBlock() {
+    Block* b = biggestBlock && GetCoorByBlock(biggestBlock).first >= 0
+                   ? biggestBlock
+                   : GetFirstHighestBlockOnBoard();
+    if (!b || b->num <= 0) return;  // nothing to double, or the infinite block
+    const auto [c, r] = GetCoorByBlock(b);
+    if (c < 0) return;
+    const int col = static_cast<int>(c), row = static_cast<int>(r);
+    const double doubled = b->num * 2;
+    const bool beyond = std::ilogb(doubled) > Constant::MAX_INDEX;
+    const double number = beyond ? -1 : doubled;
+    board.at(col, row).num = number;
+    b->num = number;
+
+    // The block pops to its new number (real time: the game stands still under the popup).
+    world()->tweens.complete(b);
+    tw::DelayedCall(b, 0.3f, [b] { AudioSystem::playEffect("Double"); }).SetUpdate(true);
+    tw::Scale(b, 1.1f, 0.1f).SetDelay(0.3f).SetUpdate(true);
+    tw::Scale(b, 0, 0.2f).SetDelay(0.55f).SetUpdate(true).OnComplete([b, number] {
+        b->SetNumberWithOutAnimation(number);
+        b->UpdateSortingOrder(9);
+    });
+    tw::Scale(b, 1.1f, 0.25f).SetDelay(1.05f).SetUpdate(true);
+    tw::Scale(b, 1, 0.15f).SetDelay(1.4f).SetUpdate(true).OnComplete([b] {
+        b->UpdateSortingOrder(1);
+    });
+
+    tw::DelayedCall(this, 1.1f, [this, doubled, beyond] {
+        if (doubled > highestNum || beyond) {
+            State next = State::PrepareToRemove;
+            if (!beyond) {
+                highestNum = doubled;
+                if (doubled >= 2048) {
+                    core::hook<IGameEventLog>().LogHighNum(doubled);
+                    canShowAdbreak = true;
+                }
+            } else {
+                highestNum = std::ldexp(1.0, Constant::MAX_INDEX);
+                next = State::Remove;
+            }
+            if (ShootManager::instance().OnHighestNumberChange()) SetState(next);
+            CheckAndUpdateHighestAllBlocks();
+        }
+        isPrepareToShowCompliment = true;
+        Merge();
+    }).SetUpdate(true);
+}

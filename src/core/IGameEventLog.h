@@ -24,7 +24,7 @@ class IGameEventLog {
     /// A spin paid with a video completed; `count` such spins so far.
     virtual void OnVideoSpin(int count) { (void)count; }
 
-    /// False until the first return from the background of a run, so that return does not
-    /// count as a new session.
-    bool sessionFlag = false;
+    /// True while a return from the background counts as a new session; whatever sends the
+    /// player out of the game itself (an ad, the rating prompt, a sign-in) clears it first.
+    bool sessionFlag = true;
 };

@@ -498,7 +498,8 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     const bool infinite = kind == MergeKind::NewInfinite;
     int e = infinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
     if (v >= 1024) {
-        GameData::SaveBigBlock(infinite ? -1 : v);
+        // A new infinite block was counted under -1 above; this is the value it came from.
+        GameData::SaveBigBlock(v);
         canShowAdbreak = true;
     }
     if (v == 1024) GameData::OnMerge1024();

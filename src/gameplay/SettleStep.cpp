@@ -113,7 +113,8 @@ void GameManager::PrepareToShowCompliment() {
 }
 
 void GameManager::PrepareToShowDoubleCoinChance() {
-    isPrepareToShowDoubleCoinChance = true;
+    // The offer is a rewarded video: without one to show there is nothing to offer.
+    if (core::hook<IAds>().IsRewardedVideoAvailable()) isPrepareToShowDoubleCoinChance = true;
 }
 
 void GameManager::PrepareToShowAdBreak() {

@@ -98,10 +98,8 @@ TEST_F(AdGame, AnAdBreakFollowsAMoveOnlyAfterItsCooldown) {
 }
 
 TEST_F(AdGame, AReturningPlayerSeesTheSplashAdButNotAfterTheGamesOwnAd) {
-    // The first return of a run is not a new session.
-    board.run("background\nforeground\nwait 1");
-    EXPECT_TRUE(showing().is_null());
-    // A real trip away: the loading message, then the interstitial 0.75 s later.
+    // A trip away, the first of the run too, is a new session: the loading message, then the
+    // interstitial 0.75 s later.
     board.run("background\nforeground");
     {
         engine::World::Scope s(world());

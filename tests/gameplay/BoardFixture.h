@@ -106,11 +106,12 @@ class Board {
         engine::World::Scope s(app_->world());
         GameManager::instance().Die();
     }
-    /// Run `f` inside the game's world (for calls no driver command makes).
+    /// Run `f` inside the game's world (for calls no driver command makes) and answer what
+    /// it answers.
     template <class F>
-    void inWorld(F&& f) {
+    decltype(auto) inWorld(F&& f) {
         engine::World::Scope s(app_->world());
-        f();
+        return f();
     }
     engine::App& app() { return *app_; }
     app::Driver& driver() { return *driver_; }

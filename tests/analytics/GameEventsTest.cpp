@@ -50,6 +50,8 @@ TEST(GameEvents, KeptRemotePricesReachTheSkins) {
         << R"({"SkinPrice":{"Default":-1,"Dark":7},"PriceChallengeMode":99})";
     Board b(7, true, dir.string());
     engine::World::Scope s(b.app().world());
+    // The kept document is read on a worker; a loaded machine may need more than a few frames.
+    b.driver().runUntil([] { return RemoteConfigManager::instance().isFinish; }, 10.f);
     EXPECT_TRUE(RemoteConfigManager::instance().isFinish);
     EXPECT_EQ(RemoteConfigManager::instance().priceChallengeMode, 99);
     std::map<std::string, int> prices;

@@ -2,10 +2,12 @@
 
 #include "core/Constant.h"
 #include "core/Hook.h"
+#include "core/IBoardEffects.h"
 #include "core/IGameEventLog.h"
 #include "core/IPopupRequests.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/AudioSystem.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
@@ -221,9 +223,25 @@ void Block::SetDiamond() {
 }
 
 void Block::SetIsHasDiamond(bool has, bool anim) {
-    isHasCoin = has;
-    diamondParent->setActive(has);
-    if (!has) return;
+    if (has == isHasCoin) return;
+    auto& tweens = world()->tweens;
+    tweens.kill(diamondParent);
+    if (!has) {
+        if (!anim) {
+            isHasCoin = false;
+            diamondParent->setActive(false);
+            return;
+        }
+        // It swells, and a moment later shrinks away.
+        Node* d = diamondParent;
+        tw::Scale(d, 1.3f, 0.2f).SetUpdate(true).OnComplete([this] { isHasCoin = false; });
+        tw::Scale(d, 0, 0.2f).SetDelay(0.3f).SetUpdate(true).OnComplete([d] {
+            d->setActive(false);
+        });
+        return;
+    }
+    isHasCoin = true;
+    diamondParent->setActive(true);
     diamondParent->setLocalPosition({0.34f, 0.34f, 0});
     if (anim) {
         diamondParent->setLocalScale(0);
@@ -236,6 +254,7 @@ void Block::SetIsHasDiamond(bool has, bool anim) {
 
 bool Block::FlyDiamond() {
     if (!isHasCoin) return false;
+    world()->tweens.kill(diamondParent);
     isHasCoin = false;
     diamondParent->setActive(false);
     if (GameManager* gm = GameManager::TryInstance()) gm->OnDiamondCollected(this);
@@ -323,6 +342,7 @@ void Block::DoAnimDestroy() {
 }
 
 void Block::AfterSwapAnim(int order) {
+    core::hook<IBoardEffects>().FlashBlock(this, order);
     flashEffect->setActive(true);
     flashEffect->sortingOrder = order;
     flashEffect->color = Color(1, 1, 1, 0);
@@ -331,6 +351,27 @@ void Block::AfterSwapAnim(int order) {
     tw::Fade(f, 0.7f, 0.3f).SetUpdate(true).OnComplete([f] {
         tw::Fade(f, 0, 0.4f).SetUpdate(true).OnComplete([f] { f->setActive(false); });
     });
+}
+
+void Block::OnChooseToSwap() {
+    AudioSystem::playEffect("Select");
+    auto& tweens = world()->tweens;
+    tweens.kill(blockSelection);
+    blockSelection->setActive(true);
+    blockSelection->color.a = 0;
+    tw::Fade(blockSelection, 1, 0.15f).SetUpdate(true);
+    tw::Scale(this, 0.9f, 0.15f).SetUpdate(true);
+}
+
+void Block::OnUnChooseToSwap() {
+    AfterSwap();
+    tw::Scale(this, 1, 0.15f).SetUpdate(true);
+}
+
+void Block::AfterSwap() {
+    world()->tweens.kill(blockSelection);
+    auto* frame = blockSelection;
+    tw::Fade(frame, 0, 0.15f).SetUpdate(true).OnComplete([frame] { frame->setActive(false); });
 }
 
 std::string Block::drawnText() const {

@@ -7,6 +7,7 @@
 #include "core/IGameBar.h"
 #include "core/IPlayControl.h"
 #include "core/IPopupRequests.h"
+#include "screens/BoosterOverlay.h"
 #include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/NodeTweens.h"
@@ -44,6 +45,7 @@ class ScreenRequests : public IPopupRequests {
     bool CanShowAdBreak() override { return sm_.CanShowAdBreak(); }
     float DurationFromAdBreak() override { return sm_.DurationFromAdBreak(); }
     bool IsInGame() override { return sm_.isInGame; }
+    void AfterUseBooster() override { sm_.AfterUseBooster(); }
     bool CanShowContinue() override {
         auto* c = dynamic_cast<StateContinue*>(sm_.FindPopup("Continue"));
         return c && c->CheckAndUpdateCanShowContinue();
@@ -96,6 +98,8 @@ void StateManager::build(engine::World& world) {
 
     stateGame = screenCanvas_->add<StateGame>();
     states.push_back(stateGame);
+    world.root().add<BoosterOverlay>(stateGame->Booster01, stateGame->Booster02, screenCanvas_,
+                                     &world.canvas());
     for (GameState* s : states) {
         s->Init();
         s->setCanvasEnabled(false);

@@ -54,7 +54,8 @@ BoosterOverlay::BoosterOverlay(BoosterButton* hammer, BoosterButton* spanner, Ca
         (*tool)->raycastTarget = false;
         (*tool)->setActive(false);
     }
-    setActive(false);
+    // The canvas stays active (it joins the world and provides the hook); its root shows.
+    root->setActive(false);
 }
 
 BoosterOverlay::~BoosterOverlay() {
@@ -83,7 +84,7 @@ void BoosterOverlay::applyTheme() {
 void BoosterOverlay::open(bool hammer) {
     if (open_) close(lifted_ == hammer_);
     open_ = true;
-    setActive(true);
+    root->setActive(true);
     applyTheme();
     veil->setActive(true);
     killTweens(*veil);
@@ -150,7 +151,7 @@ void BoosterOverlay::close(bool hammer) {
     lifted_ = nullptr;
     home_ = nullptr;
     // The cover goes at once: the player sees the board again while the move resolves.
-    setActive(false);
+    root->setActive(false);
 }
 
 void BoosterOverlay::toolGoto(Vec3 worldPos, bool hammer, bool second) {

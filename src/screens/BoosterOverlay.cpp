@@ -31,18 +31,19 @@ BoosterOverlay::BoosterOverlay(BoosterButton* hammer, BoosterButton* spanner, Ca
     // Touches pass through to the board's surface, except on the buttons.
     root->raycastTarget = false;
     light = root->add<Image>("Light");
-    light->cornerRadius = 200;
+    light->cornerRadius = 170;
     light->raycastTarget = false;
     lift = root->add<UINode>("Lift");
     lift->stretch();
     lift->raycastTarget = false;
     txtName = popup_look::AddLabel(*root, "Name", "", 88);
-    txtName->place({0.5f, 0.5f}, {0, -250}, {900, 110});
+    txtName->place({0.5f, 0.5f}, {0, -120}, {900, 110});
     txtInstruction = popup_look::AddLabel(*root, "Instruction", "", 52);
-    txtInstruction->place({0.5f, 0.5f}, {0, -350}, {960, 80});
+    txtInstruction->place({0.5f, 0.5f}, {0, -215}, {960, 80});
     closeButton = popup_look::AddButton(*root, "Close", PopupButton::Style::Round, "", icons::Close,
                                         {130, 130});
-    closeButton->place({1, 1}, {-110, -330}, {130, 130});
+    // Over the sunk piggy-bank button, clear of every column of the board.
+    closeButton->place({0.5f, 0.5f}, {410, -655}, {130, 130});
     closeButton->addListener([] {
         if (GameManager* gm = GameManager::TryInstance()) gm->CancelBooster();
     });
@@ -77,7 +78,7 @@ void BoosterOverlay::applyTheme() {
     const PopupPalette p = PopupPalette::Current();
     txtName->color = p.highlight.withAlpha(txtName->color.a);
     txtInstruction->color = Color::white().withAlpha(txtInstruction->color.a);
-    light->color = p.highlight.withAlpha(light->color.a);
+    light->color = p.highlight.withAlpha(0.28f);
     closeButton->ApplyTheme(p);
 }
 
@@ -113,11 +114,11 @@ void BoosterOverlay::open(bool hammer) {
         const Vec2 to = at + (hammer ? kLiftHammer : kLiftSpanner);
         DOScale(*lifted_, 2, kSlow).SetUpdate(true);
         DOAnchorPos(*lifted_, to, kSlow).SetUpdate(true);
-        light->place({0.5f, 0.5f}, to, {420, 420});
+        light->place({0.5f, 0.5f}, to, {340, 340});
         light->setLocalScale(0);
         DOScale(*light, 1, kSlow).SetUpdate(true);
         Image* tool = hammer ? rectHammer : rectSpanner;
-        tool->anchoredPosition = to + Vec2{0, 220};
+        tool->anchoredPosition = to + Vec2{170, 190};
         tool->setLocalRotation(0);
         tool->color.a = 1;
         tool->setActive(true);

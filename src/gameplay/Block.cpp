@@ -1,5 +1,7 @@
 #include "gameplay/Block.h"
 
+#include <cmath>
+
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
@@ -305,7 +307,21 @@ bool Block::IsOverSprite() const {
     return renderer->worldBounds().contains(p);
 }
 
+void Block::twinkleStars() {
+    // The stars round the crown pulse out of step with each other and turn slowly; they
+    // stay fully opaque.
+    const float t = static_cast<float>(world()->time.unscaledTime);
+    for (size_t i = 0; i < stars.size(); ++i) {
+        const float k = 0.5f + 0.5f * std::sin(t * 3.2f + 2.1f * static_cast<float>(i));
+        const float base = i == 0 ? 1.2f : 0.8f;
+        stars[i]->setLocalScale(base * (0.45f + 0.55f * k));
+        stars[i]->setLocalRotation(std::fmod(t * 45.f + 120.f * static_cast<float>(i), 360.f));
+        stars[i]->color.a = 1;
+    }
+}
+
 void Block::onUpdate() {
+    if (starHolder->activeSelf()) twinkleStars();
     if (!trail->idle()) trail->Tick();
     if (!canDrag) return;
     GameManager* gm = GameManager::TryInstance();

@@ -65,5 +65,6 @@ class Block : public engine::Node {
 
   private:
     void PreSetNumber(double v, bool anim);
+    void twinkleStars();
     void cancelAnimations();
 };

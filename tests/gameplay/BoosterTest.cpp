@@ -335,4 +335,44 @@ TEST(Boosters, OldDiamondCellPaysOneDiamondWhenAShotLandsOnIt) {
     b.inWorld([] { EXPECT_FALSE(GameManager::instance().hasDiamondOnboard); });
 }
 
+// ---------------------------------------------------------------- board effects
+
+TEST(BoardEffects, StarsPulseRoundTheHighestBlockOnly) {
+    Board b;
+    b.run("cell 0 0 1024\ncell 1 0 4\nsettle");
+    float first = 0;
+    b.inWorld([&] {
+        auto& g = GameManager::instance();
+        EXPECT_TRUE(g.blocks[0][0]->starHolder->activeSelf());
+        EXPECT_FALSE(g.blocks[1][0]->starHolder->activeSelf());
+        first = g.blocks[0][0]->stars[0]->localScale().x;
+    });
+    b.run("wait 0.3");
+    b.inWorld([&] {
+        const Block* top = GameManager::instance().blocks[0][0];
+        EXPECT_NE(top->stars[0]->localScale().x, first);
+        EXPECT_EQ(top->stars[0]->color.a, 1.f);
+    });
+}
+
+TEST(BoardEffects, FlashAfterASwapLastsSevenTenthsAndEndsInvisible) {
+    Board b;
+    b.run(
+        "setting diamond int 500\ncell 0 0 8\ncell 1 0 32\nsettle\ntap Game/OnSpannerClicked\n"
+        "wait 0.4");
+    b.run(tapCell(b, 0, 0) + "\nwait 0.1\n" + tapCell(b, 1, 0));
+    // The swap shows its new numbers 3 s after the second pick and flashes 0.3 s later.
+    b.run("wait 3.35");
+    b.inWorld([] {
+        const Block* x = GameManager::instance().blocks[0][0];
+        EXPECT_TRUE(x->flashEffect->activeSelf());
+    });
+    b.run("wait 0.75");
+    b.inWorld([] {
+        const Block* x = GameManager::instance().blocks[0][0];
+        EXPECT_FALSE(x->flashEffect->activeSelf());
+        EXPECT_NEAR(x->flashEffect->color.a, 0, 1e-3f);
+    });
+}
+
 }  // namespace

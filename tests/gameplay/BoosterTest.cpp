@@ -9,6 +9,8 @@
 #include "core/IGameScreen.h"
 #include "engine/Camera.h"
 #include "gameplay/Block.h"
+#include "screens/StateGame.h"
+#include "screens/StateManager.h"
 
 namespace {
 
@@ -333,6 +335,36 @@ TEST(Boosters, OldDiamondCellPaysOneDiamondWhenAShotLandsOnIt) {
     EXPECT_EQ(d["board"].dump(), "[[],[],[8,2],[],[]]");
     EXPECT_EQ(d["diamonds"], 4);
     b.inWorld([] { EXPECT_FALSE(GameManager::instance().hasDiamondOnboard); });
+}
+
+TEST(Boosters, ARidingDiamondComesOnlyAfterTenPreviewsAndNotUnderTheOffer) {
+    Board b;
+    auto counter = [&b] {
+        int n = 0;
+        b.inWorld([&] { n = GameManager::instance().DiamondSpawnCounter(); });
+        return n;
+    };
+    auto riding = [&b] {
+        auto d = b.dump();
+        return d["diamondOnPreview"].get<bool>() || !d["diamondOnBoard"].is_null();
+    };
+    // Under the offer the previews do not count.
+    b.inWorld([] { StateManager::instance()->stateGame->ShowPiggyBankFreeVideo(); });
+    b.run("wait 0.5");
+    const int before = counter();
+    for (int i = 0; i < 3; ++i) b.run("shoot " + std::to_string(i));
+    EXPECT_NE(b.dump()["board"].dump(), "[[],[],[],[],[]]");  // the shots were played
+    EXPECT_EQ(counter(), before);
+    b.inWorld([] { StateManager::instance()->stateGame->HidePiggyBankFreeVideo(false); });
+    b.inWorld([] { GameManager::instance().diamondSpawnCounter = 0; });
+    for (int i = 0; i < 10; ++i) {
+        b.run("shoot " + std::to_string(i % 5));
+        ASSERT_FALSE(riding()) << "after " << i + 1 << " previews";
+    }
+    int shots = 10;
+    while (!riding() && shots < 40) b.run("shoot " + std::to_string(shots++ % 5));
+    EXPECT_TRUE(riding());
+    EXPECT_GT(counter(), 10);  // it keeps counting until the diamond is collected
 }
 
 // ---------------------------------------------------------------- board effects

@@ -33,6 +33,8 @@ struct GameOptions {
     /// Start the analytics and remote configuration services (files in the data folder, their
     /// worker threads); off for throwaway worlds.
     bool services = true;
+    /// Window: quit as soon as the first frame is on screen, for timing the start-up.
+    bool quitAfterFirstFrame = false;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

@@ -12,6 +12,7 @@ class IPopupRequests {
         return false;
     }
     virtual void EnableShield() {}
+    virtual void DisableShield() {}
     virtual void ResetAdBreakTime() {}
     /// A booster was used: the popups waiting for the move are dropped and the next ad
     /// break comes sooner.

@@ -23,8 +23,13 @@ const Vec2 kLiftSpanner{-115, 100};
 }  // namespace
 
 BoosterOverlay::BoosterOverlay(BoosterButton* hammer, BoosterButton* spanner, Canvas* screens,
-                               Canvas* bar)
-    : Canvas("BoosterCanvas"), hammer_(hammer), spanner_(spanner), screens_(screens), bar_(bar) {
+                               Canvas* bar, std::vector<UINode*> held)
+    : Canvas("BoosterCanvas"),
+      hammer_(hammer),
+      spanner_(spanner),
+      screens_(screens),
+      bar_(bar),
+      held_(std::move(held)) {
     sortingOrder = SORTING_ORDER;
     root = add<UINode>("BoosterOverlay");
     root->stretch();
@@ -94,6 +99,8 @@ void BoosterOverlay::open(bool hammer) {
     barOrder_ = bar_ ? bar_->sortingOrder : 0;
     if (screens_) screens_->sortingOrder = SUNK_ORDER;
     if (bar_) bar_->sortingOrder = SUNK_ORDER;
+    if (bar_) bar_->interactable = false;
+    for (UINode* n : held_) n->interactable = false;
 
     for (UINode* n : {static_cast<UINode*>(closeButton), static_cast<UINode*>(txtName),
                       static_cast<UINode*>(txtInstruction), static_cast<UINode*>(light)}) {
@@ -137,6 +144,8 @@ void BoosterOverlay::close(bool hammer) {
     DOFade(*veil, 0, kFade).SetUpdate(true).OnComplete([this] { veil->setActive(false); });
     if (screens_) screens_->sortingOrder = screensOrder_;
     if (bar_) bar_->sortingOrder = barOrder_;
+    if (bar_) bar_->interactable = true;
+    for (UINode* n : held_) n->interactable = true;
     Image* tool = hammer ? rectHammer : rectSpanner;
     killTweens(*tool);
     tool->setActive(false);

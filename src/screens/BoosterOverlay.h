@@ -3,6 +3,8 @@
 // and the waiting block sink under a dark veil that leaves the board's blocks lit; above it
 // the chosen booster's button is lifted, with the instruction, the booster's name, a close
 // button and the tool that flies to the chosen block.
+#include <vector>
+
 #include "core/IBoosterOverlay.h"
 #include "engine/ui/UINode.h"
 
@@ -22,8 +24,10 @@ class BoosterOverlay : public engine::Canvas, public IBoosterOverlay {
 
     /// `hammer` and `spanner` are the buttons that get lifted; `screens` and `bar` are the
     /// canvases that sink under the veil.
+    /// `held` are the other buttons under the veil, which must not open anything meanwhile
+    /// (a popup opened now would be drawn under the board).
     BoosterOverlay(BoosterButton* hammer, BoosterButton* spanner, engine::Canvas* screens,
-                   engine::Canvas* bar);
+                   engine::Canvas* bar, std::vector<engine::UINode*> held);
     ~BoosterOverlay() override;
     void onCreated() override;
 
@@ -60,6 +64,7 @@ class BoosterOverlay : public engine::Canvas, public IBoosterOverlay {
     BoosterButton* spanner_;
     engine::Canvas* screens_;
     engine::Canvas* bar_;
+    std::vector<engine::UINode*> held_;
     engine::UINode* home_ = nullptr;  ///< the lifted button's own frame
     BoosterButton* lifted_ = nullptr;
     int screensOrder_ = 0, barOrder_ = 0;

@@ -99,8 +99,9 @@ void StateManager::build(engine::World& world) {
 
     stateGame = screenCanvas_->add<StateGame>();
     states.push_back(stateGame);
-    world.root().add<BoosterOverlay>(stateGame->Booster01, stateGame->Booster02, screenCanvas_,
-                                     &world.canvas());
+    world.root().add<BoosterOverlay>(
+        stateGame->Booster01, stateGame->Booster02, screenCanvas_, &world.canvas(),
+        std::vector<engine::UINode*>{stateGame->ButtonPiggy, stateGame->RectPiggyBankMovePart});
     for (GameState* s : states) {
         s->Init();
         s->setCanvasEnabled(false);

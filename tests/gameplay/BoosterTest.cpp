@@ -158,6 +158,17 @@ TEST(Boosters, ShortWalletOpensTheShopAndChargesNothing) {
     b.inWorld([] { EXPECT_EQ(GameManager::instance().UseBoosterRemove(), "Please try later"); });
 }
 
+TEST(Boosters, ButtonsUnderTheCoverOpenNothingWhileItWaits) {
+    Board b;
+    b.run("cell 0 0 8\nsettle\ntap Game/OnHammerClicked\nwait 0.4");
+    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    auto d = b.dump();
+    EXPECT_EQ(d["popups"].dump(), "[]");
+    EXPECT_EQ(d["boosters"]["active"], "UseBoosterRemove");
+    b.run("tap BoosterOverlay/Close\nwait 0.5\ntap GameBar/OnPauseClicked\nwait 0.5");
+    EXPECT_EQ(b.dump()["popups"].dump(), "[\"Pause\"]");
+}
+
 TEST(Boosters, PricesRiseByTenUpToTheirCaps) {
     Board b;
     b.inWorld([] {

@@ -25,6 +25,7 @@
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
 #include "content/GameSounds.h"
+#include "app/RewardCommands.h"
 #include "data/GameData.h"
 #include "effects/Compliment.h"
 #include "engine/App.h"
@@ -174,6 +175,7 @@ void registerGameCommands(Driver& driver) {
         auto* c = sm ? dynamic_cast<Compliment*>(sm->FindPopup("Compliment")) : nullptr;
         j["needle"] = c && c->isShowing ? nlohmann::json(c->MultipleIndex()) : nlohmann::json();
     });
+    registerRewardCommands(driver);
 }
 
 int runGame(const GameOptions& options) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/Driver.h"
+#include "data/GameData.h"
 #include "engine/Camera.h"
 #include "framework/CheckedNumber.h"
 #include "framework/GPoolManager.h"
@@ -291,6 +292,21 @@ void registerBoardCommands(Driver& d) {
                          {"adBreak", g->isPrepareToShowAdBreak}};
         j["alert"] = g->alertSignController->isAlert;
         j["displayScore"] = numberJson(g->currentDisplayScore);
+        const bool booster = st >= State::UseBoosterRemove && st <= State::UseBoosterDouble01;
+        j["boosters"] = {{"hammer",
+                          {{"free", GameData::GetFreeHammer()},
+                           {"price", GameManager::HammerPrice(g->hammerCount)}}},
+                         {"spanner",
+                          {{"free", GameData::GetFreeSpanner()},
+                           {"price", GameManager::SpannerPrice(g->spannerCount)}}},
+                         {"active", booster ? json(ToString(st)) : json(nullptr)}};
+        json rider = nullptr;
+        for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
+            for (int r = 0; r < Constant::MAX_ROW; ++r)
+                if (const Block* b = g->blocks[c][r]; b && b->isHasCoin)
+                    rider = json::array({c, r});
+        j["diamondOnBoard"] = rider;
+        j["diamondOnPreview"] = g->previewBlock && g->previewBlock->isHasCoin;
     });
 }
 

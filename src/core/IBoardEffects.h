@@ -16,4 +16,8 @@ class IBoardEffects {
                                  int count) {
         (void)parent, (void)from, (void)target, (void)count;
     }
+    /// The hammer's burst at a world position, in the colour of the smashed number.
+    virtual void PlayHammerBurst(engine::Vec3 at, double num) { (void)at, (void)num; }
+    /// The flash strips sweeping over a block after a swap or a doubling, drawn at `order`.
+    virtual void FlashBlock(Block* block, int order) { (void)block, (void)order; }
 };

@@ -14,6 +14,9 @@ class IPopupRequests {
     virtual void EnableShield() {}
     virtual void DisableShield() {}
     virtual void ResetAdBreakTime() {}
+    /// A booster was used: the popups waiting for the move are dropped and the next ad
+    /// break comes sooner.
+    virtual void AfterUseBooster() {}
     virtual void CheckAndShowAdBreak() {}
     virtual bool CanShowRating() { return false; }
     virtual void ResetRatingTime() {}

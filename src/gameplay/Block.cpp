@@ -1,11 +1,15 @@
 #include "gameplay/Block.h"
 
+#include <cmath>
+
 #include "core/Constant.h"
 #include "core/Hook.h"
+#include "core/IBoardEffects.h"
 #include "core/IGameEventLog.h"
 #include "core/IPopupRequests.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
+#include "framework/AudioSystem.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
@@ -221,9 +225,25 @@ void Block::SetDiamond() {
 }
 
 void Block::SetIsHasDiamond(bool has, bool anim) {
-    isHasCoin = has;
-    diamondParent->setActive(has);
-    if (!has) return;
+    if (has == isHasCoin) return;
+    auto& tweens = world()->tweens;
+    tweens.kill(diamondParent);
+    if (!has) {
+        if (!anim) {
+            isHasCoin = false;
+            diamondParent->setActive(false);
+            return;
+        }
+        // It swells, and a moment later shrinks away.
+        Node* d = diamondParent;
+        tw::Scale(d, 1.3f, 0.2f).SetUpdate(true).OnComplete([this] { isHasCoin = false; });
+        tw::Scale(d, 0, 0.2f).SetDelay(0.3f).SetUpdate(true).OnComplete([d] {
+            d->setActive(false);
+        });
+        return;
+    }
+    isHasCoin = true;
+    diamondParent->setActive(true);
     diamondParent->setLocalPosition({0.34f, 0.34f, 0});
     if (anim) {
         diamondParent->setLocalScale(0);
@@ -236,6 +256,7 @@ void Block::SetIsHasDiamond(bool has, bool anim) {
 
 bool Block::FlyDiamond() {
     if (!isHasCoin) return false;
+    world()->tweens.kill(diamondParent);
     isHasCoin = false;
     diamondParent->setActive(false);
     if (GameManager* gm = GameManager::TryInstance()) gm->OnDiamondCollected(this);
@@ -286,7 +307,21 @@ bool Block::IsOverSprite() const {
     return renderer->worldBounds().contains(p);
 }
 
+void Block::twinkleStars() {
+    // The stars round the crown pulse out of step with each other and turn slowly; they
+    // stay fully opaque.
+    const float t = static_cast<float>(world()->time.unscaledTime);
+    for (size_t i = 0; i < stars.size(); ++i) {
+        const float k = 0.5f + 0.5f * std::sin(t * 3.2f + 2.1f * static_cast<float>(i));
+        const float base = i == 0 ? 1.2f : 0.8f;
+        stars[i]->setLocalScale(base * (0.45f + 0.55f * k));
+        stars[i]->setLocalRotation(std::fmod(t * 45.f + 120.f * static_cast<float>(i), 360.f));
+        stars[i]->color.a = 1;
+    }
+}
+
 void Block::onUpdate() {
+    if (starHolder->activeSelf()) twinkleStars();
     if (!trail->idle()) trail->Tick();
     if (!canDrag) return;
     GameManager* gm = GameManager::TryInstance();
@@ -323,6 +358,7 @@ void Block::DoAnimDestroy() {
 }
 
 void Block::AfterSwapAnim(int order) {
+    core::hook<IBoardEffects>().FlashBlock(this, order);
     flashEffect->setActive(true);
     flashEffect->sortingOrder = order;
     flashEffect->color = Color(1, 1, 1, 0);
@@ -331,6 +367,27 @@ void Block::AfterSwapAnim(int order) {
     tw::Fade(f, 0.7f, 0.3f).SetUpdate(true).OnComplete([f] {
         tw::Fade(f, 0, 0.4f).SetUpdate(true).OnComplete([f] { f->setActive(false); });
     });
+}
+
+void Block::OnChooseToSwap() {
+    AudioSystem::playEffect("Select");
+    auto& tweens = world()->tweens;
+    tweens.kill(blockSelection);
+    blockSelection->setActive(true);
+    blockSelection->color.a = 0;
+    tw::Fade(blockSelection, 1, 0.15f).SetUpdate(true);
+    tw::Scale(this, 0.9f, 0.15f).SetUpdate(true);
+}
+
+void Block::OnUnChooseToSwap() {
+    AfterSwap();
+    tw::Scale(this, 1, 0.15f).SetUpdate(true);
+}
+
+void Block::AfterSwap() {
+    world()->tweens.kill(blockSelection);
+    auto* frame = blockSelection;
+    tw::Fade(frame, 0, 0.15f).SetUpdate(true).OnComplete([frame] { frame->setActive(false); });
 }
 
 std::string Block::drawnText() const {

@@ -51,6 +51,11 @@ class Block : public engine::Node {
     void DoAnimDestroy();
     /// Flash sweep drawn at `order` (after swaps and doubles).
     void AfterSwapAnim(int order);
+    /// A booster picked the block: the frame fades in and the block shrinks a little; and
+    /// back. AfterSwap only fades the frame.
+    void OnChooseToSwap();
+    void OnUnChooseToSwap();
+    void AfterSwap();
     /// The digits as drawn ("" when none are drawn).
     std::string drawnText() const;
 
@@ -60,5 +65,6 @@ class Block : public engine::Node {
 
   private:
     void PreSetNumber(double v, bool anim);
+    void twinkleStars();
     void cancelAnimations();
 };

@@ -31,7 +31,8 @@ void GameManager::DoubleHighestBlock() {
     tw::DelayedCall(b, 0.3f, [b] { AudioSystem::playEffect("Double"); }).SetUpdate(true);
     tw::Scale(b, 1.1f, 0.1f).SetDelay(0.3f).SetUpdate(true);
     tw::Scale(b, 0, 0.2f).SetDelay(0.55f).SetUpdate(true).OnComplete([b, number] {
-        b->SetNumberWithOutAnimation(number);
+        b->SetNumber(number);
+        b->AfterSwapAnim(20);
         b->UpdateSortingOrder(9);
     });
     tw::Scale(b, 1.1f, 0.25f).SetDelay(1.05f).SetUpdate(true);

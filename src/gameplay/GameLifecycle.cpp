@@ -6,6 +6,7 @@
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
+#include "core/IBoosterOverlay.h"
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
@@ -156,6 +157,9 @@ void GameManager::SetState(State s) {
         case State::Playing:
             if (previewBlock) notBlock->SetNumber(previewBlock->num);
             break;
+        case State::UseBoosterSwap02:
+            SwapBlock();
+            break;
         case State::PrepareToEnd:
             OnpanelExit(false);
             StartCoroutine(PrepareToEndAnim());
@@ -186,6 +190,12 @@ void GameManager::ResetGame(double startScore) {
     reviveCount = 0;
     canRevive = true;
     hammerCount = spannerCount = 0;
+    if (isBoosterOverlayOpen) {
+        isBoosterOverlayOpen = false;
+        core::hook<IBoosterOverlay>().AfterUseBoosterHammer();
+        core::hook<IBoosterOverlay>().AfterUseBoosterSpanner();
+    }
+    swapBlock01 = swapBlock02 = nullptr;
     core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
     hasInf = false;
     hasDiamondOnboard = false;

@@ -179,8 +179,6 @@ void GameManager::UpdateTheme() {
     if (previewBlock) notBlock->SetNumber(previewBlock->num);
 }
 
-void GameManager::SpawnDiamond() {}
-
 bool GameManager::IsBusy() const {
     // Merges, gap closing, removal, restore and continue all run on this node; the score
     // count-up and celebrations run on a child, so they do not hold play up.
@@ -275,8 +273,20 @@ void GameManager::OnPointerUp() {
             Shoot(a, row);
             break;
         }
+        case State::UseBoosterRemove:
+            CheckRowForRemoveBlockBooster(a);
+            break;
+        case State::UseBoosterSwap:
+            ChooseFirstBlockToSwap(a);
+            break;
+        case State::UseBoosterSwap01:
+            ChooseSecondBlockToSwap(a);
+            break;
+        case State::UseBoosterDouble:
+            ChooseBlockToDouble(a);
+            break;
         default:
-            break;  // booster pickers arrive with the boosters
+            break;
     }
     OnpanelExit(ok);
 }
@@ -643,6 +653,8 @@ bool GameManager::RemoveAllBlocksWithValue(double value) {
     }
     const std::vector<gameplay::Removed> gone = board.removeExponent(exponentOf(value));
     for (const gameplay::Removed& x : gone) {
+        // A riding diamond cleared with its block is lost, not collected; a new one may come.
+        if (x.cell.rider) hasDiamondOnboard = false;
         Block*& b = blocks[x.pos.col][x.pos.row];
         if (b) b->DoAnimDestroy();
         b = nullptr;

@@ -156,7 +156,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void RemoveBlockAfterAchievement();
     engine::Task RemoveBlockWithValue();
     bool RemoveAllBlocksWithValue(double value);
-    void SpawnDiamond();
+    /// Put a riding diamond on the waiting block; false while one is on the board already or
+    /// the piggy-bank offer is open.
+    bool SpawnDiamond();
 
     // --- board advance and game over ---
     void MoveBlocksDown();
@@ -226,6 +228,22 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// The booster modes: "" when the mode opened or closed, "Please try later" when refused.
     std::string UseBoosterRemove();
     std::string UseBoosterSwap();
+    /// The block-picking double mode, for a control: free, and without a cover.
+    void UseBoosterDouble();
+    /// Leave the hammer or spanner mode (the cover's close button).
+    void CancelBooster();
+    /// The pickers, with the column the pointer was released over.
+    void CheckRowForRemoveBlockBooster(int col);
+    void ChooseFirstBlockToSwap(int col);
+    void ChooseSecondBlockToSwap(int col);
+    void ChooseBlockToDouble(int col);
+    void RemoveBlock(Block* b);
+    void DoubleBlock(Block* b);
+    void SwapBlock();
+    /// Both booster buttons show their free uses or prices again (free uses were granted).
+    void UpdateBoosterQuantity();
+    Block* swapBlock01 = nullptr;
+    Block* swapBlock02 = nullptr;
 
     // --- tutorial ---
     TutorialAnim* tutorialAnim = nullptr;
@@ -238,6 +256,14 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     static int TutorialColumn(State s);
 
   private:
+    /// The block of `col` under the pointer, from row 0 down; null when there is none.
+    Block* pickBlock(int col) const;
+    void unchooseSwapBlocks();
+    void closeBoosterCover(bool hammer);
+    /// Charge a finished use: a free one first, else diamonds at the game's price.
+    void payBooster(bool hammer);
+    engine::Task C_RemoveBlock(Block* b);
+    engine::Task C_SwapBlock();
     void bringInPreview(double value, bool withDiamondChance);
     void buildPraise();
     void removePraise();

@@ -122,29 +122,3 @@ Task GameManager::C_Praise() {
     }
     removePraise();
 }
-
-// ---------------------------------------------------------------- booster entries
-
-int GameManager::HammerPrice(int uses) {
-    const float d = RemoteConfigManager::instance().boosterDiscountPercent;
-    const int base =
-        std::min(Constant::HAMMER_PRICE + 10 * std::max(0, uses), Constant::HAMMER_MAX_PRICE);
-    return static_cast<int>(std::floor((1.f - d) * static_cast<float>(base)));
-}
-
-int GameManager::SpannerPrice(int uses) {
-    const float d = RemoteConfigManager::instance().boosterDiscountPercent;
-    const int base =
-        std::min(Constant::SPANNER_PRICE + 10 * std::max(0, uses), Constant::SPANNER_MAX_PRICE);
-    return static_cast<int>(std::floor((1.f - d) * static_cast<float>(base)));
-}
-
-// The booster modes and their overlays come with the boosters; until then a use is refused
-// and nothing is charged.
-std::string GameManager::UseBoosterRemove() {
-    return "Please try later";
-}
-
-std::string GameManager::UseBoosterSwap() {
-    return "Please try later";
-}

@@ -510,6 +510,9 @@ void StateGame::UpdateBoosterButtons(int hammerUses, int spannerUses) {
 namespace {
 void useBooster(BoosterButton& button, bool hammer) {
     StateManager* sm = StateManager::instance();
+    GameManager* gm = GameManager::TryInstance();
+    // The shown price may be stale (free uses granted or spent elsewhere): ask afresh.
+    if (gm) button.UpdatePrice(hammer ? gm->hammerCount : gm->spannerCount);
     if (GameData::GetDiamond() < button.price && button.FreeUses() <= 0) {
         if (sm && sm->CurrentStateName() == "Game" && sm->ShowingPopups().empty()) {
             AudioSystem::playEffect("Button2");
@@ -517,7 +520,6 @@ void useBooster(BoosterButton& button, bool hammer) {
         }
         return;
     }
-    GameManager* gm = GameManager::TryInstance();
     if (!gm) return;
     const std::string refused = hammer ? gm->UseBoosterRemove() : gm->UseBoosterSwap();
     if (!refused.empty()) return;

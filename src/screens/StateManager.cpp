@@ -12,6 +12,7 @@
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
 #include "engine/ui/Controls.h"
+#include "screens/BoosterOverlay.h"
 #include "screens/ScreenLinks.h"
 #include "screens/StateContinue.h"
 #include "screens/StateGame.h"
@@ -45,6 +46,7 @@ class ScreenRequests : public IPopupRequests {
     bool CanShowAdBreak() override { return sm_.CanShowAdBreak(); }
     float DurationFromAdBreak() override { return sm_.DurationFromAdBreak(); }
     bool IsInGame() override { return sm_.isInGame; }
+    void AfterUseBooster() override { sm_.AfterUseBooster(); }
     bool CanShowContinue() override {
         auto* c = dynamic_cast<StateContinue*>(sm_.FindPopup("Continue"));
         return c && c->CheckAndUpdateCanShowContinue();
@@ -97,6 +99,9 @@ void StateManager::build(engine::World& world) {
 
     stateGame = screenCanvas_->add<StateGame>();
     states.push_back(stateGame);
+    world.root().add<BoosterOverlay>(
+        stateGame->Booster01, stateGame->Booster02, screenCanvas_, &world.canvas(),
+        std::vector<engine::UINode*>{stateGame->ButtonPiggy, stateGame->RectPiggyBankMovePart});
     for (GameState* s : states) {
         s->Init();
         s->setCanvasEnabled(false);

@@ -221,7 +221,10 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
                     {"game-reward",
                      [] { GameBarController::instance()->IncreaseDiamond(100, false, true); },
                      "wait 0.75\n"},
-                    {"game-reward-end", {}, "wait 2\n"}});
+                    {"game-reward-end", {}, "wait 2\n"},
+                    {"game-hammer", {}, "tap Game/OnHammerClicked\nwait 0.5\n"},
+                    {"game-hammer-strike", {}, "press 540 291\nrelease 540 291\nwait 1.05\n"},
+                    {"game-spanner", {}, "settle\ntap Game/OnSpannerClicked\nwait 0.5\n"}});
         RenderGame(id, false, "setting highNumberClassic text 4096\nsetting diamond int 350\n",
                    {{"game-startfrom", [] { GameManager::instance().Restart(0, 0); },
                      "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});

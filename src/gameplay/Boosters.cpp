@@ -1,0 +1,342 @@
+// The hammer, the spanner and the block-picking double mode: their modes, pickers, timed
+// sequences and payments.
+#include <algorithm>
+#include <cmath>
+
+#include "analytics/RemoteConfigManager.h"
+#include "analytics/TrackingManager.h"
+#include "core/Hook.h"
+#include "core/IBoardEffects.h"
+#include "core/IBoosterOverlay.h"
+#include "core/IDailyQuests.h"
+#include "core/IGameBar.h"
+#include "core/IGameScreen.h"
+#include "core/IPopupRequests.h"
+#include "data/GameData.h"
+#include "engine/Tweens.h"
+#include "engine/World.h"
+#include "framework/AudioSystem.h"
+#include "framework/PowerOfTwo.h"
+#include "gameplay/Block.h"
+#include "gameplay/BoardParts.h"
+#include "gameplay/GameManager.h"
+#include "platform/Haptics.h"
+
+using namespace engine;
+
+namespace {
+void haptic() {
+    if (GameData::GetIsVibrate()) platform::Haptics::lightImpact();
+}
+
+IBoosterOverlay& cover() {
+    return core::hook<IBoosterOverlay>();
+}
+
+int freeUses(bool hammer) {
+    return hammer ? GameData::GetFreeHammer() : GameData::GetFreeSpanner();
+}
+}  // namespace
+
+int GameManager::HammerPrice(int uses) {
+    const float d = RemoteConfigManager::instance().boosterDiscountPercent;
+    const int base =
+        std::min(Constant::HAMMER_PRICE + 10 * std::max(0, uses), Constant::HAMMER_MAX_PRICE);
+    return static_cast<int>(std::floor((1.f - d) * static_cast<float>(base)));
+}
+
+int GameManager::SpannerPrice(int uses) {
+    const float d = RemoteConfigManager::instance().boosterDiscountPercent;
+    const int base =
+        std::min(Constant::SPANNER_PRICE + 10 * std::max(0, uses), Constant::SPANNER_MAX_PRICE);
+    return static_cast<int>(std::floor((1.f - d) * static_cast<float>(base)));
+}
+
+// ---------------------------------------------------------------- modes
+
+namespace {
+/// A mode may open: play runs, the game screen is in front and no move is being resolved.
+bool canOpenMode(const GameManager& gm) {
+    return gm.GameState() == State::Playing && core::hook<IPopupRequests>().IsInGame() &&
+           !gm.isDoingAnimShoot && !gm.shootingBlock;
+}
+
+/// The use can be paid for when it ends: a free use, or enough diamonds.
+bool affordable(const GameManager& gm, bool hammer) {
+    if (freeUses(hammer) > 0) return true;
+    const int price = hammer ? GameManager::HammerPrice(gm.hammerCount)
+                             : GameManager::SpannerPrice(gm.spannerCount);
+    return GameData::GetDiamond() >= price;
+}
+}  // namespace
+
+std::string GameManager::UseBoosterRemove() {
+    if (gameState_ == State::UseBoosterRemove) {
+        SetState(State::Playing);
+        closeBoosterCover(true);
+        unchooseSwapBlocks();
+        return "";
+    }
+    // A control that skips the button still cannot take a use it could not pay for.
+    if (canOpenMode(*this) && affordable(*this, true)) {
+        SetState(State::UseBoosterRemove);
+        OnpanelExit(false);
+        isBoosterOverlayOpen = true;
+        if (previewBlock) previewBlock->UpdateSortingOrder(-20);
+        cover().OnUseBoosterRemove();
+        return "";
+    }
+    return "Please try later";
+}
+
+std::string GameManager::UseBoosterSwap() {
+    if (gameState_ == State::UseBoosterSwap || gameState_ == State::UseBoosterSwap01) {
+        unchooseSwapBlocks();
+        SetState(State::Playing);
+        closeBoosterCover(false);
+        return "";
+    }
+    if (canOpenMode(*this) && affordable(*this, false)) {
+        SetState(State::UseBoosterSwap);
+        OnpanelExit(false);
+        isBoosterOverlayOpen = true;
+        if (previewBlock) previewBlock->UpdateSortingOrder(-20);
+        cover().OnUseBoosterSwap();
+        return "";
+    }
+    return "Please try later";
+}
+
+void GameManager::UseBoosterDouble() {
+    if (canOpenMode(*this)) SetState(State::UseBoosterDouble);
+}
+
+void GameManager::CancelBooster() {
+    if (gameState_ == State::UseBoosterSwap || gameState_ == State::UseBoosterSwap01) {
+        unchooseSwapBlocks();
+        SetState(State::Playing);
+        closeBoosterCover(false);
+    } else if (gameState_ == State::UseBoosterRemove) {
+        SetState(State::Playing);
+        closeBoosterCover(true);
+    }
+}
+
+void GameManager::unchooseSwapBlocks() {
+    for (Block** b : {&swapBlock01, &swapBlock02}) {
+        if (*b) (*b)->OnUnChooseToSwap();
+        *b = nullptr;
+    }
+}
+
+void GameManager::closeBoosterCover(bool hammer) {
+    if (!isBoosterOverlayOpen) return;
+    isBoosterOverlayOpen = false;
+    if (previewBlock) previewBlock->UpdateSortingOrder(previewBlock->canDrag ? 10 : 1);
+    if (hammer)
+        cover().AfterUseBoosterHammer();
+    else
+        cover().AfterUseBoosterSpanner();
+}
+
+void GameManager::UpdateBoosterQuantity() {
+    core::hook<IGameScreen>().UpdateBoosterButtons(hammerCount, spannerCount);
+}
+
+// ---------------------------------------------------------------- pickers
+
+Block* GameManager::pickBlock(int col) const {
+    if (col < 0 || col >= Constant::MAX_COLLUMN) return nullptr;
+    for (int r = 0; r < Constant::MAX_ROW; ++r)
+        if (Block* b = blocks[col][r]; b && b->IsOverSprite()) return b;
+    return nullptr;
+}
+
+void GameManager::CheckRowForRemoveBlockBooster(int col) {
+    if (Block* b = pickBlock(col)) RemoveBlock(b);
+}
+
+void GameManager::ChooseFirstBlockToSwap(int col) {
+    Block* b = pickBlock(col);
+    if (!b) return;
+    swapBlock01 = b;
+    b->OnChooseToSwap();
+    CheckConditionAndEnqueueBlock(b);
+    SetState(State::UseBoosterSwap01);
+}
+
+void GameManager::ChooseSecondBlockToSwap(int col) {
+    Block* b = pickBlock(col);
+    if (!b) return;
+    if (b == swapBlock01) {
+        b->OnUnChooseToSwap();
+        swapBlock01 = nullptr;
+        SetState(State::UseBoosterSwap);
+        return;
+    }
+    swapBlock02 = b;
+    b->OnChooseToSwap();
+    CheckConditionAndEnqueueBlock(b);
+    SetState(State::UseBoosterSwap02);  // its entry starts the swap
+}
+
+void GameManager::ChooseBlockToDouble(int col) {
+    Block* b = pickBlock(col);
+    // Only numbers double: a diamond block has none, and the infinite block cannot grow.
+    if (!b || b->isCoin || b->num <= 0) return;
+    CheckConditionAndEnqueueBlock(b);
+    DoubleBlock(b);
+}
+
+void GameManager::DoubleBlock(Block* b) {
+    const auto [c, r] = GetCoorByBlock(b);
+    if (c < 0) return;
+    SetState(State::UseBoosterDouble01);
+    isDoingAnimShoot = true;
+    const double doubled = b->num * 2;
+    const double number = std::ilogb(doubled) > Constant::MAX_INDEX ? -1 : doubled;
+    board.at(static_cast<int>(c), static_cast<int>(r)).num = number;
+    b->SetNumber(number);
+    StartCoroutine(CheckAndShiftBlock(nullptr));
+}
+
+void GameManager::RemoveBlock(Block* b) {
+    b->OnChooseToSwap();
+    StartCoroutine(C_RemoveBlock(b));
+}
+
+void GameManager::SwapBlock() {
+    StartCoroutine(C_SwapBlock());
+}
+
+// ---------------------------------------------------------------- sequences
+
+void GameManager::payBooster(bool hammer) {
+    if (freeUses(hammer) < 1) {
+        int& uses = hammer ? hammerCount : spannerCount;
+        const int price = hammer ? HammerPrice(uses) : SpannerPrice(uses);
+        // The mode opened only when the wallet held the price; never charge past zero.
+        core::hook<IGameBar>().DecreaseDiamond(std::min(price, GameData::GetDiamond()));
+        TrackingManager::TrackEvent(hammer ? "useHammer" : "useSpanner");
+        if (hammer)
+            GameData::IncreaseHammerUsedTime();
+        else
+            GameData::IncreaseSpannerUsedTime();
+        ++uses;
+    } else {
+        if (hammer)
+            GameData::AddFreeHammer(-1);
+        else
+            GameData::AddFreeSpanner(-1);
+        TrackingManager::TrackEvent(hammer ? "useFreeHammer" : "useFreeSpanner");
+    }
+}
+
+Task GameManager::C_RemoveBlock(Block* b) {
+    isDoingAnimShoot = true;
+    const Vec3 p = b->position();
+    cover().HammerGoto({p.x - 0.25f, p.y + 0.75f, 0});
+    SetState(State::UseBoosterRemove01);
+    co_await WaitRealtime{1.f};
+
+    const auto [c, r] = GetCoorByBlock(b);
+    const int col = static_cast<int>(c), row = static_cast<int>(r);
+    if (col >= 0) {
+        b->UpdateSortingOrder(20);
+        tw::Scale(b, 1.2f, 0.15f).SetUpdate(true);
+        b->AfterSwap();
+        if (b->FlyDiamond()) {
+            hasDiamondOnboard = false;
+            diamondSpawnCounter = 0;
+        }
+        if (board.at(col, row).diamond) {
+            // A smashed diamond block still pays its diamond.
+            GameData::IncreaseDiamond(1);
+            core::hook<IGameBar>().FlyCollectedDiamond(b->position());
+            hasDiamondOnboard = false;
+            diamondSpawnCounter = 0;
+        }
+        co_await WaitRealtime{0.25f};
+        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), board.at(col, row).num);
+        AudioSystem::playEffect("Hammer");
+        haptic();
+        ClearCell(col, row);
+        co_await WaitRealtime{0.2f};
+        payBooster(true);
+        core::hook<IDailyQuests>().OnUseHammer();
+    }
+    closeBoosterCover(true);
+    UpdateBoosterQuantity();
+    core::hook<IPopupRequests>().AfterUseBooster();
+    StartCoroutine(CheckAndShiftBlock(nullptr));
+}
+
+Task GameManager::C_SwapBlock() {
+    isDoingAnimShoot = true;
+    Block* a = swapBlock01;
+    Block* b = swapBlock02;
+    auto turnAway = [](Block* x) {
+        AudioSystem::playEffect("Spanner");
+        haptic();
+        x->AfterSwap();
+        tw::Rotate(x, x->localRotation() + 180, 0.3f).SetUpdate(true);
+        tw::Scale(x, 0, 0.3f).SetEase(Ease::InBack).SetUpdate(true);
+    };
+    const Vec3 pa = a->position(), pb = b->position();
+    cover().SpannerGoto({pa.x - 0.3f, pa.y - 0.3f, 0}, false);
+    co_await WaitRealtime{1.f};
+    turnAway(a);
+    co_await WaitRealtime{0.2f};
+    cover().SpannerGoto({pb.x - 0.3f, pb.y - 0.3f, 0}, true);
+    co_await WaitRealtime{1.f};
+    turnAway(b);
+    co_await WaitRealtime{0.2f};
+    co_await WaitRealtime{0.3f};
+
+    closeBoosterCover(false);
+    payBooster(false);
+    core::hook<IDailyQuests>().OnUseSpanner();
+    UpdateBoosterQuantity();
+    // The two cells trade what they hold; the nodes trade places with them, so a riding
+    // diamond goes wherever its number goes.
+    const auto [ca, ra] = GetCoorByBlock(a);
+    const auto [cb, rb] = GetCoorByBlock(b);
+    if (ca >= 0 && cb >= 0) {
+        const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
+        const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
+        std::swap(board.at(A.col, A.row), board.at(B.col, B.row));
+        blocks[A.col][A.row] = b;
+        blocks[B.col][B.row] = a;
+        world()->tweens.kill(a);
+        world()->tweens.kill(b);
+        a->setLocalPosition(GetBlockPos(B.col, B.row));
+        b->setLocalPosition(GetBlockPos(A.col, A.row));
+        AudioSystem::playEffect("Double");
+        for (Block* x : {a, b}) {
+            x->setLocalRotation(0);
+            x->CheckAndUpdateHighestBlock();
+        }
+        // The block now in the first cell flashes over the one in the second.
+        tw::Scale(b, 1, 0.3f).SetEase(Ease::OutBack).SetUpdate(true).OnComplete([b] {
+            b->AfterSwapAnim(30);
+        });
+        tw::Scale(a, 1, 0.3f).SetEase(Ease::OutBack).SetUpdate(true).OnComplete([a] {
+            a->AfterSwapAnim(21);
+        });
+    }
+    co_await WaitRealtime{0.7f};
+    swapBlock01 = swapBlock02 = nullptr;
+    core::hook<IPopupRequests>().AfterUseBooster();
+    StartCoroutine(CheckAndShiftBlock(nullptr));
+}
+
+// ---------------------------------------------------------------- riding diamonds
+
+bool GameManager::SpawnDiamond() {
+    if (hasDiamondOnboard || core::hook<IGameScreen>().PiggyOfferOpen() || !previewBlock)
+        return false;
+    AudioSystem::playEffect("Diamond_Appear");
+    hasDiamondOnboard = true;
+    previewBlock->SetIsHasDiamond(true, true);
+    return true;
+}

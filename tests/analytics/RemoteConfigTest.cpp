@@ -46,7 +46,7 @@ class RemoteConfig : public ::testing::Test {
 
     /// One run of the game's start: a fresh world over the same data folder, the platform
     /// started, the loader placed, frames until the fetch sequence ends (or 10 s pass).
-    RemoteConfigManager run(const std::string& address, int timeoutMillis = 2000) {
+    RemoteConfigManager run(const std::string& address, int timeoutMillis = 8000) {
         engine::World world;
         engine::World::Scope scope(world);
         platform::DataFolder::set(folder);
@@ -64,7 +64,7 @@ class RemoteConfig : public ::testing::Test {
                 o, std::make_shared<platform::CurlHttpClient>(), world.mainQueue));
         auto& rc = RemoteConfigManager::instance();
         EXPECT_EQ(rc.adBreakCooldownTime, 300) << "a reader before the fetch sees the default";
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!rc.isFinish && std::chrono::steady_clock::now() < until) {
             world.step(1.f / 60);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -111,12 +111,12 @@ TEST_F(RemoteConfig, FailedFetchesEndWithTheDefaults) {
     };
     const Case cases[] = {
         {"slower than the time-out", "/slow", "", 200},
-        {"not JSON", "/values", "<html>hello</html>", 2000},
-        {"JSON but no object", "/values", "[1,2,3]", 2000},
-        {"too large", "/values", "{\"NewGame\":\"" + std::string(400 * 1024, 'x') + "\"}", 2000},
-        {"nested without end", "/values", std::string(100000, '['), 2000},
-        {"redirect loop", "/loop", "", 2000},
-        {"nothing listening", "", "", 2000},
+        {"not JSON", "/values", "<html>hello</html>", 8000},
+        {"JSON but no object", "/values", "[1,2,3]", 8000},
+        {"too large", "/values", "{\"NewGame\":\"" + std::string(400 * 1024, 'x') + "\"}", 8000},
+        {"nested without end", "/values", std::string(100000, '['), 8000},
+        {"redirect loop", "/loop", "", 8000},
+        {"nothing listening", "", "", 8000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

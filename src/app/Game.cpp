@@ -13,8 +13,8 @@
 #include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
 #include "ads/HouseAds.h"
-#include "app/AdsCommands.h"
 #include "analytics/GameEventLog.h"
+#include "app/AdsCommands.h"
 #include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
@@ -23,6 +23,7 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/SceneLoader.h"
 #include "data/GameData.h"
 #include "engine/App.h"
 #include "engine/Log.h"
@@ -32,8 +33,10 @@
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
 #include "platform/DataFolder.h"
+#include "platform/Http.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
+#include "platform/UrlOpener.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -96,7 +99,13 @@ void buildGame(engine::App& app, const GameOptions& options) {
     AFramework::SaveGameManager::Instance().Load(true, true);
     AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});
-    buildGameScene(app.world());
+    if (options.loadingScene) {
+        engine::World* world = &app.world();
+        app.world().persistentRoot().add<SceneLoader>([world] { buildGameScene(*world); },
+                                                      std::make_shared<platform::CurlHttpClient>());
+    } else {
+        buildGameScene(app.world());
+    }
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
 
@@ -132,6 +141,15 @@ void registerGameCommands(Driver& driver) {
         });
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
+    driver.addDumpField([](nlohmann::json& j) {
+        if (const SceneLoader* loader = SceneLoader::current()) {
+            const StartupGate& gate = loader->gate();
+            j["startup"] = {{"phase", StartupGate::Name(gate.phase())},
+                            {"progress", gate.progress()},
+                            {"timer", gate.timer()}};
+        }
+        j["opened"] = platform::openedUrls();
+    });
     registerBoardCommands(driver);
     registerClockCommands(driver);
     registerAdsCommands(driver);

@@ -81,6 +81,7 @@ void buildGameScene(World& world) {
     sm.AddPopup<StateShopDiamond>();
     social::InstallLeaderboards();
     social::InstallSupportDesk();
+    social::InstallShare();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

@@ -1,5 +1,7 @@
 #include "social/SupportDesk.h"
 
+#include "social/ShareCard.h"
+
 #include <SDL.h>
 
 #include <cctype>
@@ -149,6 +151,10 @@ void StateHelpCenter::OnContactClicked() {
 
 void StateHelpCenter::OnPolicyClicked() {
     SupportDesk::ShowPolicy();
+}
+
+void InstallShare() {
+    core::provide<IShare>(std::make_shared<ShareService>());
 }
 
 void InstallSupportDesk() {

@@ -52,5 +52,7 @@ class StateHelpCenter : public PopupBase {
 
 /// Provide the support desk and add the help centre to the screen manager.
 void InstallSupportDesk();
+/// Provide the result card's sharing.
+void InstallShare();
 
 }  // namespace social

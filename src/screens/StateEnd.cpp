@@ -126,7 +126,8 @@ void StateEnd::OnEnter(bool isAnim) {
     if (World* w = world()) w->time.timeScale = 1;
     chooseNewGame = false;
     for (UINode* r : shareRects) r->anchoredPosition = {r->anchoredPosition.x, 220};
-    core::hook<IGameEventLog>().LogGameDuration(GameManager::TryInstance() ? GameManager::instance().gameDuration : 0.f);
+    core::hook<IGameEventLog>().LogGameDuration(
+        GameManager::TryInstance() ? GameManager::instance().gameDuration : 0.f);
     PopupBase::OnEnter(isAnim);
     GameManager* gm = GameManager::TryInstance();
     if (gm) gm->ChangeLeaderBoardOnEnd();

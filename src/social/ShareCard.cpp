@@ -5,7 +5,6 @@
 #include "core/Hook.h"
 #include "core/IGameEventLog.h"
 #include "data/GameData.h"
-#include "framework/ExtensionMethods.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -13,6 +12,7 @@
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
+#include "framework/ExtensionMethods.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "platform/DataFolder.h"
@@ -76,7 +76,8 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     const SkinProperty& skin = SkinManager::instance().CurrentSkinProperty();
     // The card is laid out on a canvas of its own, in the middle of the reference canvas,
     // and the crop of that middle is written.
-    Canvas canvas("ShareCanvas");
+    // In the world for its layout; hidden and gone again before any frame draws it.
+    Canvas& canvas = *World::require().root().add<Canvas>("ShareCanvas");
     auto* bg = canvas.add<Image>("Card");
     bg->place({0.5f, 0.5f}, {0, 0}, {kCardWidth, kCardHeight});
     bg->color = skin.eScoreText;
@@ -85,8 +86,8 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     inner->cornerRadius = 36;
     inner->color = skin.bgColor;
 
-    auto text = [&](const std::string& name, const std::string& t, float px, Vec2 pos,
-                    Vec2 size, Color c) {
+    auto text = [&](const std::string& name, const std::string& t, float px, Vec2 pos, Vec2 size,
+                    Color c) {
         auto* l = inner->add<Label>(name, t, px);
         l->place({0, 1}, pos, size);
         l->color = c;
@@ -99,13 +100,15 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     badge->color = skin.cMClassicBtn;
     text("ModeText", data.timeMode ? "Challenge Mode" : "Normal Mode", 44, {230, -70}, {380, 80},
          bar);
-    text("ScoreTitle", "SCORE", 40, {230, -170}, {380, 60}, bar);
+    // The titles take the card's rim colour: the bar colour of dark skins is the card's own.
+    const Color title = skin.eScoreText;
+    text("ScoreTitle", "SCORE", 40, {230, -170}, {380, 60}, title);
     text("Score", CardNumber(data.score), 96, {230, -250}, {420, 110}, skin.eScoreValue);
-    text("BestTitle", "BEST", 40, {230, -350}, {380, 60}, bar);
+    text("BestTitle", "BEST", 40, {230, -350}, {380, 60}, title);
     text("Best", CardNumber(data.best), 64, {230, -420}, {420, 80}, skin.eBestValue);
     if (data.score > 0 && data.score >= data.best)
         text("NewBest", "NEW BEST!", 36, {230, -480}, {380, 50}, skin.eScoreValue);
-    text("Duration", PlayTimeText(data.durationSeconds), 40, {230, -540}, {380, 60}, bar);
+    text("Duration", PlayTimeText(data.durationSeconds), 40, {230, -540}, {380, 60}, title);
     Color hashtag = skin.gBScoreText;
     if (skin.ID == "Classic") hashtag = rgb(84, 84, 75);
     if (skin.ID == "Cat Lover") hashtag = bar;
@@ -120,8 +123,8 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     border->cornerRadius = 24;
     border->color = bar.withAlpha(0.35f);
     if (cols > 0 && rows > 0) {
-        const float cell = std::min(480.f / static_cast<float>(cols),
-                                    540.f / static_cast<float>(rows));
+        const float cell =
+            std::min(480.f / static_cast<float>(cols), 540.f / static_cast<float>(rows));
         for (int c = 0; c < cols; ++c) {
             for (int r = 0; r < rows && r < static_cast<int>(data.columns[c].size()); ++r) {
                 const double n = data.columns[c][r];
@@ -140,6 +143,8 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     DrawList list;
     list.clearColor = skin.bgColor;
     buildUIDrawList(canvas, list);
+    canvas.setActive(false);
+    canvas.destroy();
     Viewport crop;
     crop.windowW = kCardWidth;
     crop.windowH = kCardHeight;

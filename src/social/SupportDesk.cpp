@@ -1,7 +1,5 @@
 #include "social/SupportDesk.h"
 
-#include "social/ShareCard.h"
-
 #include <SDL.h>
 
 #include <cctype>
@@ -17,6 +15,7 @@
 #include "platform/UrlOpener.h"
 #include "screens/StateEnd.h"
 #include "screens/StateManager.h"
+#include "social/ShareCard.h"
 
 using namespace engine;
 using popup_look::AddButton;

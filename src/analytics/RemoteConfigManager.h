@@ -36,7 +36,8 @@ struct RemoteConfigManager {
     // Not fetched.
     bool isFinish = false;  ///< the fetch sequence has ended, well or not
     double doubleMin = 1024;
-    double doubleMax = 0;  ///< 0 until a fetch starts: no double-coin chance before that
+    double doubleMax = 0;       ///< 0 until a fetch starts: no double-coin chance before that
+    int shareFreeDiamond = 50;  ///< diamonds a shared score earns
 
     static const char* DefaultSkinPrice();
     static const char* DefaultOptionContinue();

@@ -36,6 +36,8 @@ struct GameOptions {
     /// Start in the loading scene, which holds the game scene back until consent, the remote
     /// configuration and the version check allow it (windowed runs; `--loading-scene`).
     bool loadingScene = false;
+    /// Window: quit as soon as the first frame is on screen, for timing the start-up.
+    bool quitAfterFirstFrame = false;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

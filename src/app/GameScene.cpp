@@ -21,6 +21,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "progression/DailyFeatures.h"
+#include "progression/RewardScreens.h"
 #include "progression/StateArchivement.h"
 #include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
@@ -76,6 +77,7 @@ void buildGameScene(World& world) {
     AddFlowScreens(sm);
     sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
+    reward_screens::Install(sm);
     sm.AddPopup<Compliment>();
     sm.AddPopup<StateArchivement>();
     sm.AddPopup<StateShopDiamond>();

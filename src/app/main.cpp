@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
                    "Address of the remote configuration for this run (http://, https:// or "
                    "file://; default: the configuration file's)");
 
+    cli.add_flag("--quit-after-first-frame", opt.quitAfterFirstFrame,
+                 "Quit once the window's first frame is shown (for timing the start-up)");
+
     app::sim::SimOptions sim;
     std::string mode = "classic", bot = "greedy";
     bool json = false;

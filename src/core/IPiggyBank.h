@@ -7,7 +7,10 @@ class IPiggyBank {
   public:
     virtual ~IPiggyBank() = default;
     static constexpr int MAX = 2000;
+    /// From this fill on the bank is ready.
+    static constexpr int CAN_BUY = 1500;
     virtual int GetPiggybankProgress() { return 0; }
     virtual void IncreaseProgress(int amount) { (void)amount; }
     virtual bool IsFull() { return GetPiggybankProgress() >= MAX; }
+    virtual bool CanBuy() { return GetPiggybankProgress() >= CAN_BUY; }
 };

@@ -397,20 +397,29 @@ bool GameManager::openPopup(const std::string& name) {
 void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
+    // The bests are kept the moment the game is lost, whatever the screens do next (a kill
+    // under the continue offer must not lose a new best).
+    GameData::SetHighScore(score);
+    GameData::SetHighNum(highestNum);
     if (screens().CanShowContinue()) {
         IPopupRequests& sm = screens();
         if (sm.CanShowInter() &&
             sm.DurationFromAdBreak() > RemoteConfigManager::instance().interCooldownTime) {
             IAds& ads = core::hook<IAds>();
             ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
-            ads.DelayShowInters([this](bool) { openPopup("Continue"); }, "gameOver");
-        } else {
-            openPopup("Continue");
+            ads.DelayShowInters(
+                [this](bool) {
+                    if (!openPopup("Continue")) screens().DisableShield();
+                },
+                "gameOver");
+        } else if (!openPopup("Continue")) {
+            screens().DisableShield();
         }
         return;
     }
     AudioSystem::playEffect("ClockEnd");
-    openPopup("End");
+    // The end animation raised the shield; a popup that cannot open must not leave it up.
+    if (!openPopup("End")) screens().DisableShield();
     screens().ResetAdBreakTime();
 }
 

@@ -20,6 +20,8 @@
 #include "gameplay/GameManager.h"
 #include "platform/DeviceId.h"
 #include "platform/UrlOpener.h"
+#include "screens/ButtonPiggyBank.h"
+#include "screens/SmallSkinUIElement.h"
 #include "screens/StateManager.h"
 #include "screens/StateRateUs.h"
 #include "skins/SkinManager.h"
@@ -89,6 +91,11 @@ StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}, false) {
         captions_.push_back(caption);
         if (i == 3) ButtonPiggyBank = b;
     }
+    ButtonPiggyBank->SetText("");
+    piggyLook_ = ::ButtonPiggyBank::Attach(*ButtonPiggyBank, captions_.back());
+    smallSkin = content->add<SmallSkinUIElement>();
+    smallSkin->place({0.5f, 0}, {0, 220}, smallSkin->sizeDelta);
+    smallSkin->setActive(false);
     // Two share buttons, each on its own rectangle that slides to reveal a share reward.
     for (int n = 0; n < 2; ++n) {
         auto* rect = content->add<UINode>(n ? "ShareRect2" : "ShareRect1");
@@ -119,6 +126,8 @@ void StateEnd::UpdateTheme() {
     txtScoreTitle->color = p.subtext;
     txtScore->color = p.title;
     txtBest->color = p.highlight;
+    smallSkin->UpdateTheme();
+    piggyLook_->ApplyTheme(p);
     (void)s;
 }
 
@@ -161,6 +170,9 @@ Task StateEnd::CountScore() {
 
 void StateEnd::UpdateFreeSkinShare() {
     const bool offer = SkinManager::instance().MeetConditionToActiveFreeSkinShare();
+    smallSkin->UpdateTheme();
+    smallSkin->UpdateState(false);
+    smallSkin->setActive(offer);
     for (UINode* r : shareRects) {
         world()->tweens.kill(r);
         tw::AnchorPos(r, {r->anchoredPosition.x, offer ? 330.f : 220.f}, 0.3f).SetUpdate(true);

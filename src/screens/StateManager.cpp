@@ -36,6 +36,7 @@ class ScreenRequests : public IPopupRequests {
     explicit ScreenRequests(StateManager& sm) : sm_(sm) {}
     bool LoadPopup(const std::string& name) override { return sm_.LoadPopup(name); }
     void EnableShield() override { sm_.EnableShield(); }
+    void DisableShield() override { sm_.DisableShield(); }
     void ResetAdBreakTime() override { sm_.ResetAdBreakTime(); }
     void CheckAndShowAdBreak() override { sm_.CheckAndShowAdBreak(); }
     bool CanShowRating() override { return sm_.CanShowRating(); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "analytics/AnonymousSignIn.h"
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IDailyFeatures.h"
@@ -30,9 +31,9 @@ void open(const char* name) {
     if (StateManager* sm = StateManager::instance()) sm->LoadPopup(name);
 }
 
-// The account a prepared restart is meant for; none until the player has signed in.
+// The account a prepared restart is meant for.
 std::string analyticsUserId() {
-    return {};
+    return AFramework::Analytics::AnonymousSignIn::userID();
 }
 }  // namespace
 

@@ -128,6 +128,9 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
         {"wait longer than a day", "wait 1e30\n", false, 2, "", "error: 1: "},
         {"a screenshot that cannot be written", "screenshot /proc/no/such/shot.png\n", false, 2, "",
          "error: 1: "},
+        {"a cell beyond the board's largest number", "cell 0 0 8.98846567431158e307\n", false, 2,
+         "", "error: 1: "},
+        {"a shot before play starts", "shoot 2\n", false, 2, "", "error: 1: "},
         {"a huge unknown command", std::string(100000, 'x') + "\n", false, 2, "", "error: 1: "},
     };
     for (const Case& c : cases) {

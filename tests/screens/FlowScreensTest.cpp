@@ -10,6 +10,7 @@
 #include "gameplay/BoardFixture.h"
 #include "platform/Haptics.h"
 #include "platform/Network.h"
+#include "platform/SettingsStore.h"
 #include "platform/UrlOpener.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/StateHome.h"
@@ -33,6 +34,8 @@ class FlowGame : public Board {
         // The profile has finished the tutorial, so home would open the day's reward by
         // itself; these tests are about home, so nothing daily is due.
         core::provide<IDailyFeatures>(std::make_shared<IDailyFeatures>());
+        // Nor does the wheel open by itself: it was shown today.
+        TimeFromEventHelper::OnEventExecute(StateHome::AUTO_SHOW_SPIN_WHEEL);
     }
     std::vector<std::string> showing() {
         engine::World::Scope s(app().world());
@@ -189,6 +192,7 @@ TEST(FlowScreens, HomeOpensOneDailyPopupByItself) {
             core::provide<IDailyFeatures>(daily);
             for (const char* name : {"DailyReward", "PiggyBank", "Spinwheel"})
                 StateManager::instance()->AddPopup<screens_test::TestPopup>(name);
+            platform::settings().remove(StateHome::AUTO_SHOW_SPIN_WHEEL);
             if (c.piggyShownToday) TimeFromEventHelper::OnEventExecute("AutoShowPiggyBank");
             return 0;
         });

@@ -38,7 +38,10 @@ TEST(Tutorial, FourScriptedShotsThroughThePointer) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE("shoot " + std::to_string(s.column));
-        b.run("shoot " + std::to_string(s.column));
+        const bool refused = std::string(s.board) == b.dump()["board"].dump() &&
+                             std::string(s.state) == b.dump()["state"].get<std::string>();
+        const std::string e = b.driver().execute("shoot " + std::to_string(s.column));
+        EXPECT_EQ(e.empty(), !refused) << e;
         auto d = b.dump();
         EXPECT_EQ(d["state"], s.state);
         EXPECT_EQ(d["board"].dump(), s.board);

@@ -247,3 +247,107 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
         }
     }
 }
+
+#include "analytics/RemoteConfigManager.h"
+#include "core/Hook.h"
+#include "core/IAds.h"
+#include "data/TimeFromEventHelper.h"
+#include "platform/SettingsStore.h"
+#include "progression/SpinwheelTimeVerify.h"
+#include "progression/StateSpinwheel.h"
+#include "screens/SmallSkinUIElement.h"
+#include "skins/SkinHooks.h"
+
+namespace {
+struct PreviewVideos : IAds {
+    bool IsRewardedVideoAvailable() override { return true; }
+};
+
+// A headless game in skin `id` with `setup` run in its world, then `popup` opened and given
+// `seconds` to settle.
+void renderGame(const std::string& id, const std::string& file, const std::string& popup,
+                const std::function<void()>& setup, float seconds,
+                const std::function<void()>& after = {}) {
+    app::GameOptions go;
+    go.memorySettings = true;
+    auto app = app::makeHeadlessGame(go, 3);
+    World& world = app->world();
+    World::Scope scope(world);
+    core::provide<IAds>(std::make_shared<PreviewVideos>());
+    SkinManager::instance().UpdateCurrentSkin(id);
+    if (setup) setup();
+    if (!popup.empty()) StateManager::instance()->LoadPopup(popup);
+    for (int i = 0; i < 40; ++i) app->step(1.f / 60);
+    if (after) after();
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) app->step(1.f / 60);
+    write(world, fileName(file, id));
+}
+
+// The remote values name a skin that a share unlocks.
+struct ShareSkin : SkinHooks {
+    std::string FreeSkinShare() override { return "Coral"; }
+};
+
+StateSpinwheel* wheel() {
+    return static_cast<StateSpinwheel*>(StateManager::instance()->FindPopup("Spinwheel"));
+}
+}  // namespace
+
+// The spin wheel idling, in the middle of a spin and stopped on its prize; the piggy bank
+// filling, ready and full; the skin chooser; home with a ready bank; the share card.
+TEST(ScreenPreview, DISABLED_RewardScreens) {
+    for (const std::string& id : skinsToRender()) {
+        renderGame(id, "wheel-idle", "Spinwheel", {}, 3);
+        renderGame(id, "wheel-spinning", "Spinwheel", {}, 1.2f,
+                   [] { wheel()->OnSpinClicked(false); });
+        renderGame(id, "wheel-stopped", "Spinwheel", {}, 5.1f,
+                   [] { wheel()->OnSpinClicked(false); });
+        renderGame(
+            id, "wheel-countdown", "Spinwheel",
+            [] {
+                platform::settings().setInt("SpinCount", 3);
+                TimeFromEventHelper::OnEventExecute("Spinwheel");
+                SpinwheelTimeVerify::UpdateTimeToNextSpin();
+            },
+            2.5f);
+        renderGame(
+            id, "piggy-filling", "PiggyBank",
+            [] { platform::settings().setInt("PiggyBankProgress", 640); }, 0.5f);
+        renderGame(
+            id, "piggy-ready", "PiggyBank",
+            [] { platform::settings().setInt("PiggyBankProgress", 1540); }, 0.5f);
+        renderGame(
+            id, "piggy-full", "PiggyBank",
+            [] { platform::settings().setInt("PiggyBankProgress", 2000); }, 0.5f);
+        renderGame(
+            id, "skins", "ChooseSkin", [] { platform::settings().setInt("diamond", 420); }, 0.5f);
+        renderGame(
+            id, "end-share", "End",
+            [] {
+                RemoteConfigManager::instance().freeSkinShare = "Coral";
+                platform::settings().setInt("PiggyBankProgress", 2000);
+            },
+            1.5f);
+        renderGame(
+            id, "home-piggy", "Home",
+            [] { platform::settings().setInt("PiggyBankProgress", 1600); }, 1.1f);
+        // The share card as the end screen shows it: the free-share skin, and the diamonds.
+        World world;
+        World::Scope scope(world);
+        core::provide<SkinHooks>(std::make_shared<ShareSkin>());
+        SkinManager::instance().UpdateCurrentSkin(id);
+        world.camera.background = SkinManager::instance().CurrentSkinProperty().bgColor;
+        StateManager& sm = StateManager::Create(world);
+        auto* demo = static_cast<PopupBase*>(
+            sm.AddPopup(std::make_unique<PopupBase>("Share", "SHARE TO EARN", Vec2{900, 760})));
+        for (bool coin : {false, true}) {
+            auto* card = demo->content->add<SmallSkinUIElement>();
+            card->place({0.5f, 1}, {0, coin ? -360.f : -120.f}, card->sizeDelta);
+            card->UpdateTheme();
+            card->UpdateState(coin);
+        }
+        sm.LoadPopup("Share");
+        for (int i = 0; i < 40; ++i) world.step(1.f / 60);
+        write(world, fileName("share-card", id));
+    }
+}

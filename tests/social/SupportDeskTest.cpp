@@ -5,8 +5,10 @@
 #include "core/Hook.h"
 #include "core/IDailyFeatures.h"
 #include "core/ILeaderboard.h"
+#include "data/TimeFromEventHelper.h"
 #include "gameplay/BoardFixture.h"
 #include "platform/UrlOpener.h"
+#include "screens/StateHome.h"
 #include "screens/StateManager.h"
 #include "social/StateLeaderboard.h"
 #include "social/SupportDesk.h"
@@ -19,6 +21,7 @@ class Desk : public Board {
     Desk() : Board(7, false) {
         engine::World::Scope s(app().world());
         core::provide<IDailyFeatures>(std::make_shared<IDailyFeatures>());
+        TimeFromEventHelper::OnEventExecute(StateHome::AUTO_SHOW_SPIN_WHEEL);
     }
     std::vector<std::string> opened() {
         engine::World::Scope s(app().world());
@@ -70,7 +73,7 @@ TEST(SupportDesk, PolicyAddresses) {
 TEST(Leaderboard, ViewShowsBothModesFromTheLocalBoards) {
     Desk g;
     g.run("popup Home\nwait 0.5\ntap Home/OnLeaderboardClicked\nwait 0.5");
-    EXPECT_EQ(g.top(), "Leaderboard");
+    ASSERT_EQ(g.top(), "Leaderboard");
     auto* view = [&] {
         engine::World::Scope s(g.app().world());
         return static_cast<social::StateLeaderboard*>(

@@ -2,6 +2,7 @@
 // An HTTP server on 127.0.0.1 at a free port, serving from its own thread for one test.
 #include <httplib.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,10 @@ class LoopbackServer {
     void start() {
         // The socket already listens: requests made before the loop runs simply wait.
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop that comes before the loop has started would be lost and the join would
+        // wait for ever: let the loop start first.
+        for (int i = 0; i < 2000 && !server_.is_running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     void stop() {
         server_.stop();

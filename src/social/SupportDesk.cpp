@@ -102,10 +102,26 @@ void SupportDesk::ShowPolicy() {
     platform::openUrl(PolicyAddress(page));
 }
 
+namespace {
+// Labels do not wrap: break the text at spaces into lines of about `width` characters.
+std::string Wrap(const std::string& text, size_t width) {
+    std::string out, line, word;
+    std::istringstream words(text);
+    while (words >> word) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line;
+}
+}  // namespace
+
 StateHelpCenter::StateHelpCenter(std::vector<Faq> faqs)
     : PopupBase(kName, "HELP", {940, 1500}), faqs_(std::move(faqs)) {
     list_ = content->add<ScrollView>("Faqs");
-    list_->stretch(20, 20, 20, 330);
+    list_->stretch(20, 20, 330, 20);
     list_->cornerRadius = 30;
     float y = -20;
     for (size_t i = 0; i < faqs_.size(); ++i) {
@@ -113,8 +129,8 @@ StateHelpCenter::StateHelpCenter(std::vector<Faq> faqs)
             AddLabel(*list_->content(), "Question" + std::to_string(i + 1), faqs_[i].first, 44);
         q->align = TextAlign::Left;
         q->place({0.5f, 1}, {0, y - 35}, {820, 70});
-        auto* a =
-            AddLabel(*list_->content(), "Answer" + std::to_string(i + 1), faqs_[i].second, 36);
+        auto* a = AddLabel(*list_->content(), "Answer" + std::to_string(i + 1),
+                           Wrap(faqs_[i].second, 42), 34);
         a->align = TextAlign::Left;
         a->place({0.5f, 1}, {0, y - 120}, {820, 100});
         questions_.push_back(q);

@@ -6,37 +6,17 @@
 
 namespace AFramework::Ads {
 
-namespace {
-const char* kindPart(AdsType type) {
-    switch (type) {
-        case AdsType::Banner:
-            return "BANNER";
-        case AdsType::Interstitial:
-            return "INTERSTITIAL";
-        case AdsType::RewardedVideo:
-            return "REWARD";
-        case AdsType::NUM:
-            break;
-    }
-    return nullptr;
-}
-}  // namespace
-
-// The view and click counters with their milestone events belong to the tracking hub; these
-// send the fixed per-ad events.
+// The hub counts views and clicks into their milestone events besides the fixed ones.
 void TrackAdsShow(AdsType type) {
-    if (const char* k = kindPart(type))
-        TrackingManager::TrackEvent(std::string("ADS_") + k + "_SHOW");
+    TrackingManager::TrackAdsShow(type);
 }
 
 void TrackAdsClick(AdsType type) {
-    if (const char* k = kindPart(type))
-        TrackingManager::TrackEvent(std::string("ADS_") + k + "_CLICK");
+    TrackingManager::TrackAdsClick(type);
 }
 
 void TrackAdsComplete(AdsType type, const std::string& reason) {
-    if (const char* k = kindPart(type))
-        TrackingManager::TrackEvent(std::string("ADS_") + k + "_COMPLETE", {{"location", reason}});
+    TrackingManager::TrackAdsComplete(type, reason);
 }
 
 void TrackImpressionRevenue(const services::ImpressionData& i, const std::string& placement) {
@@ -56,7 +36,7 @@ void TrackImpressionRevenue(const services::ImpressionData& i, const std::string
     p.emplace_back("currency", "USD");
     if (!placement.empty() && (i.adUnit == "interstitial" || i.adUnit == "rewarded_video"))
         p.emplace_back("param_placement", placement);
-    TrackingManager::TrackEvent("ad_revenue_sdk", p);
+    TrackingManager::TrackToAnalyticsBackend("ad_revenue_sdk", p);
 }
 
 }  // namespace AFramework::Ads

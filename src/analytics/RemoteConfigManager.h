@@ -30,7 +30,9 @@ struct RemoteConfigManager {
     int priceChallengeMode = 3600;
     std::string optionContinue = DefaultOptionContinue();
     bool ShowInterBeforeCompliment = false;
+    /// Ask the header-bidding SDK for a price before banner and interstitial loads.
     bool useHeaderBidding = false;
+    /// With header bidding: bid on the video interstitial slot instead of the static one.
     bool useHeaderBiddingVideo = false;
 
     // Not fetched.

@@ -30,6 +30,12 @@ HubState& hub() {
 
 constexpr size_t kRecordedMax = 1000;
 
+void record(const std::string& eventName, const Parameters& parameters) {
+    auto& rec = hub().recorded;
+    if (rec.size() >= kRecordedMax) rec.pop_front();
+    rec.push_back({eventName, parameters});
+}
+
 bool isOneOf(int value, std::initializer_list<int> list) {
     return std::find(list.begin(), list.end(), value) != list.end();
 }
@@ -111,9 +117,7 @@ void TrackingManager::TrackEvent(const std::string& eventName) {
 }
 
 void TrackingManager::TrackEvent(const std::string& eventName, const Parameters& parameters) {
-    auto& rec = hub().recorded;
-    if (rec.size() >= kRecordedMax) rec.pop_front();
-    rec.push_back({eventName, parameters});
+    record(eventName, parameters);
     if (TrackingManager* tm = existing()) tm->track(eventName, parameters);
 }
 
@@ -130,6 +134,15 @@ void TrackingManager::TrackLimitedEvent(const std::string& eventName) {
 void TrackingManager::TrackLimitedEvent(const std::string& eventName,
                                         const Parameters& parameters) {
     if (TrackingManager* tm = existing()) tm->trackLimited(eventName, parameters);
+}
+
+void TrackingManager::TrackToAnalyticsBackend(const std::string& eventName,
+                                              const Parameters& parameters) {
+    record(eventName, parameters);
+    if (TrackingManager* tm = existing())
+        for (auto& a : tm->Analytics)
+            if (auto* general = dynamic_cast<AnalyticsBackend*>(a.get()))
+                general->Track(eventName, parameters);
 }
 
 void TrackingManager::SetLimitedEventList(std::map<std::string, bool> list) {
@@ -158,7 +171,7 @@ void TrackingManager::TrackAdsShow(AdsType adsType) {
     TrackingManager* tm = existing();
     const std::string adTypeParam = tm ? tm->adTypeParam_ : "ad_type";
     TrackLimitedEvent(tm ? tm->adViewEvent_ : "attribution_ad_view",
-                      Parameters{{adTypeParam, std::string(AdsTypeName(adsType))}});
+                      Parameters{{adTypeParam, std::string(adsTypeName(adsType))}});
     if (adsType != AdsType::Interstitial && adsType != AdsType::RewardedVideo) return;
     const long long sum = static_cast<long long>(inters) + rewards;
     if (sum <= 35 && isOneOf(static_cast<int>(sum), {5, 10, 15, 20, 25, 30, 35})) {
@@ -200,7 +213,7 @@ void TrackingManager::TrackAdsClick(AdsType adsType) {
     TrackingManager* tm = existing();
     TrackLimitedEvent(
         tm ? tm->adClickEvent_ : "attribution_ad_click",
-        Parameters{{tm ? tm->adTypeParam_ : "ad_type", std::string(AdsTypeName(adsType))}});
+        Parameters{{tm ? tm->adTypeParam_ : "ad_type", std::string(adsTypeName(adsType))}});
 }
 
 std::vector<TrackedEvent> TrackingManager::TakeEvents() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analytics/IAnalytic.h"
-#include "core/AdsType.h"
+#include "core/IAds.h"
 #include "engine/Node.h"
 #include "framework/SingletonMono.h"
 #include "nlohmann/json.hpp"
@@ -56,6 +56,8 @@ class TrackingManager : public engine::Node, public SingletonMono<TrackingManage
     static void TrackAdsComplete(AdsType adsType, const std::string& reason);
     static void TrackAdsClick(AdsType adsType);
     static void SetLimitedEventList(std::map<std::string, bool> list);
+    /// Straight to the general analytics backend (the impression revenue report).
+    static void TrackToAnalyticsBackend(const std::string& eventName, const Parameters& parameters);
 
     /// The events sent to all backends in this world since the previous call, oldest first
     /// (at most the last 1000).

@@ -88,6 +88,8 @@ class Board {
     static constexpr int kRows = Constant::MAX_ROW;
     /// The deepest row of a settled board; a shot lands one deeper only to merge at once.
     static constexpr int kLastRow = 6;
+    /// The cells a settled board can fill.
+    static constexpr int kSettledCells = kCols * (kLastRow + 1);
 
     // --- cells
     static bool inside(int col, int row) {

@@ -80,13 +80,15 @@ void GameManager::LongRestHandler::Update(float dt) {
 
 // ---------------------------------------------------------------- scene start
 
-nlohmann::ordered_json GameManager::readSavedGame() {
+nlohmann::ordered_json GameManager::readSavedGame(bool quiet) {
     const std::string text = GameData::GetGameData();
     if (text.empty()) return nlohmann::ordered_json::object();
     std::string why = "not a JSON object";
     auto parsed = AFramework::ReadOrderedJson(text, &why);
     if (parsed && parsed->is_object()) return std::move(*parsed);
-    engine::logLine("saved game: the stored text is damaged (" + why + "); starting a new game");
+    if (!quiet)
+        engine::logLine("saved game: the stored text is damaged (" + why +
+                        "); starting a new game");
     return nlohmann::ordered_json::object();
 }
 
@@ -143,7 +145,7 @@ void GameManager::SetState(State s) {
     switch (s) {
         case State::TouchToPlay:
             // A player who reached 2048 in this mode may begin a new game from a bigger block.
-            if (!readSavedGame().empty() || GameData::GetHighNum() < 2048 ||
+            if (!readSavedGame(true).empty() || GameData::GetHighNum() < 2048 ||
                 RestartWithCustomData) {
                 core::hook<IGameScreen>().ShowTapToPlay();
                 RestartWithCustomData = false;

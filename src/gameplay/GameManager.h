@@ -202,7 +202,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     double GetHighNumberMax() const;
     /// The stored game of the current mode; an empty object when there is none (or it is
     /// damaged, which is logged).
-    static nlohmann::ordered_json readSavedGame();
+    static nlohmann::ordered_json readSavedGame(bool quiet = false);
 
     // --- settle step and popups after a move ---
     void OnSettle();

@@ -1,4 +1,7 @@
 // The game in progress as one JSON text per mode, and its restore.
+#include "gameplay/SavedGame.h"
+
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 
@@ -28,33 +31,65 @@ double indexOf(double v) {
     return e >= 0 ? e : std::log2(v);
 }
 
-/// A member read as a number; `fallback` when it is missing or not a number (a damaged text
-/// must never crash the game).
-double numberOr(const json& j, const char* key, double fallback) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-/// A whole-number member; nothing when it is missing or not a whole number in range.
-std::optional<int> intMember(const json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return std::nullopt;
-    return AFramework::ToIntChecked(it->get<double>());
-}
-
-/// A count of the saved game: 0 when missing, and when damaged, with a log line.
-int countOr0(const json& j, const char* key) {
-    if (auto v = intMember(j, key)) return *v;
-    if (j.contains(key))
-        engine::logLine(std::string("saved game: ") + key +
-                        " is not a whole number in range; read as 0");
-    return 0;
-}
-
 bool boolOr(const json& j, const char* key, bool fallback) {
     auto it = j.find(key);
     return it != j.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
+
+/// A regular block number: 2 to 2^308.
+bool isRegular(double v) {
+    const int e = AFramework::ExactExponent(v);
+    return e >= 1 && e <= Constant::MAX_INDEX;
+}
+
+/// A stored exponent of a regular number, 1 to 308, as its number; 0 when it is none.
+double fromIndex(double index) {
+    auto e = AFramework::ToIntChecked(index);
+    return e && *e >= 1 && *e <= Constant::MAX_INDEX ? AFramework::PowerOfTwo(*e) : 0;
+}
+
+/// Reads members one by one, noting each damaged one.
+class MemberReader {
+  public:
+    MemberReader(const json& j, std::vector<std::string>& damaged, std::string prefix = "")
+        : j_(j), damaged_(damaged), prefix_(std::move(prefix)) {}
+
+    bool has(const char* key) const { return j_.contains(key); }
+
+    /// The member as a number that passes `ok`; `ifMissing` when there is none, `ifDamaged`
+    /// (noted) when it is something else.
+    template <class Ok>
+    double number(const char* key, double ifMissing, double ifDamaged, Ok ok) {
+        auto it = j_.find(key);
+        if (it == j_.end()) return ifMissing;
+        if (it->is_number()) {
+            const double v = it->get<double>();
+            if (ok(v)) return v;
+        }
+        damage(key);
+        return ifDamaged;
+    }
+
+    /// A count: a whole number from 0; 0 when missing or damaged.
+    int count(const char* key) {
+        return static_cast<int>(number(key, 0, 0, [](double v) {
+            auto n = AFramework::ToIntChecked(v);
+            return n && *n >= 0;
+        }));
+    }
+
+    /// A regular number stored by its exponent; 0 when damaged, 2 when missing.
+    double byIndex(const char* key) {
+        return fromIndex(number(key, 1, 0, [](double v) { return fromIndex(v) != 0; }));
+    }
+
+    void damage(const char* key) { damaged_.push_back(prefix_ + key); }
+
+  private:
+    const json& j_;
+    std::vector<std::string>& damaged_;
+    std::string prefix_;
+};
 }  // namespace
 
 namespace {
@@ -75,6 +110,110 @@ void putNumber(std::string& out, double v) {
     out.append(buf, r.ptr);
 }
 }  // namespace
+
+namespace gameplay {
+
+bool IsStoredHighest(double v) {
+    if (v == 0) return true;
+    const int e = AFramework::ExactExponent(v);
+    return e >= 1 && e <= Constant::MAX_INDEX + 1;
+}
+
+SavedGame ReadSavedGame(const json& g) {
+    SavedGame out;
+    MemberReader m(g, out.damaged);
+    auto whole = [](double v) { return v >= 0 && std::trunc(v) == v; };
+    out.score = m.number("score", 0, 0, whole);
+    out.highestNum = m.number("highestNum", 0, 0, IsStoredHighest);
+    out.gameDuration = static_cast<float>(
+        m.number("gameDuration", 0, 0, [](double v) { return v >= 0 && v <= FLT_MAX; }));
+    out.hammerCount = m.count("hammerCount");
+    out.spannerCount = m.count("SpannerCount");
+    out.reviveCount = m.count("reviveCount");
+    out.canRevive = boolOr(g, "canRevive", true);
+    if (m.has("currentNum")) {
+        // The older form holds the numbers themselves.
+        out.currentNum = m.number("currentNum", 2, 0, isRegular);
+        out.nextNum = m.number("next", 2, 0, isRegular);
+    } else {
+        out.currentNum = m.byIndex("currentNumIndex");
+        out.nextNum = m.byIndex("nextIndex");
+    }
+
+    auto it = g.find("blocks");
+    if (it == g.end()) return out;
+    if (!it->is_array()) {
+        m.damage("blocks");
+        return out;
+    }
+    bool taken[Board::kCols][Board::kLastRow + 1] = {};
+    int index = 0;
+    for (const json& e : *it) {
+        // Whatever follows the 35th block cannot be one of a settled board's.
+        if (index == Board::kSettledCells) {
+            out.damaged.push_back("blocks past the " + std::to_string(index) + "th");
+            break;
+        }
+        const std::string at = "blocks[" + std::to_string(index++) + "]";
+        if (!e.is_object()) {
+            out.damaged.push_back(at);
+            continue;
+        }
+        MemberReader b(e, out.damaged, at + ".");
+        auto cell = [](int last) {
+            return [last](double v) {
+                auto n = AFramework::ToIntChecked(v);
+                return n && *n >= 0 && *n <= last;
+            };
+        };
+        const double col = b.number("col", -1, -1, cell(Board::kCols - 1));
+        const double row = b.number("row", -1, -1, cell(Board::kLastRow));
+        if (col < 0 || row < 0) {
+            if (!b.has("col") || !b.has("row")) out.damaged.push_back(at + " (no cell)");
+            continue;
+        }
+        SavedGame::Block block;
+        block.col = static_cast<int>(col);
+        block.row = static_cast<int>(row);
+        if (taken[block.col][block.row]) {
+            out.damaged.push_back(at + " (a taken cell)");
+            continue;
+        }
+        if (auto coin = e.find("isCoin"); coin != e.end() && !coin->is_boolean()) {
+            b.damage("isCoin");
+            continue;
+        }
+        block.isCoin = boolOr(e, "isCoin", false);
+        if (!block.isCoin) {
+            // -1 is the infinite block (or, in an older game, 2^31).
+            if (b.has("index")) {
+                block.num =
+                    b.number("index", 0, 0, [](double v) { return v == -1 || fromIndex(v) != 0; });
+                block.num = block.num == -1 ? -1 : fromIndex(block.num);
+            } else {
+                block.num = b.number("num", 0, 0, [](double v) { return v == -1 || isRegular(v); });
+                if (!b.has("num")) out.damaged.push_back(at + " (no number)");
+            }
+            if (block.num == 0) continue;
+        }
+        taken[block.col][block.row] = true;
+        out.blocks.push_back(block);
+    }
+    return out;
+}
+
+std::string DamageLine(const std::vector<std::string>& damaged) {
+    if (damaged.empty()) return "";
+    constexpr size_t kNamed = 5;
+    std::string line = "saved game: " + std::to_string(damaged.size()) +
+                       " damaged member(s) left out or read as defaults: ";
+    for (size_t i = 0; i < damaged.size() && i < kNamed; ++i) line += (i ? ", " : "") + damaged[i];
+    if (damaged.size() > kNamed)
+        line += " and " + std::to_string(damaged.size() - kNamed) + " more";
+    return line;
+}
+
+}  // namespace gameplay
 
 void GameManager::UpdateGameData(bool force) {
     currentGameData = json::object();
@@ -140,66 +279,54 @@ double GameManager::GetHighNumberMax() const {
     for (const std::string& text :
          {GameData::GetGameDataClassic(), GameData::GetGameDataTimeMode()}) {
         auto j = AFramework::ReadOrderedJson(text);
-        if (j && j->is_object()) best = std::max(best, numberOr(*j, "highestNum", 0));
+        if (!j || !j->is_object()) continue;
+        auto it = j->find("highestNum");
+        if (it != j->end() && it->is_number() && gameplay::IsStoredHighest(it->get<double>()))
+            best = std::max(best, it->get<double>());
     }
     return best;
 }
 
 Task GameManager::RestoreGame() {
-    const json g = currentGameData;
+    const gameplay::SavedGame g = gameplay::ReadSavedGame(currentGameData);
     ShootManager& sm = ShootManager::instance();
     alertSignController->UpdateState(CheckAlert());
     isDoingAnimShoot = true;
-    gameDuration = static_cast<float>(numberOr(g, "gameDuration", 0));
-    score = numberOr(g, "score", 0);
-    highestNum = numberOr(g, "highestNum", 0);
-    hammerCount = countOr0(g, "hammerCount");
-    spannerCount = countOr0(g, "SpannerCount");
+    gameDuration = g.gameDuration;
+    score = g.score;
+    highestNum = g.highestNum;
+    hammerCount = g.hammerCount;
+    spannerCount = g.spannerCount;
     if (highestNum >= 2048) canShowAdbreak = true;
-    canRevive = boolOr(g, "canRevive", true);
-    reviveCount = countOr0(g, "reviveCount");
+    canRevive = g.canRevive;
+    reviveCount = g.reviveCount;
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
-    if (g.contains("currentNum")) {
-        sm.currentNum = numberOr(g, "currentNum", 2);
-        sm.nextNum = numberOr(g, "next", 2);
-    } else {
-        sm.currentNum = std::exp2(numberOr(g, "currentNumIndex", 1));
-        sm.nextNum = std::exp2(numberOr(g, "nextIndex", 1));
-    }
+    // A damaged waiting number waits for the bottom of the range the board sets.
+    const double bottomNow = AFramework::PowerOfTwo(sm.botLimit);
+    sm.currentNum = g.currentNum != 0 ? g.currentNum : bottomNow;
+    sm.nextNum = g.nextNum != 0 ? g.nextNum : bottomNow;
     IncreaseScore(true);
     UpdatePreviewBlock01();
     co_await Wait{0.2f};
 
-    auto it = g.find("blocks");
-    if (it != g.end() && it->is_array()) {
-        for (const json& e : *it) {
-            if (!e.is_object()) continue;
-            int col = intMember(e, "col").value_or(-1);
-            int row = intMember(e, "row").value_or(-1);
-            if (!gameplay::Board::inside(col, row) || !board.at(col, row).empty()) {
-                engine::logLine(
-                    "saved game: a block outside the board or on a taken cell is skipped");
-                continue;
-            }
-            bool isCoin = boolOr(e, "isCoin", false);
-            double num;
-            if (e.contains("index")) {
-                double index = numberOr(e, "index", 1);
-                num = index == -1 ? -1 : std::exp2(index);
-            } else {
-                num = numberOr(e, "num", 2);
-            }
-            if (!isCoin && num > highestNum) highestNum = num;
-            RestoreBlock(col, row, num, isCoin);
-        }
+    for (const gameplay::SavedGame::Block& b : g.blocks) {
+        if (!b.isCoin && b.num > highestNum) highestNum = b.num;
+        RestoreBlock(b.col, b.row, b.num, b.isCoin);
     }
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
+    if (g.currentNum == 0) {
+        sm.currentNum = bottom;
+        if (previewBlock) previewBlock->SetNumberWithOutAnimation(bottom);
+    }
+    if (g.nextNum == 0) sm.nextNum = bottom;
     // Diamond blocks carry no number, so the range never clears them.
     for (const gameplay::Removed& x : board.removeBelow(bottom)) {
         if (Block* b = blocks[x.pos.col][x.pos.row]) GPoolManager::Despawn(b);
         blocks[x.pos.col][x.pos.row] = nullptr;
     }
+    if (const std::string line = gameplay::DamageLine(g.damaged); !line.empty())
+        engine::logLine(line);
     if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     StartCoroutine(CheckAndShiftBlock(nullptr));
     UpdateFlagWaitToBeatHighScore();

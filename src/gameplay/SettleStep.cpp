@@ -22,6 +22,13 @@ void GameManager::OnSettle() {
 
     switch (gameState_) {
         case State::None:
+            // A restored board has settled: it may be over already, and its merges were no
+            // player's chain.
+            sameTimeMerges = 0;
+            if (CheckEndGame()) {
+                Die();
+                break;
+            }
             SetState(State::TouchToPlay);
             break;
         case State::Playing:

@@ -135,10 +135,9 @@ void StateEnd::OnEnter(bool isAnim) {
     if (World* w = world()) w->time.timeScale = 1;
     chooseNewGame = false;
     for (UINode* r : shareRects) r->anchoredPosition = {r->anchoredPosition.x, 220};
-    core::hook<IGameEventLog>().LogGameDuration(
-        GameManager::TryInstance() ? GameManager::instance().gameDuration : 0.f);
-    PopupBase::OnEnter(isAnim);
     GameManager* gm = GameManager::TryInstance();
+    if (gm) core::hook<IGameEventLog>().LogGameDuration(gm->gameDuration);
+    PopupBase::OnEnter(isAnim);
     if (gm) gm->ChangeLeaderBoardOnEnd();
     score_ = gm ? gm->score : 0;
     best_ = GameData::GetHighScore();

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "analytics/RemoteConfigManager.h"
@@ -27,6 +28,7 @@ class RemoteConfig : public ::testing::Test {
         folder = testing_support::makeTempFolder();
         auto& s = server.server();
         s.Get("/values", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(answerMutex);
             res.set_content(answer, "application/json");
         });
         s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
@@ -37,7 +39,10 @@ class RemoteConfig : public ::testing::Test {
               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
         server.start();
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        server.stop();  // no handler may outlive the answer it reads
+        fs::remove_all(folder);
+    }
 
     /// One run of the game's start: a fresh world over the same data folder, the platform
     /// started, the loader placed, frames until the fetch sequence ends (or 10 s pass).
@@ -69,12 +74,18 @@ class RemoteConfig : public ::testing::Test {
 
     fs::path folder;
     testing_support::LoopbackServer server;
+    /// What /values answers from now on (an earlier request may still be served).
+    void setAnswer(std::string text) {
+        std::lock_guard lock(answerMutex);
+        answer = std::move(text);
+    }
+    std::mutex answerMutex;
     std::string answer;
 };
 
 TEST_F(RemoteConfig, AGoodAnswerSetsTheFields) {
-    answer = R"({"InterCooldownTime":45,"BoosterDiscountPercent":12.5,"CanShowSplashAd":false,)"
-             R"("SkinPrice":{"Default":-1,"Dark":100},"CustomData":"abc 3 100","DefaultMode":1})";
+    setAnswer(R"({"InterCooldownTime":45,"BoosterDiscountPercent":12.5,"CanShowSplashAd":false,)"
+              R"("SkinPrice":{"Default":-1,"Dark":100},"CustomData":"abc 3 100","DefaultMode":1})");
     engine::LogCapture log;
     RemoteConfigManager rc = run(server.url("/values"));
     EXPECT_TRUE(rc.isFinish);
@@ -109,7 +120,7 @@ TEST_F(RemoteConfig, FailedFetchesEndWithTheDefaults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        answer = c.body;
+        setAnswer(c.body);
         engine::LogCapture log;
         const std::string url = c.path.empty() ? "http://127.0.0.1:1/" : server.url(c.path);
         RemoteConfigManager rc = run(url, c.timeoutMillis);
@@ -123,9 +134,9 @@ TEST_F(RemoteConfig, FailedFetchesEndWithTheDefaults) {
 }
 
 TEST_F(RemoteConfig, AValueOfTheWrongKindKeepsItsDefault) {
-    answer = R"({"InterCooldownTime":"45","NumberToShowCompliment":4.5,"CanShowSplashAd":1,)"
-             R"("DefaultMode":7,"BoosterDiscountPercent":150,"SkinPrice":"not json",)"
-             R"("OptionContinue":5,"AFKDuration":-3,"AdBreakCooldownTime":60.0})";
+    setAnswer(R"({"InterCooldownTime":"45","NumberToShowCompliment":4.5,"CanShowSplashAd":1,)"
+              R"("DefaultMode":7,"BoosterDiscountPercent":150,"SkinPrice":"not json",)"
+              R"("OptionContinue":5,"AFKDuration":-3,"AdBreakCooldownTime":60.0})");
     engine::LogCapture log;
     RemoteConfigManager rc = run(server.url("/values"));
     EXPECT_TRUE(log.contains("Load Config Completed."));
@@ -150,12 +161,12 @@ TEST_F(RemoteConfig, AValueOfTheWrongKindKeepsItsDefault) {
 }
 
 TEST_F(RemoteConfig, AnOfflineStartUsesTheLastGoodValues) {
-    answer = R"({"InterCooldownTime":45,"NewGame":"later"})";
+    setAnswer(R"({"InterCooldownTime":45,"NewGame":"later"})");
     EXPECT_FLOAT_EQ(run(server.url("/values")).interCooldownTime, 45.f);
     // A later good fetch replaces what is kept; a failed one does not.
-    answer = R"({"InterCooldownTime":50})";
+    setAnswer(R"({"InterCooldownTime":50})");
     EXPECT_FLOAT_EQ(run(server.url("/values")).interCooldownTime, 50.f);
-    answer = "garbage";
+    setAnswer("garbage");
     {
         engine::LogCapture log;
         RemoteConfigManager rc = run(server.url("/values"));

@@ -14,6 +14,7 @@
 #include "services/AnalyticsPlatform.h"
 #include "services/AttributionService.h"
 #include "services/EventSink.h"
+#include "services/IpLookup.h"
 #include "services/RemoteConfigService.h"
 #include "services/SocialEvents.h"
 
@@ -25,6 +26,12 @@ int millis(const GameConfig& cfg, const std::string& key, double fallbackSeconds
     double s = std::clamp(cfg.number(key, fallbackSeconds), 0.0, maxSeconds);
     return static_cast<int>(s * 1000);
 }
+// The run's one IP lookup lives as long as the world's lasting objects.
+class IpLookupNode : public engine::Node {
+  public:
+    IpLookupNode() : engine::Node("IpLookup") {}
+    services::IpLookup lookup;
+};
 }  // namespace
 
 void startAnalytics(engine::World& world, const AnalyticsSetupOptions& options) {
@@ -52,6 +59,16 @@ void startAnalytics(engine::World& world, const AnalyticsSetupOptions& options) 
     auto platformService = std::make_shared<services::LocalAnalyticsPlatform>(
         std::make_unique<services::EventSink>(general, context, http), queue);
     ServicesInstance::UsePlatform(platformService);
+    platformService->SetIpAddress(services::IpLookup::Stored());
+    if (const std::string address = cfg.text("ipLookup.address"); !address.empty()) {
+        std::weak_ptr<services::LocalAnalyticsPlatform> weak = platformService;
+        world.persistentRoot().add<IpLookupNode>()->lookup.Request(
+            address, http, queue,
+            [weak](const std::string& ip) {
+                if (auto p = weak.lock()) p->SetIpAddress(ip);
+            },
+            std::max(1, millis(cfg, "ipLookup.timeoutSeconds", 5, 60)));
+    }
 
     services::EventSinkOptions socialFile;
     socialFile.logFile = folder / "social-events.jsonl";

@@ -24,6 +24,7 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/SceneLoader.h"
 #include "content/GameSounds.h"
 #include "app/RewardCommands.h"
 #include "data/GameData.h"
@@ -39,8 +40,10 @@
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
 #include "platform/DataFolder.h"
+#include "platform/Http.h"
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
+#include "platform/UrlOpener.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -129,7 +132,13 @@ void buildGame(engine::App& app, const GameOptions& options) {
     AFramework::SaveGameManager::Instance().Load(true, true);
     AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});
-    buildGameScene(app.world());
+    if (options.loadingScene) {
+        engine::World* world = &app.world();
+        app.world().persistentRoot().add<SceneLoader>([world] { buildGameScene(*world); },
+                                                      std::make_shared<platform::CurlHttpClient>());
+    } else {
+        buildGameScene(app.world());
+    }
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
 
@@ -165,6 +174,15 @@ void registerGameCommands(Driver& driver) {
         });
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
+    driver.addDumpField([](nlohmann::json& j) {
+        if (const SceneLoader* loader = SceneLoader::current()) {
+            const StartupGate& gate = loader->gate();
+            j["startup"] = {{"phase", StartupGate::Name(gate.phase())},
+                            {"progress", gate.progress()},
+                            {"timer", gate.timer()}};
+        }
+        j["opened"] = platform::openedUrls();
+    });
     registerBoardCommands(driver);
     registerClockCommands(driver);
     registerAdsCommands(driver);

@@ -33,6 +33,9 @@ struct GameOptions {
     /// Start the analytics and remote configuration services (files in the data folder, their
     /// worker threads); off for throwaway worlds.
     bool services = true;
+    /// Start in the loading scene, which holds the game scene back until consent, the remote
+    /// configuration and the version check allow it (windowed runs; `--loading-scene`).
+    bool loadingScene = false;
     /// Window: quit as soon as the first frame is on screen, for timing the start-up.
     bool quitAfterFirstFrame = false;
 };

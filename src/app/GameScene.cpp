@@ -29,6 +29,8 @@
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
+#include "social/LeaderboardService.h"
+#include "social/SupportDesk.h"
 
 namespace app {
 
@@ -79,6 +81,9 @@ void buildGameScene(World& world) {
     sm.AddPopup<Compliment>();
     sm.AddPopup<StateArchivement>();
     sm.AddPopup<StateShopDiamond>();
+    social::InstallLeaderboards();
+    social::InstallSupportDesk();
+    social::InstallShare();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

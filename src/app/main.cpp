@@ -18,6 +18,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", opt.headless, "Run without a window or sound device");
     cli.add_option("--script", opt.script,
                    "Automation script to run headless, one command per line ('-' reads stdin)");
+    bool loading = false;
+    cli.add_flag("--loading-scene", loading,
+                 "Headless runs start in the loading scene too, as windowed runs always do");
     cli.add_option("--window", window, "Window size WxH (default 540x960)");
     cli.add_option("--config", opt.configFile,
                    "Configuration file of account values and stand-ins (default: the shipped one)");
@@ -66,5 +69,6 @@ int main(int argc, char** argv) {
         std::cerr << "zorbly: --script runs headless; add --headless" << std::endl;
         return 2;
     }
+    opt.loadingScene = loading || !opt.headless;
     return app::runGame(opt);
 }

@@ -286,6 +286,10 @@ void drawUI(const UINode* n, DrawList& out, float alpha) {
 }
 }  // namespace
 
+void buildUIDrawList(const UINode& root, DrawList& out) {
+    drawUI(&root, out, 1.f);
+}
+
 void World::buildDrawList(DrawList& out) const {
     out.clearColor = camera.background;
     std::vector<Canvas*> canvases;

@@ -24,6 +24,9 @@ class UINode;
 class AudioDevice;
 struct DrawList;
 
+/// The drawing of one UI tree alone (an offscreen card), in canvas space.
+void buildUIDrawList(const UINode& root, DrawList& out);
+
 class World {
   public:
     explicit World(uint64_t seed = 1);

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "engine/World.h"
+#include "platform/DataFolder.h"
 
 namespace platform {
 
@@ -33,6 +34,35 @@ bool openUrl(const std::string& address) {
     if (!w || w->headless) return true;
     if (SDL_OpenURL(address.c_str()) != 0) {
         engine::logLine(std::string("Cannot open the address: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool openDataFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto folder = std::filesystem::weakly_canonical(DataFolder::path(), ec);
+    const auto path = std::filesystem::weakly_canonical(file, ec);
+    auto rel = path.lexically_relative(folder);
+    if (ec || rel.empty() || *rel.begin() == ".." || path.extension() != ".png" ||
+        !std::filesystem::is_regular_file(path, ec)) {
+        engine::logLine("Refused to open a file outside the data folder");
+        return false;
+    }
+    std::string address = "file://";
+    for (char c : path.string()) {
+        if (c == ' ')
+            address += "%20";
+        else if (c == '\r' || c == '\n')
+            return false;
+        else
+            address += c;
+    }
+    engine::Services::current().get<Opened>().urls.push_back(address);
+    engine::World* w = engine::World::current();
+    if (!w || w->headless) return true;
+    if (SDL_OpenURL(address.c_str()) != 0) {
+        engine::logLine(std::string("Cannot open the file: ") + SDL_GetError());
         return false;
     }
     return true;

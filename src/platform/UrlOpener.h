@@ -1,6 +1,7 @@
 #pragma once
 // Opening an outside address (a store page, a mail draft, a policy page) with the system's
 // opener. Headless worlds open nothing: they record the addresses, for automation and tests.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@ namespace platform {
 
 /// Open `address` (http, https or mailto only); false when it was refused or failed.
 bool openUrl(const std::string& address);
+/// Open a PNG file of the data folder with the system's opener (the share target on the
+/// desktop); anything outside the data folder, or not a regular .png file, is refused.
+bool openDataFile(const std::filesystem::path& file);
 /// The addresses opened (or recorded) in the current world, oldest first.
 const std::vector<std::string>& openedUrls();
 

@@ -8,6 +8,7 @@
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/ILeaderboard.h"
+#include "core/IShare.h"
 #include "data/GameData.h"
 #include "engine/Coroutine.h"
 #include "engine/Tweens.h"
@@ -227,8 +228,7 @@ void StateEnd::OnMailClick() {
 }
 
 void StateEnd::OnShareClicked(int network) {
-    // The share card arrives with score sharing.
-    (void)network;
+    core::hook<IShare>().ShareResult(true, network);
 }
 
 void StateEnd::OnFreeDiamondClicked() {

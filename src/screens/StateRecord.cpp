@@ -4,6 +4,7 @@
 
 #include "core/Hook.h"
 #include "core/ILeaderboard.h"
+#include "core/IShare.h"
 #include "data/GameData.h"
 #include "engine/Tweens.h"
 #include "engine/ui/IconFont.h"
@@ -196,5 +197,5 @@ void StateRecord::OnExit(bool isAnim) {
 }
 
 void StateRecord::OnShareClicked() {
-    // The share card arrives with score sharing; until then the button opens nothing.
+    core::hook<IShare>().ShareResult(false, 0);
 }

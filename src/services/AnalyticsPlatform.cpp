@@ -18,6 +18,7 @@ void LocalAnalyticsPlatform::CheckAndFixDependenciesAsync(
 
 void LocalAnalyticsPlatform::LogEvent(const std::string& name, EventParams params) {
     if (!collecting_) return;
+    if (!ip_.empty()) params.emplace_back("ip", ip_);
     sink_->push({name, std::move(params), platform::clock().nowUnixMillis()});
 }
 

@@ -40,6 +40,8 @@ class LocalAnalyticsPlatform : public IAnalyticsPlatform {
     void SetUserId(const std::string& id) override { userId_ = id; }
     void SetAnalyticsCollectionEnabled(bool on) override { collecting_ = on; }
     void LogEvent(const std::string& name, EventParams params) override;
+    /// The public address every later event carries as "ip" ("" for none).
+    void SetIpAddress(const std::string& ip) { ip_ = ip; }
     void SignInAnonymouslyAsync(std::function<void(bool, std::string)> done) override;
 
     EventSink& sink() { return *sink_; }
@@ -48,6 +50,7 @@ class LocalAnalyticsPlatform : public IAnalyticsPlatform {
     std::unique_ptr<EventSink> sink_;
     std::shared_ptr<engine::MainThreadQueue> queue_;
     std::string userId_;
+    std::string ip_;
     bool collecting_ = false;
 };
 

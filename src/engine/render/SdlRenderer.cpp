@@ -328,6 +328,11 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
 }
 
 bool writeFramePng(const DrawList& list, int w, int h, const std::string& path) {
+    return writeFramePng(list, w, h, path, Viewport::fit(w, h));
+}
+
+bool writeFramePng(const DrawList& list, int w, int h, const std::string& path,
+                   const Viewport& viewport) {
     SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surf) {
         logLine(std::string("screenshot: no surface: ") + SDL_GetError());
@@ -338,7 +343,7 @@ bool writeFramePng(const DrawList& list, int w, int h, const std::string& path) 
     if (r) {
         {
             SdlRenderer renderer(r);
-            renderer.draw(list, Viewport::fit(w, h));
+            renderer.draw(list, viewport);
             SDL_RenderPresent(r);
         }
         SDL_DestroyRenderer(r);

@@ -66,5 +66,8 @@ class SdlRenderer {
 /// Render one frame of `list` offscreen at `w` x `h` and write it as PNG. Works without any
 /// video driver. Returns false (and logs) when the file cannot be written.
 bool writeFramePng(const DrawList& list, int w, int h, const std::string& path);
+/// The same with the canvas placed by `viewport` (a crop of the canvas, for example).
+bool writeFramePng(const DrawList& list, int w, int h, const std::string& path,
+                   const Viewport& viewport);
 
 }  // namespace engine

@@ -1,0 +1,210 @@
+#include "app/SceneLoader.h"
+
+#include <regex>
+
+#include "analytics/RemoteConfigManager.h"
+#include "core/Hook.h"
+#include "core/IConsent.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/ui/UINode.h"
+#include "engine/ui/Widgets.h"
+#include "framework/GameConfig.h"
+#include "platform/Http.h"
+#include "platform/UrlOpener.h"
+#include "screens/PopupLook.h"
+#include "screens/StateRateUs.h"
+
+namespace app {
+
+using namespace engine;
+
+// ---------------------------------------------------------------- StartupGate
+
+bool StartupGate::Step(float dt, bool consentPending, bool remoteFinished, bool shouldForceUpdate) {
+    if (phase_ != Phase::Consent && phase_ != Phase::RemoteConfig) return false;
+    timer_ += dt;
+    if (consentPending) {
+        phase_ = Phase::Consent;
+        return false;
+    }
+    phase_ = Phase::RemoteConfig;
+    if (timer_ > kEarliest && remoteFinished) {
+        if (shouldForceUpdate) {
+            phase_ = Phase::VersionCheck;
+            return true;
+        }
+        phase_ = Phase::Open;
+    } else if (timer_ > kLatest) {
+        phase_ = Phase::Open;
+    }
+    return false;
+}
+
+void StartupGate::VersionChecked(bool updateNeeded) {
+    if (phase_ != Phase::VersionCheck) return;
+    phase_ = updateNeeded ? Phase::UpdatePanel : Phase::Open;
+}
+
+float StartupGate::progress() const {
+    switch (phase_) {
+        case Phase::Open:
+        case Phase::UpdatePanel:
+            return 1.f;
+        case Phase::VersionCheck:
+            return 0.9f;
+        default:
+            return std::min(0.9f, timer_ / kLatest * 0.9f);
+    }
+}
+
+const char* StartupGate::Name(Phase phase) {
+    switch (phase) {
+        case Phase::Consent:
+            return "consent";
+        case Phase::RemoteConfig:
+            return "remoteConfig";
+        case Phase::VersionCheck:
+            return "versionCheck";
+        case Phase::Open:
+            return "open";
+        case Phase::UpdatePanel:
+            return "updatePanel";
+    }
+    return "";
+}
+
+bool StoreOffersOtherVersion(const std::string& page, const std::string& running) {
+    try {
+        static const std::regex three(R"(htlgb">([0-9]\.[0-9]\.[0-9])</s)");
+        static const std::regex two(R"(htlgb">([0-9]\.[0-9])</s)");
+        auto scan = [&](const std::regex& re, bool& any) {
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), re);
+                 it != std::sregex_iterator(); ++it) {
+                any = true;
+                const std::string m = it->str();
+                // The version between the fixed 7 characters before and 3 after.
+                if (m.substr(7, m.size() - 10) != running) return true;
+            }
+            return false;
+        };
+        bool any = false;
+        if (scan(three, any)) return true;
+        if (any) return false;
+        return scan(two, any);
+    } catch (const std::exception&) {
+        return false;  // an error while matching counts as up to date
+    }
+}
+
+// ---------------------------------------------------------------- SceneLoader
+
+namespace {
+struct LoaderSlot {
+    SceneLoader* loader = nullptr;
+};
+SceneLoader*& currentLoader() {
+    return World::require().services.get<LoaderSlot>().loader;
+}
+}  // namespace
+
+SceneLoader::SceneLoader(std::function<void()> activate,
+                         std::shared_ptr<platform::IHttpClient> http)
+    : Node("SceneLoader"), activate_(std::move(activate)), http_(std::move(http)) {
+    currentLoader() = this;
+}
+
+SceneLoader::~SceneLoader() {
+    if (World::current() && currentLoader() == this) currentLoader() = nullptr;
+}
+
+SceneLoader* SceneLoader::current() {
+    if (!World::current()) return nullptr;
+    return currentLoader();
+}
+
+void SceneLoader::onStart() {
+    const PopupPalette p = PopupPalette::Current();
+    Canvas& canvas = World::require().canvas();
+    panel_ = canvas.add<Image>("Loading");
+    panel_->stretch();
+    panel_->color = p.panel;
+    auto* logo = popup_look::AddLabel(*panel_, "Logo", "ZORBLY", 150);
+    logo->place({0.5f, 0.5f}, {0, 200}, {900, 180});
+    logo->color = p.title;
+    bar_ = panel_->add<Image>("Progress");
+    bar_->place({0.5f, 0.5f}, {0, -120}, {640, 36});
+    bar_->cornerRadius = 18;
+    bar_->color = p.title.withAlpha(0.15f);
+    fill_ = bar_->add<Image>("Fill");
+    fill_->place({0, 0.5f}, {0, 0}, {0, 36});
+    fill_->cornerRadius = 18;
+    fill_->color = p.primary;
+
+    forceUpdatePanel_ = panel_->add<Image>("ForceUpdate");
+    forceUpdatePanel_->place({0.5f, 0.5f}, {0, -100}, {900, 620});
+    forceUpdatePanel_->cornerRadius = popup_look::CARD_RADIUS;
+    forceUpdatePanel_->color = p.panelEdge;
+    content_ = popup_look::AddLabel(*forceUpdatePanel_, "Content", kUpdateText, 44);
+    content_->place({0.5f, 1}, {0, -170}, {820, 240});
+    content_->color = p.text;
+    update_ = popup_look::AddButton(*forceUpdatePanel_, "OnUpdateClicked",
+                                    PopupButton::Style::Primary, "UPDATE", 0, {520, 140});
+    update_->place({0.5f, 0}, {0, 90}, {520, 140});
+    update_->ApplyTheme(p);
+    update_->addListener([this] { OnUpdateClicked(); });
+    forceUpdatePanel_->setActive(false);
+}
+
+void SceneLoader::onUpdate() {
+    const float dt = World::require().time.unscaledDeltaTime;
+    const auto& rc = RemoteConfigManager::instance();
+    if (gate_.Step(dt, core::hook<IConsent>().WaitForConsent(), rc.isFinish, rc.ShouldForceUpdate))
+        CheckForceUpdate();
+    if (fill_) fill_->sizeDelta = {640 * gate_.progress(), 36};
+    if (gate_.phase() == StartupGate::Phase::Open) UpToDate();
+}
+
+void SceneLoader::UpToDate() {
+    if (activated_) return;
+    activated_ = true;
+    if (activate_) activate_();
+    if (panel_) panel_->destroy();
+    panel_ = nullptr;
+    destroy();
+}
+
+void SceneLoader::ForceUpdate() {
+    if (forceUpdatePanel_) forceUpdatePanel_->setActive(true);
+    if (bar_) bar_->setActive(false);
+}
+
+void SceneLoader::OnUpdateClicked() {
+    platform::openUrl(RatingCotroller::StoreAddress());
+}
+
+void SceneLoader::CheckForceUpdate() {
+    // The page's address is a setting of the product; without one nothing can be checked.
+    const std::string page = GameConfig::current().text("store.versionCheck");
+    if (page.empty() || !http_) {
+        gate_.VersionChecked(false);
+        return;
+    }
+    worker_ = std::make_unique<platform::HttpWorker>(http_);
+    platform::HttpRequest req;
+    req.url = page;
+    req.timeoutMillis = 10000;
+    req.maxResponseBytes = 4 << 20;
+    std::weak_ptr<bool> alive = alive_;
+    worker_->send(std::move(req), World::require().mainQueue,
+                  [this, alive](platform::HttpResponse r) {
+                      if (alive.expired()) return;
+                      // A failed download reads as an empty page: no match, the game starts.
+                      const std::string body = r.ok() ? r.body : std::string();
+                      const bool update = StoreOffersOtherVersion(body, ZORBLY_VERSION);
+                      gate_.VersionChecked(update);
+                      if (update) ForceUpdate();
+                  });
+}
+
+}  // namespace app

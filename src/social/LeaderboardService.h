@@ -1,0 +1,58 @@
+#pragma once
+// The six leaderboards: the player's own bests kept in the settings database (with the date
+// each was set), and, when a leaderboard server is configured, submitted to it and read back
+// from it. Provides ILeaderboard to the screens.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ILeaderboard.h"
+#include "services/LeaderboardClient.h"
+
+namespace social {
+
+/// The whole number a board receives for a result: above 2^63 it is 2^63 - 1, any other
+/// value is truncated toward zero; nothing (nullopt) for 0 or below.
+std::optional<std::int64_t> boardValue(double value);
+
+/// One local best.
+struct LocalBest {
+    std::int64_t score = 0;
+    std::string date;  ///< "2026-12-24T00:00:05Z"; empty when none is stored
+};
+
+class LeaderboardService : public ILeaderboard {
+  public:
+    /// `client` null: the local boards alone.
+    explicit LeaderboardService(std::shared_ptr<services::ILeaderboardClient> client);
+
+    void PostLeaderboard(int mode, double score, double number) override;
+    void ShowLeaderboard() override;
+    void RefreshRanks() override;
+    int CachedRank(int mode) override;
+
+    /// Submit one value to `board`: kept locally when it beats the stored best, then sent.
+    void Post(const std::string& board, double value);
+    static LocalBest Best(const std::string& board);
+    /// The rows the leaderboard view shows for `board`: the server's top when it answered,
+    /// else the player's own best as the only row.
+    void ReadTop(const std::string& board, int n,
+                 std::function<void(std::vector<leaderboard::TopEntry>, bool fromServer)> done);
+    bool online() const { return client_ != nullptr; }
+    /// The player id the server knows the player by.
+    static std::string PlayerId();
+
+  private:
+    void setRank(int mode, int rank);
+    std::shared_ptr<services::ILeaderboardClient> client_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int ranks_[2] = {0, 0};
+};
+
+/// Create the service from the configuration (leaderboard.server) and provide it, with the
+/// leaderboard popup added to the screen manager.
+void InstallLeaderboards();
+
+}  // namespace social

@@ -1,0 +1,114 @@
+#include "social/StateLeaderboard.h"
+
+#include "engine/ui/IconFont.h"
+#include "social/LeaderboardService.h"
+
+using namespace engine;
+using popup_look::AddButton;
+using popup_look::AddLabel;
+
+namespace social {
+
+namespace {
+const char* scoreBoard(int mode) {
+    return mode == 1 ? "time-score" : "classic-score";
+}
+}  // namespace
+
+StateLeaderboard::StateLeaderboard(std::shared_ptr<LeaderboardService> service)
+    : PopupBase(kName, "LEADERBOARD", {940, 1500}), service_(std::move(service)) {
+    classic_ = AddButton(*content, "OnClassicClicked", PopupButton::Style::Primary, "CLASSIC",
+                         icons::Trophy, {400, 120});
+    classic_->place({0.5f, 1}, {-210, -30}, {400, 120});
+    classic_->addListener([this] { OnClassicClicked(); });
+    time_ = AddButton(*content, "OnTimeClicked", PopupButton::Style::Secondary, "TIME",
+                      icons::Timer, {400, 120});
+    time_->place({0.5f, 1}, {210, -30}, {400, 120});
+    time_->addListener([this] { OnTimeClicked(); });
+    for (int i = 0; i < kRows; ++i) {
+        auto* row = AddLabel(*content, "Row" + std::to_string(i + 1), "", 44);
+        row->align = TextAlign::Left;
+        row->place({0.5f, 1}, {0, -200 - 92.f * static_cast<float>(i)}, {780, 84});
+        rows_.push_back(row);
+    }
+    status_ = AddLabel(*content, "Status", "", 40);
+    status_->place({0.5f, 0}, {0, 190}, {820, 60});
+    rank_ = AddLabel(*content, "Rank", "", 60);
+    rank_->place({0.5f, 0}, {0, 90}, {820, 90});
+    UpdateTheme();
+}
+
+void StateLeaderboard::UpdateTheme() {
+    PopupBase::UpdateTheme();
+    if (!rank_) return;
+    const PopupPalette p = PopupPalette::Current();
+    classic_->style = mode_ == 0 ? PopupButton::Style::Primary : PopupButton::Style::Secondary;
+    time_->style = mode_ == 1 ? PopupButton::Style::Primary : PopupButton::Style::Secondary;
+    classic_->ApplyTheme(p);
+    time_->ApplyTheme(p);
+    for (Label* row : rows_) row->color = p.text;
+    status_->color = p.subtext;
+    rank_->color = p.highlight;
+}
+
+void StateLeaderboard::OnEnter(bool isAnim) {
+    PopupBase::OnEnter(isAnim);
+    ShowMode(mode_);
+}
+
+void StateLeaderboard::ShowMode(int mode) {
+    mode_ = mode == 1 ? 1 : 0;
+    UpdateTheme();
+    for (Label* row : rows_) row->text.clear();
+    status_->text = service_->online() ? "Loading..." : "";
+    const int rank = service_->CachedRank(mode_);
+    rank_->text = rank > 0 ? "Your rank: #" + std::to_string(rank) : "Your rank: -";
+    // Ranks first: the requests run in order, so the rank is known when the rows arrive.
+    if (service_->online()) service_->RefreshRanks();
+    const unsigned request = ++request_;
+    std::weak_ptr<bool> alive = alive_;
+    service_->ReadTop(scoreBoard(mode_), kRows, [this, alive, request](auto rows, bool server) {
+        // A slow answer for a tab the player already left is dropped.
+        if (alive.expired() || request != request_) return;
+        fill(rows, server);
+    });
+}
+
+void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool fromServer) {
+    const std::string me = LeaderboardService::PlayerId();
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (i >= rows.size()) {
+            rows_[i]->text.clear();
+            continue;
+        }
+        const auto& e = rows[i];
+        const bool mine = !fromServer || e.player == me;
+        // Other players are shown by a short tail of their anonymous id, never in full.
+        std::string who =
+            mine ? "You"
+                 : "Player " + e.player.substr(e.player.size() > 6 ? e.player.size() - 6 : 0);
+        rows_[i]->text =
+            "#" + std::to_string(e.rank) + "   " + who + "   " + std::to_string(e.score);
+    }
+    if (fromServer) {
+        status_->text = rows.empty() ? "No scores yet" : "";
+    } else {
+        const LocalBest best = LeaderboardService::Best(scoreBoard(mode_));
+        status_->text = best.score > 0 ? "Your best, " + best.date.substr(0, 10) : "No scores yet";
+    }
+    const int rank = service_->CachedRank(mode_);
+    rank_->text = rank > 0 ? "Your rank: #" + std::to_string(rank) : "Your rank: -";
+}
+
+std::vector<std::string> StateLeaderboard::RowTexts() const {
+    std::vector<std::string> out;
+    for (const Label* row : rows_)
+        if (!row->text.empty()) out.push_back(row->text);
+    return out;
+}
+
+std::string StateLeaderboard::RankText() const {
+    return rank_->text;
+}
+
+}  // namespace social

@@ -1,0 +1,253 @@
+// The loading scene's gate: consent, the remote configuration and its time-out, and the
+// store's version check both ways, through the driver as automation sees it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "analytics/RemoteConfigManager.h"
+#include "app/Driver.h"
+#include "app/Game.h"
+#include "app/SceneLoader.h"
+#include "core/Hook.h"
+#include "core/IConsent.h"
+#include "engine/App.h"
+#include "support/LoopbackServer.h"
+#include "support/TempWorld.h"
+
+namespace {
+
+using app::StartupGate;
+using Phase = StartupGate::Phase;
+
+TEST(StartupGate, WaitsForConsentThenTheRemoteConfiguration) {
+    const float dt = 1.f / 60;
+    struct Case {
+        const char* name;
+        bool remoteFinished;
+        float opensAfter;  // seconds after consent, which comes at 0 or at 10 s
+    } const cases[] = {{"finished", true, 2.f}, {"never finished", false, 4.f}};
+    for (const Case& c : cases) {
+        for (float consentAt : {0.f, 10.f}) {
+            StartupGate g;
+            float t = 0;
+            while (t + dt <= consentAt) {
+                g.Step(dt, true, c.remoteFinished, false);
+                t += dt;
+            }
+            EXPECT_EQ(g.phase(), Phase::Consent) << c.name;
+            int frames = 0;
+            while (g.phase() != Phase::Open && frames < 1000) {
+                EXPECT_FALSE(g.Step(dt, false, c.remoteFinished, false));
+                ++frames;
+            }
+            ASSERT_EQ(g.phase(), Phase::Open) << c.name;
+            if (consentAt > 0) {
+                // The limits count from the start: once consent is given it opens at once.
+                EXPECT_EQ(frames, 1) << c.name;
+            } else {
+                EXPECT_GT(g.timer(), c.opensAfter) << c.name;
+                EXPECT_LT(g.timer(), c.opensAfter + 2 * dt) << c.name;
+            }
+        }
+    }
+}
+
+TEST(StartupGate, AskedVersionCheckDecides) {
+    for (bool update : {false, true}) {
+        StartupGate g;
+        bool started = false;
+        for (int i = 0; i < 200 && !started; ++i) started = g.Step(1.f / 60, false, true, true);
+        ASSERT_TRUE(started);
+        EXPECT_EQ(g.phase(), Phase::VersionCheck);
+        EXPECT_FALSE(g.Step(10, false, true, true));  // held while the page comes
+        EXPECT_EQ(g.phase(), Phase::VersionCheck);
+        g.VersionChecked(update);
+        EXPECT_EQ(g.phase(), update ? Phase::UpdatePanel : Phase::Open);
+    }
+}
+
+TEST(StartupGate, StorePageVersions) {
+    auto page = [](std::initializer_list<const char*> versions) {
+        std::string p = "<html>";
+        for (const char* v : versions) p += std::string("<span class=\"htlgb\">") + v + "</span>";
+        return p;
+    };
+    struct Case {
+        std::string page;
+        const char* running;
+        bool update;
+    } const cases[] = {
+        {page({"1.2.3"}), "1.2.3", false},
+        {page({"1.2.4"}), "1.2.3", true},
+        {page({"1.2.3", "1.2.4"}), "1.2.3", true},
+        {page({"1.2"}), "1.2", false},
+        {page({"1.3"}), "1.2", true},
+        {page({"1.3", "1.2.3"}), "1.2.3", false},  // three digits first: two are not looked at
+        {page({"1.10.2"}), "1.10.1", false},       // two-digit parts never match
+        {"", "1.2.3", false},
+        {"htlgb\">9.9.9</s", "1.2.3", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::StoreOffersOtherVersion(c.page, c.running), c.update) << c.page;
+}
+
+// A pending consent as a consent form would hold it.
+struct PendingConsent : IConsent {
+    bool pending = true;
+    bool WaitForConsent() override { return pending; }
+};
+
+class Startup : public ::testing::Test {
+  protected:
+    void start(const std::string& storePage = "") {
+        dir = testing_support::makeTempFolder();
+        std::string versionCheck;
+        if (!storePage.empty()) {
+            server.server().Get("/store/apps/details",
+                                [storePage](const httplib::Request&, httplib::Response& res) {
+                                    res.set_content(storePage, "text/html");
+                                });
+            server.start();
+            versionCheck = server.url("/store/apps/details?id=com.example.zorbly&hl=en");
+        }
+        auto config = dir / "config.json";
+        std::ofstream(config)
+            << nlohmann::json{{"store",
+                               {{"appPage", "https://store.example.com/store/apps/details?id={0}"},
+                                {"appId", "com.example.zorbly"},
+                                {"versionCheck", versionCheck}}},
+                              {"policy", {{"supportMail", "support@example.com"}}}}
+                   .dump();
+        app::GameOptions go;
+        go.dataDir = (dir / "data").string();
+        go.configFile = config.string();
+        go.services = false;
+        go.loadingScene = true;
+        go.tutorialDone = true;
+        game = app::makeHeadlessGame(go, 3);
+        driver = std::make_unique<app::Driver>(*game, out, err);
+        app::registerGameCommands(*driver);
+    }
+    ~Startup() override {
+        driver.reset();
+        game.reset();
+        std::filesystem::remove_all(dir);
+    }
+    nlohmann::json dump() {
+        out.str("");
+        EXPECT_EQ(driver->execute("dump"), "");
+        return nlohmann::json::parse(out.str());
+    }
+    void run(const std::string& script) {
+        std::istringstream in(script);
+        EXPECT_EQ(driver->run(in), 0) << err.str();
+    }
+    template <class F>
+    auto in(F f) {
+        engine::World::Scope s(game->world());
+        return f();
+    }
+    // Let frames pass until the phase is `phase` (the store page comes from a worker).
+    bool waitPhase(const std::string& phase) {
+        for (int i = 0; i < 300; ++i) {
+            auto d = dump();
+            if (d.contains("startup") && d["startup"]["phase"] == phase) return true;
+            if (!d.contains("startup") && phase == "open") return true;
+            run("wait 0.05");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::filesystem::path dir;
+    testing_support::LoopbackServer server;
+    std::unique_ptr<engine::App> game;
+    std::unique_ptr<app::Driver> driver;
+    std::ostringstream out, err;
+};
+
+TEST_F(Startup, ConsentHoldsTheGameAsLongAsItTakes) {
+    start();
+    auto consent = std::make_shared<PendingConsent>();
+    in([&] {
+        core::provide<IConsent>(consent);
+        return 0;
+    });
+    run("wait 10");
+    auto d = dump();
+    ASSERT_TRUE(d.contains("startup"));
+    EXPECT_EQ(d["startup"]["phase"], "consent");
+    EXPECT_TRUE(d["popups"].empty());
+    EXPECT_FALSE(d.contains("bar"));
+    consent->pending = false;
+    run("wait 0.1\nwait 1");
+    d = dump();
+    EXPECT_FALSE(d.contains("startup"));
+    ASSERT_FALSE(d["popups"].empty());
+    EXPECT_EQ(d["popups"][0], "Home");
+}
+
+TEST_F(Startup, RemoteConfigurationOrItsTimeOut) {
+    start();
+    run("wait 1");
+    auto d = dump();
+    ASSERT_TRUE(d.contains("startup"));
+    EXPECT_EQ(d["startup"]["phase"], "remoteConfig");
+    EXPECT_GT(d["startup"]["progress"].get<double>(), 0.0);
+    run("wait 2");  // 3 s: not finished, so it waits on to 4 s
+    EXPECT_TRUE(dump().contains("startup"));
+    run("wait 1.1");
+    EXPECT_FALSE(dump().contains("startup"));
+}
+
+TEST_F(Startup, FinishedConfigurationOpensAfterTwoSeconds) {
+    start();
+    in([] {
+        RemoteConfigManager::instance().isFinish = true;
+        return 0;
+    });
+    run("wait 1.9");
+    EXPECT_TRUE(dump().contains("startup"));
+    run("wait 0.2");
+    EXPECT_FALSE(dump().contains("startup"));
+}
+
+TEST_F(Startup, StoreListingTheRunningVersionOpensTheGame) {
+    start(std::string("<span class=\"htlgb\">") + ZORBLY_VERSION + "</span>");
+    in([] {
+        RemoteConfigManager::instance().isFinish = true;
+        RemoteConfigManager::instance().ShouldForceUpdate = true;
+        return 0;
+    });
+    run("wait 2.1");
+    ASSERT_TRUE(waitPhase("open"));
+    run("wait 1");
+    auto popups = dump()["popups"];
+    ASSERT_FALSE(popups.empty());
+    EXPECT_EQ(popups[0], "Home");
+}
+
+TEST_F(Startup, StoreOfferingAnotherVersionShowsTheUpdatePanel) {
+    start("<span class=\"htlgb\">9.9.9</span>");
+    in([] {
+        RemoteConfigManager::instance().isFinish = true;
+        RemoteConfigManager::instance().ShouldForceUpdate = true;
+        return 0;
+    });
+    run("wait 2.1");
+    ASSERT_TRUE(waitPhase("updatePanel"));
+    run("wait 10");
+    auto d = dump();
+    EXPECT_EQ(d["startup"]["phase"], "updatePanel");
+    EXPECT_TRUE(d["popups"].empty());
+    run("tap Loading/ForceUpdate/OnUpdateClicked");
+    EXPECT_EQ(dump()["opened"],
+              nlohmann::json::array(
+                  {"https://store.example.com/store/apps/details?id=com.example.zorbly"}));
+}
+
+}  // namespace

@@ -2,9 +2,9 @@
 // The kinds of ad the game shows.
 enum class AdsType { Banner = 0, Interstitial = 1, RewardedVideo = 2, NUM = 3 };
 
-/// "Banner", "Interstitial" or "RewardedVideo".
-inline const char* AdsTypeName(AdsType t) {
-    switch (t) {
+/// "Banner", "Interstitial", "RewardedVideo".
+inline const char* adsTypeName(AdsType type) {
+    switch (type) {
         case AdsType::Banner:
             return "Banner";
         case AdsType::Interstitial:
@@ -14,5 +14,5 @@ inline const char* AdsTypeName(AdsType t) {
         case AdsType::NUM:
             break;
     }
-    return "Unknown";
+    return "NUM";
 }

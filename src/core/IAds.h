@@ -17,21 +17,6 @@ enum class BannerPosition {
     Center = 6
 };
 
-/// "Banner", "Interstitial", "RewardedVideo".
-inline const char* adsTypeName(AdsType type) {
-    switch (type) {
-        case AdsType::Banner:
-            return "Banner";
-        case AdsType::Interstitial:
-            return "Interstitial";
-        case AdsType::RewardedVideo:
-            return "RewardedVideo";
-        case AdsType::NUM:
-            break;
-    }
-    return "NUM";
-}
-
 /// True when an interstitial closed normally or a rewarded video earned its reward.
 using AdCallback = std::function<void(bool)>;
 

@@ -30,6 +30,8 @@ class ExtensionMethods {
     /// Offsets in use: 4 for blocks, hints and the best score, Constant::SMALL_SCORE_OFFSET
     /// for the running score.
     static std::string ConvertToSmallText(double value, int offset);
+    /// Percent-escaped for a link (a mail draft's subject and body), spaces as %20.
+    static std::string UrlEscape(const std::string& text);
 
     /// a + (b - a) * t with t clamped to [0, 1].
     static double Lerp(double a, double b, double t);

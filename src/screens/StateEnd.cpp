@@ -31,24 +31,6 @@ using popup_look::AddButton;
 using popup_look::AddLabel;
 using Style = PopupButton::Style;
 
-namespace {
-// Escaped for a link, with spaces as %20.
-std::string escape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
-}
-}  // namespace
-
 StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}, false) {
     txtGameOver = title;
     txtScoreTitle = AddLabel(*content, "ScoreTitle", "SCORE", 44);
@@ -220,7 +202,8 @@ std::string StateEnd::MailAddress() {
     body += "User ID: " + platform::DeviceId::get() + "\n";
     body += "Ads Status: Enable";
     return "mailto:" + GameConfig::current().text("policy.supportMail") +
-           "?subject=" + escape(subject) + "&body=" + escape(body);
+           "?subject=" + ExtensionMethods::UrlEscape(subject) +
+           "&body=" + ExtensionMethods::UrlEscape(body);
 }
 
 void StateEnd::OnMailClick() {

@@ -11,6 +11,7 @@
 #include "core/IGameEventLog.h"
 #include "engine/Log.h"
 #include "engine/ui/IconFont.h"
+#include "framework/ExtensionMethods.h"
 #include "framework/GameConfig.h"
 #include "platform/UrlOpener.h"
 #include "screens/StateEnd.h"
@@ -49,18 +50,7 @@ std::vector<Faq> LoadShippedFaqs() {
 }
 
 std::string UrlEscape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
+    return ExtensionMethods::UrlEscape(text);
 }
 
 std::string PolicyAddress(const std::string& page) {

@@ -28,12 +28,12 @@ test-asan: deps
 	ctest --preset asan -j $(JOBS)
 
 # The tests whose code runs threads: settings and saves, the simulator, the main-thread queue
-# and every threaded service.
-TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound
+# and every threaded service, and the sound device with its audio thread.
+TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|EventSink|Collector|GameEvents|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound|AudioDevice
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done

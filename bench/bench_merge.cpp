@@ -15,6 +15,7 @@ static void BM_ResolveChainMove(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     app::GameOptions go;
     go.dataDir = dir.string();
+    go.tutorialDone = true;
     auto game = app::makeHeadlessGame(go, 1);
     engine::App& app = *game;
     std::ostringstream out, err;

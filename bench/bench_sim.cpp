@@ -58,6 +58,7 @@ void BM_BuildWorld(benchmark::State& state) {
         std::filesystem::remove_all(dir);
         app::GameOptions go;
         go.dataDir = dir.string();
+        go.tutorialDone = true;
         benchmark::DoNotOptimize(app::makeHeadlessGame(go, 1));
     }
     std::filesystem::remove_all(dir);
@@ -68,6 +69,7 @@ void BM_IdleFrame(benchmark::State& state) {
     std::filesystem::remove_all(dir);
     app::GameOptions go;
     go.dataDir = dir.string();
+    go.tutorialDone = true;
     auto game = app::makeHeadlessGame(go, 1);
     engine::App& app = *game;
     for (auto _ : state) app.step(app::Driver::kFrame);

@@ -2,6 +2,7 @@
 
 #include "ads/MessageOverlay.h"
 #include "core/Hook.h"
+#include "core/IDailyQuests.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/audio/AudioDevice.h"
@@ -227,6 +228,8 @@ void AdsManager::OnRewardAdsViewed(bool result) {
     if (!result) return;
     ++mSaveData.RewardAdsViewed;
     DataChanged = true;
+    // Every video watched to the end counts for the day's video quest.
+    core::hook<IDailyQuests>().OnWatchVideoReward();
 }
 
 // ------------------------------------------------------------------ message overlay

@@ -6,57 +6,37 @@
 
 namespace AFramework::Ads {
 
-namespace {
-const char* kindPart(AdsType type) {
-    switch (type) {
-        case AdsType::Banner:
-            return "BANNER";
-        case AdsType::Interstitial:
-            return "INTERSTITIAL";
-        case AdsType::RewardedVideo:
-            return "REWARD";
-        case AdsType::NUM:
-            break;
-    }
-    return nullptr;
-}
-}  // namespace
-
-// The view and click counters with their milestone events belong to the tracking hub; these
-// send the fixed per-ad events.
+// The hub counts views and clicks into their milestone events besides the fixed ones.
 void TrackAdsShow(AdsType type) {
-    if (const char* k = kindPart(type))
-        TrackingManager::TrackEvent(std::string("ADS_") + k + "_SHOW");
+    TrackingManager::TrackAdsShow(type);
 }
 
 void TrackAdsClick(AdsType type) {
-    if (const char* k = kindPart(type))
-        TrackingManager::TrackEvent(std::string("ADS_") + k + "_CLICK");
+    TrackingManager::TrackAdsClick(type);
 }
 
 void TrackAdsComplete(AdsType type, const std::string& reason) {
-    if (const char* k = kindPart(type))
-        TrackingManager::TrackEvent(std::string("ADS_") + k + "_COMPLETE", {{"location", reason}});
+    TrackingManager::TrackAdsComplete(type, reason);
 }
 
 void TrackImpressionRevenue(const services::ImpressionData& i, const std::string& placement) {
-    nlohmann::ordered_json p;
-    p["mediation_type"] = MEDIATION_TYPE;
-    p["ad_unit"] = i.adUnit;
-    p["ad_network"] = i.adNetwork;
-    p["country"] = i.country;
-    p["instance_name"] = i.instanceName;
-    p["instance_id"] = i.instanceId;
-    p["placement"] = i.placement;
-    p["ab"] = i.ab;
-    p["lifetime_revenue"] = i.lifetimeRevenue;
-    p["conversion_value"] = i.conversionValue;
-    p["valuemicros"] = i.revenue ? *i.revenue * 1000000.0 : 0.0;
-    p["value"] = i.revenue.value_or(0.0);
-    p["currency"] = "USD";
+    AFramework::Analytics::Parameters p;
+    p.emplace_back("mediation_type", MEDIATION_TYPE);
+    p.emplace_back("ad_unit", i.adUnit);
+    p.emplace_back("ad_network", i.adNetwork);
+    p.emplace_back("country", i.country);
+    p.emplace_back("instance_name", i.instanceName);
+    p.emplace_back("instance_id", i.instanceId);
+    p.emplace_back("placement", i.placement);
+    p.emplace_back("ab", i.ab);
+    p.emplace_back("lifetime_revenue", i.lifetimeRevenue);
+    p.emplace_back("conversion_value", i.conversionValue);
+    p.emplace_back("valuemicros", i.revenue ? *i.revenue * 1000000.0 : 0.0);
+    p.emplace_back("value", i.revenue.value_or(0.0));
+    p.emplace_back("currency", "USD");
     if (!placement.empty() && (i.adUnit == "interstitial" || i.adUnit == "rewarded_video"))
-        p["param_placement"] = placement;
-    TrackingManager::TrackEvent("ad_revenue_sdk", nlohmann::json(p));
+        p.emplace_back("param_placement", placement);
+    TrackingManager::TrackToAnalyticsBackend("ad_revenue_sdk", p);
 }
 
 }  // namespace AFramework::Ads

@@ -13,6 +13,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
@@ -50,7 +51,8 @@ bool parseValue(const std::string& s, double& v, bool& diamond) {
     char* end = nullptr;
     v = std::strtod(s.c_str(), &end);
     if (!end || *end || !std::isfinite(v)) return false;
-    return AFramework::IsPowerOfTwo(v) && v >= 2;
+    // The board holds numbers up to 2^308; beyond that a block is the infinite one.
+    return AFramework::IsPowerOfTwo(v) && v >= 2 && std::ilogb(v) <= Constant::MAX_INDEX;
 }
 
 bool parseColumn(const std::string& s, int& col) {
@@ -85,10 +87,24 @@ void registerBoardCommands(Driver& d) {
         int col;
         if (a.size() != 1 || !parseColumn(a[0], col))
             return std::string("usage: shoot COL (0 to 4)");
-        if (!gm()) return std::string("no game");
+        GameManager* g = gm();
+        if (!g) return std::string("no game");
+        if (g->GameState() != State::Playing && g->GameState() < State::TutorialStep00)
+            return std::string("no shot: the game is not in play (state is ") +
+                   ToString(g->GameState()) + ")";
+        if (!g->CheckShoot(col, g->GetHighestRowToShoot(col)))
+            return "no shot: column " + std::to_string(col) + " takes no block now";
         auto [x, y] = columnPoint(col);
+        const Block* waiting = g->previewBlock;
         d.press(x, y);
         d.release(x, y);
+        // A fired shot takes the waiting block off the launcher.
+        if (g->previewBlock == waiting && waiting && !g->shootingBlock) {
+            settle();  // the refused aim winds down before the next command
+            return std::string(
+                "no shot: the board refused it (a popup, a busy board or the "
+                "tutorial's column)");
+        }
         return settle();
     });
     d.addCommand("cell", [gm](const std::vector<std::string>& a) {
@@ -97,7 +113,8 @@ void registerBoardCommands(Driver& d) {
         bool diamond;
         if (a.size() != 3 || !parseColumn(a[0], col) || !parseInt(a[1], row) || row < 0 ||
             row >= Constant::MAX_ROW || !parseValue(a[2], v, diamond))
-            return std::string("usage: cell COL ROW VALUE (a power of two >= 2, inf or diamond)");
+            return std::string(
+                "usage: cell COL ROW VALUE (a power of two from 2 to 2^308, inf or diamond)");
         GameManager* g = gm();
         if (!g) return std::string("no game");
         g->SetCell(col, row, v, diamond);
@@ -193,13 +210,21 @@ void registerBoardCommands(Driver& d) {
     d.addCommand("taptoplay", [&d, gm, noArgs](const std::vector<std::string>& a) {
         if (auto e = noArgs(a, "taptoplay"); !e.empty()) return e;
         if (!gm()) return std::string("no game");
-        if (gm()->GameState() != State::TouchToPlay)
+        GameManager* g = gm();
+        if (g->GameState() != State::TouchToPlay)
             return std::string("the game is not waiting for a tap (state is not TouchToPlay)");
-        // As the tap and the game screen's answer to it: aiming is free again (a restore
-        // holds it until this tap) and play starts.
-        gm()->isDoingAnimShoot = false;
-        gm()->SetState(State::Playing);
-        d.frame();
+        if (StateManager* sm = StateManager::instance(); sm && sm->stateGame->IsStartFromShowing())
+            return std::string("the start-from choice shows instead: tap Game/StartClicked");
+        // A real tap on the prompt, which the board's surface under it receives.
+        engine::UINode* prompt = d.findElement("Game/TapToPlay");
+        if (!prompt) return std::string("no tap-to-play prompt on screen");
+        engine::Vec2 c = prompt->canvasRect().center();
+        const float x = c.x, y = engine::Camera::kRefHeight - c.y;
+        d.press(x, y);
+        d.release(x, y);
+        if (!d.runUntil([g] { return g->GameState() == State::Playing; }, 5.f))
+            return std::string("the tap did not start play (state is ") + ToString(g->GameState()) +
+                   ")";
         return std::string();
     });
     d.addCommand("skin", [](const std::vector<std::string>& a) {
@@ -217,6 +242,10 @@ void registerBoardCommands(Driver& d) {
         ShootManager* sm = ShootManager::TryInstance();
         if (!g || !sm) return;
         j["state"] = ToString(g->GameState());
+        const State st = g->GameState();
+        j["tutorial"] = st >= State::TutorialStep00 && st <= State::TutorialStep04
+                            ? json(ToString(st))
+                            : json(nullptr);
         j["mode"] = g->gameMode == Gamemode::Classic ? "Classic" : "Time";
         j["score"] = numberJson(g->score);
         j["highestNum"] = numberJson(g->highestNum);

@@ -56,6 +56,18 @@ bool runDataCommand(const std::vector<std::string>& words, std::ostream& out, st
         runSetting(words, error);
         return true;
     }
+    if (verb == "track") {
+        // An event of the operator's own, to try the analytics backends and the collector.
+        if (words.size() < 2 || words.size() % 2 != 0) {
+            error = "usage: track NAME [KEY VALUE]...";
+            return true;
+        }
+        AFramework::Analytics::Parameters params;
+        for (size_t i = 2; i + 1 < words.size(); i += 2)
+            params.emplace_back(words[i], words[i + 1]);
+        TrackingManager::TrackEvent(words[1], params);
+        return true;
+    }
     if (verb != "unset" && verb != "get") return false;
     if (words.size() != 2) {
         error = "usage: " + verb + " KEY";

@@ -7,7 +7,8 @@
 
 namespace app {
 
-/// Runs `setting KEY int|text VALUE`, `unset KEY` or `get KEY`. Answers false when words[0]
+/// Runs `setting KEY int|text VALUE`, `unset KEY`, `get KEY` or `track NAME [KEY VALUE]...`
+/// (an analytics event with text parameters). Answers false when words[0]
 /// is none of these. `error` is left empty on success and holds the reason on failure.
 bool runDataCommand(const std::vector<std::string>& words, std::ostream& out, std::string& error);
 

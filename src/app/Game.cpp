@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -13,7 +14,9 @@
 #include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
 #include "ads/HouseAds.h"
+#include "analytics/GameEventLog.h"
 #include "app/AdsCommands.h"
+#include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
 #include "app/DailyCommands.h"
@@ -21,11 +24,17 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "content/GameSounds.h"
+#include "app/RewardCommands.h"
 #include "data/GameData.h"
+#include "effects/Compliment.h"
 #include "engine/App.h"
 #include "engine/Log.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
+#include "engine/audio/SoundBank.h"
+#include "engine/audio/SoundPreparer.h"
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
@@ -33,6 +42,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app {
@@ -57,6 +67,31 @@ std::filesystem::path defaultDataDir() {
 }  // namespace
 
 namespace {
+/// The made clips, kept in the data folder so later starts need not make them again.
+constexpr const char* kSoundCache = "sounds.cache";
+
+/// Sees the window's first frames go by: its first update comes just before the first frame
+/// is drawn, its second one just after that frame was shown.
+class FrameWatch : public engine::Node {
+  public:
+    FrameWatch(std::function<void()> beforeFirst, std::function<void()> afterFirst)
+        : Node("FrameWatch"),
+          beforeFirst_(std::move(beforeFirst)),
+          afterFirst_(std::move(afterFirst)) {}
+    void onUpdate() override {
+        if (++frames_ == 1) {
+            if (beforeFirst_) beforeFirst_();
+        } else {
+            if (afterFirst_) afterFirst_();
+            destroy();
+        }
+    }
+
+  private:
+    std::function<void()> beforeFirst_, afterFirst_;
+    int frames_ = 0;
+};
+
 // Read once per process: the simulator builds thousands of worlds from the same file.
 const GameConfig& processConfig(const std::string& file) {
     static std::mutex mutex;
@@ -79,8 +114,11 @@ void buildGame(engine::App& app, const GameOptions& options) {
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+    if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
+        GameData::SetFinishTutorial();
     // Consent is asked for as start-up begins.
     app.world().root().add<AFramework::Ads::ConsentManager>();
+    GameSounds::registerWith(engine::SoundBank::shared());
     AudioSystem::Init();
     AudioSystem::instance().isMute = [] { return GameData::GetIsMute(); };
     AudioSystem::instance().isVibrate = [] { return GameData::GetIsVibrate(); };
@@ -89,6 +127,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
     ads.Init();
     ads.RegisterSaveData();
     AFramework::SaveGameManager::Instance().Load(true, true);
+    AFramework::Analytics::ProvideGameEventLog();
+    if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     buildGameScene(app.world());
     app.step(0);  // the scene's first frame: components start, the game is set up
 }
@@ -105,7 +145,7 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
 }
 
 void registerGameCommands(Driver& driver) {
-    for (const char* name : {"setting", "unset", "get"}) {
+    for (const char* name : {"setting", "unset", "get", "track"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
             std::vector<std::string> words{name};
             words.insert(words.end(), args.begin(), args.end());
@@ -129,6 +169,13 @@ void registerGameCommands(Driver& driver) {
     registerClockCommands(driver);
     registerAdsCommands(driver);
     registerDailyCommands(driver);
+    driver.addDumpField([](nlohmann::json& j) {
+        // The multiplier under the compliment's needle while it shows.
+        StateManager* sm = StateManager::instance();
+        auto* c = sm ? dynamic_cast<Compliment*>(sm->FindPopup("Compliment")) : nullptr;
+        j["needle"] = c && c->isShowing ? nlohmann::json(c->MultipleIndex()) : nlohmann::json();
+    });
+    registerRewardCommands(driver);
 }
 
 int runGame(const GameOptions& options) {
@@ -143,18 +190,14 @@ int runGame(const GameOptions& options) {
     engine::App app(ao);
     if (options.headless) {
         app.setAudio(std::make_unique<engine::NullAudioDevice>());
-    } else {
-        if (!app.openWindow()) {
-            std::cerr << "zorbly: no display to open a window on; run with --headless "
-                         "(and --script FILE) instead"
-                      << std::endl;
-            return 1;
-        }
-        app.setAudio(std::make_unique<engine::SdlAudioDevice>());
+    } else if (!app.openWindow()) {
+        std::cerr << "zorbly: no display to open a window on; run with --headless "
+                     "(and --script FILE) instead"
+                  << std::endl;
+        return 1;
     }
     buildGame(app, options);
     if (!options.headless) {
-        useWindowStandIns(app.world());
         AFramework::Ads::HouseAds::Install(app.world());
         AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
@@ -171,7 +214,37 @@ int runGame(const GameOptions& options) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();
             }
+            // Developer keys of the piggy-bank offer: show it, hide it, send its diamonds.
+            if (key == SDLK_n || key == SDLK_m || key == SDLK_b) {
+                engine::World::Scope scope(app.world());
+                StateManager* sm = StateManager::instance();
+                if (!sm) return;
+                if (key == SDLK_n) sm->stateGame->ShowPiggyBankFreeVideo();
+                if (key == SDLK_m) sm->stateGame->HidePiggyBankFreeVideo(true);
+                if (key == SDLK_b) sm->stateGame->AddDiamondToPiggyBank();
+            }
         };
+        std::function<void()> quitAfterFirst, makeSounds;
+        if (options.quitAfterFirstFrame) quitAfterFirst = [&app] { app.quit(); };
+        // Sound waits until the first frame is on screen and then comes up on a thread of its
+        // own: opening the device can take a tenth of a second, making the clips longer. The
+        // device reaches the world through its main-thread queue; with no device to hear them
+        // on, no clip is made.
+        std::unique_ptr<engine::SoundPreparer> sounds;
+        makeSounds = [&app, &sounds] {
+            auto queue = app.world().mainQueue;
+            sounds = std::make_unique<engine::SoundPreparer>(
+                engine::SoundBank::shared(), platform::DataFolder::path() / kSoundCache,
+                [&app, queue] {
+                    auto device = std::make_unique<engine::SdlAudioDevice>();
+                    const bool open = device->isOpen();
+                    auto handed =
+                        std::make_shared<std::unique_ptr<engine::AudioDevice>>(std::move(device));
+                    queue->post([&app, handed] { app.setAudio(std::move(*handed)); });
+                    return open;
+                });
+        };
+        app.world().root().add<FrameWatch>(quitAfterFirst, makeSounds);
         return app.runWindow();
     }
     Driver driver(app, std::cout, std::cerr);

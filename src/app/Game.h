@@ -23,8 +23,18 @@ struct GameOptions {
     /// Keep the player's settings in memory instead of the data folder's database: for
     /// throwaway worlds (the simulator) that would only create and delete it again.
     bool memorySettings = false;
+    /// Store the finished tutorial before the scene starts, so play begins at once (the
+    /// simulator, benchmarks and tests that are not about the tutorial).
+    bool tutorialDone = false;
     /// The configuration file (account values, stand-ins' settings); empty: the shipped one.
     std::string configFile;
+    /// Replaces the configuration file's remote configuration address for this run.
+    std::string remoteConfig;
+    /// Start the analytics and remote configuration services (files in the data folder, their
+    /// worker threads); off for throwaway worlds.
+    bool services = true;
+    /// Window: quit as soon as the first frame is on screen, for timing the start-up.
+    bool quitAfterFirstFrame = false;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

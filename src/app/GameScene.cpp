@@ -1,14 +1,17 @@
 #include "app/GameScene.h"
 
 #include "ads/StateAdbreak.h"
+#include "analytics/RemoteConfigManager.h"
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
 #include "core/IGameScreen.h"
 #include "core/IPopupRequests.h"
+#include "core/ISkinPrices.h"
 #include "data/GameData.h"
 #include "effects/BoardEffects.h"
 #include "effects/Compliment.h"
+#include "effects/GemEffectManager.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -18,9 +21,11 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "progression/DailyFeatures.h"
+#include "progression/RewardScreens.h"
 #include "progression/StateArchivement.h"
 #include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
+#include "screens/GameBarController.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -41,14 +46,13 @@ class ProfileSkinHooks : public SkinHooks {
     void OnThemeChanged() override {
         if (StateManager* s = StateManager::instance()) s->UpdateTheme();
     }
+    std::string SkinPrice() override { return RemoteConfigManager::instance().skinPrice; }
+    std::string FreeSkinShare() override { return RemoteConfigManager::instance().freeSkinShare; }
 };
 
-// Until the game screen's prompt exists, a tap on the board starts play in the window.
-class WindowTapToPlay : public IGameScreen {
+class SkinPrices : public ISkinPrices {
   public:
-    void OnTapToPlay() override {
-        if (auto* gm = GameManager::TryInstance()) gm->SetState(State::Playing);
-    }
+    void UpdatePrice() override { SkinManager::instance().UpdatePrice(); }
 };
 }  // namespace
 
@@ -56,30 +60,22 @@ void buildGameScene(World& world) {
     GameData::OnCreate();
     // The skins read and write the profile; hooks first, then the manager.
     core::provide<SkinHooks>(std::make_shared<ProfileSkinHooks>());
+    core::provide<ISkinPrices>(std::make_shared<SkinPrices>());
     core::provide<IBoardEffects>(std::make_shared<BoardEffects>());
     SkinManager::instance();
     Node& root = world.root();
     root.add<ShootManager>();
     auto* gm = root.add<GameManager>();
 
-    // The launcher: a soft disc the waiting block rests on, and its label.
-    auto* launcher = root.add<SpriteRenderer>("Launcher", shapes::circle(0.78f, 40));
-    launcher->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    launcher->color = Color(1, 1, 1, 0.06f);
-    launcher->sortingOrder = -30;
-    auto* ring = root.add<SpriteRenderer>("LauncherRing", shapes::ring(0.78f, 0.05f, 48));
-    ring->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
-    ring->color = Color(1, 1, 1, 0.18f);
-    ring->sortingOrder = -29;
-    auto* label = root.add<PreviewText>();
-    label->setPosition({0, Constant::PREVIEW_POS_Y - 1.05f, 0});
-    label->color.a = 0.7f;
-
-    // Screens and popups; the game screen carries the board's touch surface.
+    // Screens and popups; the game screen carries the board's touch surface. The game bar
+    // lies over them on the main canvas, the diamond flights over the bar.
     StateManager& sm = StateManager::Create(world);
+    GameBarController::Create(world.canvas());
+    GemEffectManager::Create(world);
     AddFlowScreens(sm);
     sm.AddPopup<AFramework::Ads::StateAdbreak>();
     daily_features::Install(sm);
+    reward_screens::Install(sm);
     sm.AddPopup<Compliment>();
     sm.AddPopup<StateArchivement>();
     sm.AddPopup<StateShopDiamond>();
@@ -87,11 +83,6 @@ void buildGameScene(World& world) {
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
-}
-
-void useWindowStandIns(World& world) {
-    World::Scope scope(world);
-    core::provide<IGameScreen>(std::make_shared<WindowTapToPlay>());
 }
 
 }  // namespace app

@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
     cli.add_option("--window", window, "Window size WxH (default 540x960)");
     cli.add_option("--config", opt.configFile,
                    "Configuration file of account values and stand-ins (default: the shipped one)");
+    cli.add_option("--remote-config", opt.remoteConfig,
+                   "Address of the remote configuration for this run (http://, https:// or "
+                   "file://; default: the configuration file's)");
+
+    cli.add_flag("--quit-after-first-frame", opt.quitAfterFirstFrame,
+                 "Quit once the window's first frame is shown (for timing the start-up)");
 
     app::sim::SimOptions sim;
     std::string mode = "classic", bot = "greedy";

@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-enum class AdsType { Banner = 0, Interstitial = 1, RewardedVideo = 2, NUM = 3 };
+#include "core/AdsType.h"
+
 enum class BannerPosition {
     Top = 0,
     Bottom = 1,

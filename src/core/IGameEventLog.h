@@ -10,10 +10,13 @@ class IGameEventLog {
     virtual void LogGameEvent(const std::string& name) { (void)name; }
     /// A new highest number was made.
     virtual void LogHighNum(double number) { (void)number; }
-    /// A new game starts in the skin `skinId`.
-    virtual void LogNewGame(const std::string& skinId) { (void)skinId; }
-    /// The game's play time, in the duration buckets (end screen and replay from pause).
-    virtual void LogGameDuration() {}
+    /// A new game starts in the skin `skinId`; `isTimeMode` when the mode is `Time`.
+    virtual void LogNewGame(const std::string& skinId, bool isTimeMode) {
+        (void)skinId;
+        (void)isTimeMode;
+    }
+    /// A game of `seconds` of play ended or was replayed (end screen, replay from pause).
+    virtual void LogGameDuration(float seconds) { (void)seconds; }
     /// A skin was unlocked; `count` skins are unlocked now.
     virtual void OnSkinUnlocked(int count) { (void)count; }
     /// A new session began; `count` sessions so far.

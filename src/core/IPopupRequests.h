@@ -12,6 +12,7 @@ class IPopupRequests {
         return false;
     }
     virtual void EnableShield() {}
+    virtual void DisableShield() {}
     virtual void ResetAdBreakTime() {}
     virtual void CheckAndShowAdBreak() {}
     virtual bool CanShowRating() { return false; }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/ui/Widgets.h"
 #include "platform/Haptics.h"
 
-sfxCtrl::sfxCtrl(const engine::AudioClip* clip, float v, float p)
+sfxCtrl::sfxCtrl(const engine::Sound* clip, float v, float p)
     : Node("sfxCtrl"), sfx(clip), volume(v), pitch(p) {}
 
 void sfxCtrl::onStart() {
@@ -17,12 +18,28 @@ void sfxCtrl::onStart() {
         destroy();
         return;
     }
-    if (world()->audio) AS = world()->audio->play(*sfx, volume, pitch);
+    // The sound's length is known from its recipe, made or not.
     totalTime = 2 * sfx->length();
+    tryStart();
+}
+
+bool sfxCtrl::tryStart() {
+    if (!waiting_) return true;
+    if (const engine::AudioClip* clip = sfx->clip()) {
+        if (world()->audio) AS = world()->audio->play(*clip, volume, pitch);
+        waiting_ = false;
+    } else if (waited_ >= kLateness) {
+        waiting_ = false;  // too late to be heard with what asked for it
+    }
+    return !waiting_;
 }
 
 void sfxCtrl::onUpdate() {
     if (isPause) return;
+    if (waiting_) {
+        waited_ += world()->time.unscaledDeltaTime;
+        tryStart();
+    }
     curTime += world()->time.deltaTime;
     if (curTime >= totalTime) {
         AudioSystem::RemoveEffect(this);
@@ -46,16 +63,18 @@ AudioSystem& AudioSystem::instance() {
     return engine::World::require().services.get<AudioSystem>();
 }
 
-void AudioSystem::Init() {
+void AudioSystem::Init(engine::SoundBank& bank) {
     AudioSystem& a = instance();
     a.allMusic.clear();
-    for (const std::string& name : engine::SoundBank::names())
-        if (const engine::AudioClip* clip = engine::SoundBank::shared().find(name))
-            a.allMusic[name] = clip;
+    for (const engine::Sound* sound : bank.sounds()) a.allMusic[sound->name()] = sound;
     engine::World* w = engine::World::current();
     if (!a.sfxGo) a.sfxGo = w->root().add<engine::Group>("sfx");
     a.sfxGo->setLocalPosition({0, 0, 0});
     a.sfxs.clear();
+}
+
+void AudioSystem::Init() {
+    Init(engine::SoundBank::shared());
 }
 
 void AudioSystem::playEffect(const std::string& sound, float volume, float pitch) {
@@ -63,10 +82,13 @@ void AudioSystem::playEffect(const std::string& sound, float volume, float pitch
     AudioSystem& a = instance();
     if (!a.sfxGo) Init();
     auto it = a.allMusic.find(sound);
-    const engine::AudioClip* clip = it == a.allMusic.end() ? nullptr : it->second;
+    const engine::Sound* clip = it == a.allMusic.end() ? nullptr : it->second;
     auto* s = a.sfxGo->add<sfxCtrl>(clip, volume, pitch);
     a.sfxs.push_back(s);
-    if (clip) engine::World::current()->soundsPlayed.push_back(sound);
+    if (clip)
+        engine::World::current()->soundsPlayed.push_back(sound);
+    else
+        engine::logLine("No sound named \"" + sound + "\"");
 }
 
 void AudioSystem::PlayOneShotEffect(const std::string& sound) {

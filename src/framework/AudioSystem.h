@@ -1,6 +1,9 @@
 #pragma once
 // Named sound effects. Each sound is a short-lived scene object under "sfx" that plays its clip
-// once and goes away after twice the clip's length of game time.
+// once and goes away after twice the clip's length of game time. The clips come from a sound
+// bank that makes them lazily: a sound whose clip is not made yet still lives its full length
+// (headless worlds record it and never make a clip), and is heard only if the clip turns up
+// within a moment of being asked for.
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -9,15 +12,19 @@
 #include "engine/Node.h"
 
 namespace engine {
-struct AudioClip;
 class Button;
+class Sound;
+class SoundBank;
 }  // namespace engine
 
 /// One playing sound.
 class sfxCtrl : public engine::Node {
   public:
-    sfxCtrl(const engine::AudioClip* clip, float volume, float pitch);
-    const engine::AudioClip* sfx;
+    /// How long a sound waits for a clip that is still being made before it gives up (s).
+    static constexpr float kLateness = 0.1f;
+
+    sfxCtrl(const engine::Sound* clip, float volume, float pitch);
+    const engine::Sound* sfx;
     int AS = -1;  ///< the device's handle of this sound
     float volume, pitch;
     float totalTime = 0, curTime = 0;
@@ -26,13 +33,23 @@ class sfxCtrl : public engine::Node {
     void ResumeSfx();
     void onStart() override;
     void onUpdate() override;
+
+  private:
+    /// Start the clip on the device once it is made; false while still waiting for it.
+    bool tryStart();
+    float waited_ = 0;  ///< real seconds spent waiting for the clip
+    bool waiting_ = true;
 };
 
 class AudioSystem {
   public:
-    /// Load every clip into `allMusic`, make the "sfx" object. Called once at start-up.
+    /// File every sound of `bank` in `allMusic`, make the "sfx" object. Called once at
+    /// start-up, after the game registered its sounds with the bank.
+    static void Init(engine::SoundBank& bank);
+    /// The same with the process's shared bank.
     static void Init();
-    /// Play one sound unless the player muted sound. A name with no clip plays nothing.
+    /// Play one sound unless the player muted sound. A name with no sound plays nothing and
+    /// logs a line.
     static void playEffect(const std::string& sound, float volume = 1.f, float pitch = 1.f);
     static void PlayOneShotEffect(const std::string& sound);
     static void PauseSound();
@@ -47,7 +64,7 @@ class AudioSystem {
     std::function<bool()> isMute = [] { return false; };
     std::function<bool()> isVibrate = [] { return true; };
 
-    std::unordered_map<std::string, const engine::AudioClip*> allMusic;
+    std::unordered_map<std::string, const engine::Sound*> allMusic;
     engine::Node* sfxGo = nullptr;
     std::vector<sfxCtrl*> sfxs;
 };

@@ -12,11 +12,13 @@
 #include "gameplay/GameManager.h"
 #include "skins/BlockArt.h"
 #include "skins/BoardTheme.h"
+#include "skins/SkinArt.h"
 
 using namespace engine;
 
 namespace {
-constexpr float kCrownScale = 0.17f;
+// Small enough to sit inside the block's own frame, above its digits.
+constexpr float kCrownScale = 0.12f;
 const Color kCrownTint = Color::rgb8(221, 81, 61);
 
 int colorIndexOf(double v) {
@@ -32,7 +34,7 @@ Block::Block() : Node("Block") {
     picture = visual->add<SpriteRenderer>("Picture");
     infCircle = visual->add<SpriteRenderer>("InfCircle", block_art::infinityRing());
     crownIcon = visual->add<SpriteRenderer>("Crown", block_art::crown());
-    crownIcon->setLocalPosition({0, 0.56f, 0});
+    crownIcon->setLocalPosition({0, 0.3f, 0});
     crownIcon->setLocalRotation(0);
     infIcon = visual->add<SpriteRenderer>("InfIcon", block_art::infinity());
     starHolder = visual->add<Group>("Stars");
@@ -120,13 +122,18 @@ void Block::PreSetNumber(double v, bool anim) {
     bool spriteSkin = board_theme::isSpriteSkin();
     if (v != -1) {
         isHighestNum = highest >= 512 && highest == v;
-        numberText->visible = !spriteSkin;
+        numberText->visible = true;
         infIcon->visible = infCircle->visible = false;
         crownIcon->visible = isHighestNum;
         starHolder->setActive(isHighestNum);
         if (isHighestNum) crownIcon->color = kCrownTint;
         numberText->text = ExtensionMethods::ConvertToSmallText(v, 4);
         numberText->fontSize = numberText->text.size() < 4 ? Constant::BIG_FONT_SIZE : 4.25f;
+        // On a pet picture the number is written small on the pet's tag.
+        if (spriteSkin)
+            numberText->fontSize =
+                numberText->text.size() < 4 ? skinart::kTagFontSize : skinart::kTagFontSizeLong;
+        numberText->setLocalPosition({0, spriteSkin ? skinart::kTagY : -0.01f, 0});
         int c = colorIndexOf(v);
         picture->mesh = spriteSkin ? board_theme::spriteFor(c) : nullptr;
         picture->visible = spriteSkin;
@@ -144,7 +151,7 @@ void Block::PreSetNumber(double v, bool anim) {
             if (isHighestNum) crownIcon->setLocalScale(kCrownScale);
             renderer->color = target;
         }
-        Color tc = board_theme::textColor(c);
+        Color tc = spriteSkin ? skinart::kTagText : board_theme::textColor(c);
         tc.a = numberText->color.a;
         numberText->color = tc;
         return;

@@ -1,5 +1,6 @@
 #include "gameplay/BoardParts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Constant.h"
@@ -27,11 +28,12 @@ void NotBlock::Show(float x, float y, bool isDrag) {
     world()->tweens.kill(body);
     world()->tweens.kill(numberText);
     if (isDrag) {
-        body->color.a = numberText->color.a = 0.5f;
+        body->color.a = kGhostAlpha;
+        numberText->color.a = kGhostTextAlpha;
     } else {
         body->color.a = numberText->color.a = 0;
-        tw::Fade(body, 0.5f, 0.05f).SetDelay(0.17f);
-        tw::Fade(numberText, 0.5f, 0.05f).SetDelay(0.17f);
+        tw::Fade(body, kGhostAlpha, 0.05f).SetDelay(0.17f);
+        tw::Fade(numberText, kGhostTextAlpha, 0.05f).SetDelay(0.17f);
     }
     setLocalPosition({x, y, 0});
 }
@@ -46,7 +48,7 @@ void NotBlock::DoAnimShoot(float duration) {
 void NotBlock::SetNumber(double v) {
     numberText->text = ExtensionMethods::ConvertToSmallText(v, 4);
     numberText->fontSize = numberText->text.size() < 4 ? Constant::BIG_FONT_SIZE : 4.25f;
-    numberText->visible = !board_theme::isSpriteSkin();
+    numberText->visible = true;
     int c = AFramework::ExactExponent(v) - 1;
     if (v == -1) c = -1;
     body->color = board_theme::blockColor(c).withAlpha(body->color.a);
@@ -54,6 +56,7 @@ void NotBlock::SetNumber(double v) {
 }
 
 VerticalLine::VerticalLine() : Node("VerticalLine") {
+    static_assert(kHalfLength == 4.65f, "the line's meshes are 9.3 long");
     line = add<SpriteRenderer>("Line", shapes::rect(0.05f, 9.3f));
     line->sortingOrder = -20;
     bright = add<SpriteRenderer>("Bright", [] {
@@ -75,6 +78,16 @@ void VerticalLine::Show() {
     tw::Fade(bright, 1, 0.1f);
 }
 
+void VerticalLine::ShowUpTo(float worldTop) {
+    // The beam rises from the launcher and ends where the landing hint sits.
+    const float bottom = position().y - kHalfLength;
+    const float top = std::clamp(worldTop, bottom + 0.1f, position().y + kHalfLength);
+    const float length = top - bottom;
+    bright->setLocalScale({1.f, length / (2 * kHalfLength)});
+    bright->setLocalPosition({0, bottom + length / 2 - position().y, 0});
+    Show();
+}
+
 void VerticalLine::Hide() {
     world()->tweens.kill(bright);
     bright->color.a = 0;
@@ -92,18 +105,23 @@ void MovingLine::onUpdate() {
 }
 
 void MovingLine::draw(DrawList& out, const Affine& toCanvas) const {
-    // Dashes that march along x as the offset advances.
+    // Dashes march out from the middle to both ends, mirrored, so the line is symmetric in
+    // every frame and both ends are cut alike.
     auto m = std::make_shared<Mesh>();
-    const int dashes = 14;
-    float step = width_ / dashes;
+    const float half = width_ / 2;
+    const int dashes = 7;  // per half
+    const float step = half / dashes;
     for (int i = -1; i <= dashes; ++i) {
-        float x0 = -width_ / 2 + (i + offset) * step;
+        float x0 = (i + offset) * step + step * 0.225f;
         float x1 = x0 + step * 0.55f;
-        x0 = std::max(x0, -width_ / 2);
-        x1 = std::min(x1, width_ / 2);
+        x0 = std::max(x0, 0.f);
+        x1 = std::min(x1, half);
         if (x1 <= x0) continue;
-        m->addPolygon(
-            {{x0, -height_ / 2}, {x1, -height_ / 2}, {x1, height_ / 2}, {x0, height_ / 2}});
+        for (float s : {1.f, -1.f})
+            m->addPolygon({{s * x0, -height_ / 2},
+                           {s * x1, -height_ / 2},
+                           {s * x1, height_ / 2},
+                           {s * x0, height_ / 2}});
     }
     DrawCommand c;
     c.mesh = m;
@@ -113,10 +131,29 @@ void MovingLine::draw(DrawList& out, const Affine& toCanvas) const {
 }
 
 PreviewText::PreviewText() : TextRenderer("PreviewText") {
-    text = "NEXT";
+    // The launcher holds the block the next shot fires: the player's own block.
+    text = "YOUR BLOCK";
     fontSize = 2.6f;
 }
 
 void PreviewText::onEnable() {
     color = board_theme::previewText().withAlpha(color.a);
+}
+
+Launcher::Launcher() : Node("Launcher") {
+    disc = add<SpriteRenderer>("Disc", shapes::circle(0.78f, 48));
+    disc->sortingOrder = -30;
+    ring = add<SpriteRenderer>("Ring", shapes::ring(0.78f, 0.05f, 56));
+    ring->sortingOrder = -29;
+    label = add<PreviewText>();
+    label->setLocalPosition({0, -1.05f, 0});
+    label->color.a = 0.8f;
+}
+
+void Launcher::UpdateTheme() {
+    // Drawn in the skin's text colour, which every skin keeps legible on its background.
+    const Color text = board_theme::previewText();
+    disc->color = text.withAlpha(0.07f);
+    ring->color = text.withAlpha(0.32f);
+    label->color = text.withAlpha(0.8f);
 }

@@ -13,6 +13,9 @@ class NotBlock : public engine::Node {
     void Hide();
     void SetNumber(double v);
     void DoAnimShoot(float duration);
+    /// The hint is a faint copy: clearly a preview of the landing, never a block.
+    static constexpr float kGhostAlpha = 0.32f;
+    static constexpr float kGhostTextAlpha = 0.55f;
     bool isShown() const { return localPosition().y < 500; }
     void onStart() override { Hide(); }
 };
@@ -24,8 +27,11 @@ class VerticalLine : public engine::Node {
     engine::SpriteRenderer* line;
     engine::SpriteRenderer* bright;
     void Show();
+    /// Show the beam from the launcher up to a world height (the landing hint).
+    void ShowUpTo(float worldTop);
     void Hide();
     void UpdateTheme();
+    static constexpr float kHalfLength = 4.65f;
     bool wantsUpdate() const override { return false; }
 };
 
@@ -47,4 +53,15 @@ class PreviewText : public engine::TextRenderer {
   public:
     PreviewText();
     void onEnable() override;
+};
+
+/// The launcher the waiting block rests on: a soft disc, its ring and its label.
+class Launcher : public engine::Node {
+  public:
+    Launcher();
+    engine::SpriteRenderer* disc;
+    engine::SpriteRenderer* ring;
+    PreviewText* label;
+    void UpdateTheme();
+    bool wantsUpdate() const override { return false; }
 };

@@ -9,6 +9,7 @@
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
+#include "core/IGameScreen.h"
 #include "core/ILeaderboard.h"
 #include "core/IPopupRequests.h"
 #include "data/GameData.h"
@@ -26,6 +27,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "gameplay/TutorialAnim.h"
 #include "skins/SkinManager.h"
 
 using namespace engine;
@@ -78,36 +80,48 @@ void GameManager::LongRestHandler::Update(float dt) {
 
 // ---------------------------------------------------------------- scene start
 
-nlohmann::ordered_json GameManager::readSavedGame() {
+nlohmann::ordered_json GameManager::readSavedGame(bool quiet) {
     const std::string text = GameData::GetGameData();
     if (text.empty()) return nlohmann::ordered_json::object();
     std::string why = "not a JSON object";
     auto parsed = AFramework::ReadOrderedJson(text, &why);
     if (parsed && parsed->is_object()) return std::move(*parsed);
-    engine::logLine("saved game: the stored text is damaged (" + why + "); starting a new game");
+    if (!quiet)
+        engine::logLine("saved game: the stored text is damaged (" + why +
+                        "); starting a new game");
     return nlohmann::ordered_json::object();
 }
 
 bool GameManager::IsTutorialFinished() {
-    // Until the tutorial exists, every profile plays as if it had finished it; the stored
-    // flag stays untouched so the tutorial can still run once it arrives.
-    return true;
+    return GameData::IsFinishTutorial();
 }
 
 void GameManager::onStart() {
+    RemoteConfigManager::UpdatePara();
     core::hook<IDailyQuests>().Init();
     InitBackground();
     ResetGame(0);
     UpdateTheme();
-    // Until the tutorial exists, a new player starts as if it had been played.
-    currentGameData = readSavedGame();
-    gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
-    if (currentGameData.empty()) {
-        beginGame();
-        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+    if (IsTutorialFinished()) {
+        removePraise();
+        currentGameData = readSavedGame();
+        gameMode = GameData::GetMode() != 0 ? Gamemode::Time : Gamemode::Classic;
+        if (currentGameData.empty()) {
+            beginGame();
+            if (gameMode == Gamemode::Classic) GameData::InfUpdate();
+        } else {
+            gameState_ = State::None;
+            StartCoroutine(RestoreGame());
+        }
     } else {
-        gameState_ = State::None;
-        StartCoroutine(RestoreGame());
+        // A new player: the four scripted shots of the tutorial on an empty board.
+        auto& screen = core::hook<IGameScreen>();
+        screen.OnTutorial();
+        screen.HideTapToPlay();
+        SetState(State::TutorialStep00);
+        notBlock->Hide();
+        if (previewBlock) notBlock->SetNumber(previewBlock->num);
+        if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     }
     waitToBeatHighScore = GameData::GetHighScore() > score;
 }
@@ -115,7 +129,8 @@ void GameManager::onStart() {
 void GameManager::beginGame() {
     isStarted = true;
     SetState(State::TouchToPlay);
-    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
+                                           gameMode == Gamemode::Time);
     gameDuration = 0;
     UpdatePreviewBlock();
     notBlock->Hide();
@@ -129,9 +144,14 @@ void GameManager::SetState(State s) {
     gameState_ = s;
     switch (s) {
         case State::TouchToPlay:
-            // The game screen shows its tap-to-play prompt or the start-from offer; until it
-            // exists only the flag is kept.
-            RestartWithCustomData = false;
+            // A player who reached 2048 in this mode may begin a new game from a bigger block.
+            if (!readSavedGame(true).empty() || GameData::GetHighNum() < 2048 ||
+                RestartWithCustomData) {
+                core::hook<IGameScreen>().ShowTapToPlay();
+                RestartWithCustomData = false;
+            } else {
+                core::hook<IGameScreen>().ShowStartFrom();
+            }
             break;
         case State::Playing:
             if (previewBlock) notBlock->SetNumber(previewBlock->num);
@@ -139,6 +159,19 @@ void GameManager::SetState(State s) {
         case State::PrepareToEnd:
             OnpanelExit(false);
             StartCoroutine(PrepareToEndAnim());
+            break;
+        case State::TutorialStep00:
+            SetUpTutorial();
+            if (tutorialAnim) tutorialAnim->Show(0, -6.72f);
+            UpdatePreviewBlock_2(2);
+            break;
+        case State::TutorialStep01:
+        case State::TutorialStep02:
+        case State::TutorialStep03:
+            if (tutorialAnim) tutorialAnim->Show(GetBlockX(TutorialColumn(s)), -6.72f);
+            break;
+        case State::TutorialStep04:
+            StartCoroutine(C_Praise());
             break;
         default:
             break;
@@ -153,11 +186,13 @@ void GameManager::ResetGame(double startScore) {
     reviveCount = 0;
     canRevive = true;
     hammerCount = spannerCount = 0;
+    core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
     hasInf = false;
     hasDiamondOnboard = false;
     StopAllCoroutines();
     effects_->StopAllCoroutines();
     gameState_ = State::None;
+    core::hook<IGameBar>().CheckVisibleHighScore();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
 
@@ -185,6 +220,7 @@ void GameManager::ResetGame(double startScore) {
 
     score = currentDisplayScore = startScore;
     UpdateScoreText(false, false);
+    core::hook<IGameBar>().HideCrownScore();
     highestNum = 0;
     biggestBlock = nullptr;
     sameTimeMerges = 0;
@@ -201,13 +237,15 @@ void GameManager::ResetGame(double startScore) {
 }
 
 void GameManager::Restart(double startHighest, double startScore) {
+    core::hook<IGameBar>().OnReplay();
     ResetGame(startScore);
     ClearGameData();
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     waitToBeatHighScore = GameData::GetHighScore() > score;
     alertSignController->UpdateState(CheckAlert());
     SetState(State::TouchToPlay);
-    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID());
+    core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
+                                           gameMode == Gamemode::Time);
     gameDuration = 0;
     if (startHighest != 0) {
         highestNum = startHighest;
@@ -253,6 +291,7 @@ void GameManager::OnPause() {
     ChangeLeaderBoardOnEnd();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    if (score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -360,20 +399,29 @@ bool GameManager::openPopup(const std::string& name) {
 void GameManager::Die() {
     gameState_ = State::End;
     ClearGameData();
+    // The bests are kept the moment the game is lost, whatever the screens do next (a kill
+    // under the continue offer must not lose a new best).
+    GameData::SetHighScore(score);
+    GameData::SetHighNum(highestNum);
     if (screens().CanShowContinue()) {
         IPopupRequests& sm = screens();
         if (sm.CanShowInter() &&
             sm.DurationFromAdBreak() > RemoteConfigManager::instance().interCooldownTime) {
             IAds& ads = core::hook<IAds>();
             ads.ShowMessageOverlay("LOADING SPONSOR MESSAGE...");
-            ads.DelayShowInters([this](bool) { openPopup("Continue"); }, "gameOver");
-        } else {
-            openPopup("Continue");
+            ads.DelayShowInters(
+                [this](bool) {
+                    if (!openPopup("Continue")) screens().DisableShield();
+                },
+                "gameOver");
+        } else if (!openPopup("Continue")) {
+            screens().DisableShield();
         }
         return;
     }
     AudioSystem::playEffect("ClockEnd");
-    openPopup("End");
+    // The end animation raised the shield; a popup that cannot open must not leave it up.
+    if (!openPopup("End")) screens().DisableShield();
     screens().ResetAdBreakTime();
 }
 

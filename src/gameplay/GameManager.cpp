@@ -8,6 +8,7 @@
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
 #include "core/IDailyQuests.h"
+#include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/IGameScreen.h"
 #include "core/IPlayControl.h"
@@ -21,6 +22,7 @@
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/ShootManager.h"
+#include "gameplay/TutorialAnim.h"
 #include "platform/Haptics.h"
 #include "skins/BoardTheme.h"
 
@@ -87,6 +89,8 @@ void GameManager::onCreated() {
     alertSignController = add<AlertSignController>();
     alertSignController->setPosition({0, Constant::END_POS_Y, 0});
     effects_ = add<Group>("Effects");
+    launcher = add<Launcher>();
+    launcher->setPosition({Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0});
 }
 
 void GameManager::InitBackground() {
@@ -169,6 +173,7 @@ void GameManager::UpdateTheme() {
             if (blocks[c][r] && !blocks[c][r]->isCoin) blocks[c][r]->SetNumber(blocks[c][r]->num);
     for (auto* l : verticalLines)
         if (l) l->UpdateTheme();
+    if (launcher) launcher->UpdateTheme();
     topLimitLine->setActive(true);
     topLimitLine->color = board_theme::topLimit();
     if (previewBlock) notBlock->SetNumber(previewBlock->num);
@@ -232,8 +237,8 @@ void GameManager::aim(bool isDrag) {
         }
         int row = GetHighestRowToShoot(a);
         if (row >= 0 && row <= 6) {
-            verticalLines[c]->Show();
             Vec3 p = GetBlockPos(a, row);
+            verticalLines[c]->ShowUpTo(blockHolder->position().y + p.y - 0.52f);
             notBlock->Show(p.x, p.y, isDrag);
         }
     }
@@ -252,8 +257,7 @@ void GameManager::OnPointerUp() {
     bool ok = a != -1 && CheckShoot(a, row);
     switch (gameState_) {
         case State::TouchToPlay:
-            core::hook<IGameScreen>().OnTapToPlay();
-            isDoingAnimShoot = false;
+            TapToPlay();
             break;
         case State::Playing:
             if (CheckShoot(a, row)) Shoot(a, row);
@@ -275,6 +279,12 @@ void GameManager::OnPointerUp() {
             break;  // booster pickers arrive with the boosters
     }
     OnpanelExit(ok);
+}
+
+void GameManager::TapToPlay() {
+    core::hook<IGameScreen>().OnTapToPlay();
+    // A restore holds shots back until this tap.
+    isDoingAnimShoot = false;
 }
 
 void GameManager::OnpanelExit(bool isShoot) {
@@ -311,20 +321,19 @@ void GameManager::Shoot(int col, int row) {
     shot->setPosition({GetBlockX(col), Constant::PREVIEW_POS_Y, 0});
     shot->setParent(blockHolder, true);
 
-    auto& screen = core::hook<IGameScreen>();
     switch (gameState_) {
         case State::TutorialStep00:
-            screen.HideTutorialHand();
+            if (tutorialAnim) tutorialAnim->Hide();
             UpdatePreviewBlock_2(2);
             break;
         case State::TutorialStep01:
         case State::TutorialStep02:
-            screen.HideTutorialHand();
+            if (tutorialAnim) tutorialAnim->Hide();
             UpdatePreviewBlock_2(4);
             break;
         case State::TutorialStep03:
             UpdatePreviewBlock();
-            screen.HideTutorialHand();
+            if (tutorialAnim) tutorialAnim->Hide();
             break;
         case State::Playing:
             UpdatePreviewBlock();
@@ -350,7 +359,10 @@ void GameManager::Shoot(int col, int row) {
             hasDiamondOnboard = false;
             diamondSpawnCounter = 0;
             GameData::IncreaseDiamond(1);
-            if (Block* d = blocks[col][row]) GPoolManager::Despawn(d);
+            if (Block* d = blocks[col][row]) {
+                core::hook<IGameBar>().FlyCollectedDiamond(d->position());
+                GPoolManager::Despawn(d);
+            }
             haptic();
         }
         blocks[col][row] = shot;
@@ -413,9 +425,10 @@ bool GameManager::Merge() {
     return haveMerge;
 }
 
-void GameManager::OnDiamondCollected(Block*) {
-    // The flight to the counter arrives with the diamond feature; the wallet pays now.
+void GameManager::OnDiamondCollected(Block* b) {
+    // The wallet pays at once; the game screen flies the diamond to the counter.
     GameData::IncreaseDiamond(1);
+    core::hook<IGameScreen>().IncreaseSingleDiamond(b->diamondParent->position());
 }
 
 Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {

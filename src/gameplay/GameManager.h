@@ -4,6 +4,7 @@
 // in `board`; the block nodes in `blocks` show it, cell for cell.
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,11 +16,14 @@
 
 class Block;
 class NotBlock;
+class TutorialAnim;
 class AlertSignController;
 class VerticalLine;
+class Launcher;
 namespace engine {
 class SpriteRenderer;
-}
+class TextRenderer;
+}  // namespace engine
 
 class GameManager : public engine::Node, public MonoSingleton<GameManager> {
   public:
@@ -39,6 +43,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     NotBlock* notBlock = nullptr;
     VerticalLine* verticalLines[Constant::MAX_COLLUMN] = {};
     engine::SpriteRenderer* topLimitLine = nullptr;
+    Launcher* launcher = nullptr;
     static const engine::Prefab* blockTemplate();
 
     // --- play ---
@@ -122,6 +127,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void OnPointerDown();
     void OnPointerDrag();
     void OnPointerUp();
+    /// What a tap does while the board waits for the first one: the game screen plays its
+    /// prompt away and starts play.
+    void TapToPlay();
     int GetColByTouchPos() const;
     int GetHighestRowToShoot(int col) const;
     bool CheckShoot(int col, int row) const;
@@ -194,7 +202,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     double GetHighNumberMax() const;
     /// The stored game of the current mode; an empty object when there is none (or it is
     /// damaged, which is logged).
-    static nlohmann::ordered_json readSavedGame();
+    static nlohmann::ordered_json readSavedGame(bool quiet = false);
 
     // --- settle step and popups after a move ---
     void OnSettle();
@@ -211,8 +219,29 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// A shot or its resolution is under way, or the preview is still moving.
     bool IsBusy() const;
 
+    // --- boosters ---
+    /// The price of the next hammer or spanner after `uses` paid uses in this game.
+    static int HammerPrice(int uses);
+    static int SpannerPrice(int uses);
+    /// The booster modes: "" when the mode opened or closed, "Please try later" when refused.
+    std::string UseBoosterRemove();
+    std::string UseBoosterSwap();
+
+    // --- tutorial ---
+    TutorialAnim* tutorialAnim = nullptr;
+    std::vector<engine::SpriteRenderer*> stars;
+    engine::TextRenderer* goodJobText = nullptr;
+    engine::TextRenderer* underGoodJobText = nullptr;
+    static const engine::Prefab* tutorialTemplate();
+    void SetUpTutorial();
+    /// The column a tutorial state accepts, or -1 outside the tutorial.
+    static int TutorialColumn(State s);
+
   private:
     void bringInPreview(double value, bool withDiamondChance);
+    void buildPraise();
+    void removePraise();
+    engine::Task C_Praise();
     void aim(bool isDrag);
     void beginGame();
     engine::Task IncreaseScoreSeq(bool isRestore);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/Hook.h"
+#include "core/IGameScreen.h"
 #include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/Tweens.h"
@@ -341,6 +343,7 @@ Task GameManager::RestoreGame() {
     StartCoroutine(CheckAndShiftBlock(nullptr));
     UpdateFlagWaitToBeatHighScore();
     alertSignController->UpdateState(CheckAlert());
+    core::hook<IGameScreen>().UpdateBoosterButtons(hammerCount, spannerCount);
     isStarted = true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/IAds.h"
 #include "core/IGameEventLog.h"
 #include "core/IPopupRequests.h"
+#include "data/GameData.h"
 #include "engine/World.h"
 #include "framework/AudioSystem.h"
 #include "gameplay/Block.h"
@@ -82,8 +83,22 @@ void GameManager::OnSettle() {
             ResetPrepareToShow();
             openPopup("Archivement");
             break;
+        case State::TutorialStep00:
+        case State::TutorialStep01:
+        case State::TutorialStep02:
+            isDoingAnimShoot = false;
+            SetState(static_cast<State>(static_cast<int>(gameState_) + 1));
+            break;
+        case State::TutorialStep03:
+            isDoingAnimShoot = false;
+            GameData::SetFinishTutorial();
+            gameMode = RemoteConfigManager::instance().defaultMode != 0 ? Gamemode::Time
+                                                                        : Gamemode::Classic;
+            GameData::SetMode(static_cast<int>(gameMode));
+            SetState(State::TutorialStep04);
+            break;
         default:
-            break;  // the tutorial steps advance with the tutorial
+            break;
     }
 }
 

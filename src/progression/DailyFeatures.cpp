@@ -4,6 +4,8 @@
 #include "core/IDailyFeatures.h"
 #include "data/TimeFromEventHelper.h"
 #include "progression/DailyQuestManager.h"
+#include "progression/PiggyBankController.h"
+#include "progression/SpinwheelTimeVerify.h"
 #include "progression/StateDailyGoal.h"
 #include "progression/StateDailyReward.h"
 #include "screens/StateManager.h"
@@ -21,6 +23,8 @@ class DailyFeatures : public IDailyFeatures {
         return TimeFromEventHelper::MeetConditionToExecuteNextEvent(
             StateDailyReward::DAILY_REWARD_KEY, [] { StateDailyReward::OnSkip(); });
     }
+    bool CanSpinWheel() override { return SpinwheelTimeVerify::CanSpin(); }
+    int PiggyBankProgress() override { return PiggyBankController::GetPiggybankProgress(); }
 };
 }  // namespace
 

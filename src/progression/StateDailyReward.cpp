@@ -231,7 +231,7 @@ void StateDailyReward::Claim(bool isMultiple) {
     static const char* kProgress[] = {nullptr,          nullptr,          "ua_claim_drw_3",
                                       "ua_claim_drw_4", "ua_claim_drw_5", "ua_claim_drw_6",
                                       "ua_claim_drw_7"};
-    if (d == 4) TrackingManager::TrackEvent("DailyReward_5", {{"limited", true}});
+    if (d == 4) TrackingManager::TrackLimitedEvent("DailyReward_5");
     if (kProgress[d]) TrackingManager::TrackEvent(kProgress[d]);
     const int m = isMultiple ? MULTIPLE_TIME : 1;
     IGameBar& bar = core::hook<IGameBar>();

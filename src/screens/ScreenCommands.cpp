@@ -1,5 +1,9 @@
 #include "screens/ScreenCommands.h"
 
+#include "core/Hook.h"
+#include "core/IGemEffects.h"
+#include "engine/render/RichText.h"
+#include "screens/GameBarController.h"
 #include "screens/StateManager.h"
 
 bool runScreenCommand(const std::vector<std::string>& words, std::string& error) {
@@ -44,6 +48,12 @@ void addScreenDump(nlohmann::json& dump) {
     if (StateManager* manager = StateManager::instance())
         for (const GameState* p : manager->ShowingPopups()) names.push_back(p->name());
     dump["popups"] = names;
+    if (GameBarController* bar = GameBarController::instance())
+        dump["bar"] = {{"score", engine::richtext::plain(bar->scoreText->text)},
+                       {"best", engine::richtext::plain(bar->bestText->text)},
+                       {"diamonds", static_cast<long long>(bar->txtDiamondValue->value())},
+                       {"pauseIsClose", bar->IsPauseClose()}};
+    dump["flights"] = core::hook<IGemEffects>().FlightsInProgress();
 }
 
 bool screensAtRest() {

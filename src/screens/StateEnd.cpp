@@ -19,6 +19,8 @@
 #include "gameplay/GameManager.h"
 #include "platform/DeviceId.h"
 #include "platform/UrlOpener.h"
+#include "screens/ButtonPiggyBank.h"
+#include "screens/SmallSkinUIElement.h"
 #include "screens/StateManager.h"
 #include "screens/StateRateUs.h"
 #include "skins/SkinManager.h"
@@ -88,6 +90,11 @@ StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}, false) {
         captions_.push_back(caption);
         if (i == 3) ButtonPiggyBank = b;
     }
+    ButtonPiggyBank->SetText("");
+    piggyLook_ = ::ButtonPiggyBank::Attach(*ButtonPiggyBank, captions_.back());
+    smallSkin = content->add<SmallSkinUIElement>();
+    smallSkin->place({0.5f, 0}, {0, 220}, smallSkin->sizeDelta);
+    smallSkin->setActive(false);
     // Two share buttons, each on its own rectangle that slides to reveal a share reward.
     for (int n = 0; n < 2; ++n) {
         auto* rect = content->add<UINode>(n ? "ShareRect2" : "ShareRect1");
@@ -118,6 +125,8 @@ void StateEnd::UpdateTheme() {
     txtScoreTitle->color = p.subtext;
     txtScore->color = p.title;
     txtBest->color = p.highlight;
+    smallSkin->UpdateTheme();
+    piggyLook_->ApplyTheme(p);
     (void)s;
 }
 
@@ -125,9 +134,9 @@ void StateEnd::OnEnter(bool isAnim) {
     if (World* w = world()) w->time.timeScale = 1;
     chooseNewGame = false;
     for (UINode* r : shareRects) r->anchoredPosition = {r->anchoredPosition.x, 220};
-    core::hook<IGameEventLog>().LogGameDuration();
-    PopupBase::OnEnter(isAnim);
     GameManager* gm = GameManager::TryInstance();
+    if (gm) core::hook<IGameEventLog>().LogGameDuration(gm->gameDuration);
+    PopupBase::OnEnter(isAnim);
     if (gm) gm->ChangeLeaderBoardOnEnd();
     score_ = gm ? gm->score : 0;
     best_ = GameData::GetHighScore();
@@ -159,6 +168,9 @@ Task StateEnd::CountScore() {
 
 void StateEnd::UpdateFreeSkinShare() {
     const bool offer = SkinManager::instance().MeetConditionToActiveFreeSkinShare();
+    smallSkin->UpdateTheme();
+    smallSkin->UpdateState(false);
+    smallSkin->setActive(offer);
     for (UINode* r : shareRects) {
         world()->tweens.kill(r);
         tw::AnchorPos(r, {r->anchoredPosition.x, offer ? 330.f : 220.f}, 0.3f).SetUpdate(true);

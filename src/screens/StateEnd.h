@@ -3,6 +3,9 @@
 // mail to support, sharing, free diamonds for a video and the piggy bank.
 #include "screens/PopupLook.h"
 
+class SmallSkinUIElement;
+class ButtonPiggyBank;
+
 class StateEnd : public PopupBase {
   public:
     StateEnd();
@@ -14,6 +17,8 @@ class StateEnd : public PopupBase {
     PopupButton* RewardVideo = nullptr;
     PopupButton* ButtonPiggyBank = nullptr;
     engine::UINode* shareRects[2] = {};
+    /// What a share earns, under the share buttons while the free-share skin is on offer.
+    SmallSkinUIElement* smallSkin = nullptr;
     bool chooseNewGame = false;
 
     void OnEnter(bool isAnim) override;
@@ -38,5 +43,6 @@ class StateEnd : public PopupBase {
     engine::Task CountScore();
     std::vector<PopupButton*> buttons_;
     std::vector<engine::Label*> captions_;
+    ::ButtonPiggyBank* piggyLook_ = nullptr;
     double score_ = 0, best_ = 0;
 };

@@ -13,6 +13,7 @@
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
 #include "gameplay/GameManager.h"
+#include "screens/ButtonPiggyBank.h"
 #include "screens/ModeSwitch.h"
 #include "screens/StateManager.h"
 
@@ -90,6 +91,8 @@ StateHome::StateHome() : PopupBase("Home", "", {980, 1440}, false) {
     SpinNoti = entries_[4].button->add<Badge>("SpinNoti");
     SpinNoti->place({1, 1}, {-14, -14}, {48, 48});
     SpinNoti->SetDot(false);
+    entries_[5].button->SetText("");
+    PiggyBank = ButtonPiggyBank::Attach(*entries_[5].button, entries_[5].caption);
 
     RewardedVideo = AddButton(*card, "OnFreeDiamondClicked", Style::Primary, "+100 FREE",
                               icons::Video, {520, 120});
@@ -112,6 +115,7 @@ void StateHome::UpdateTheme() {
         e.caption->color = p.text;
     }
     for (Badge* b : {DailyQuestNoti, SpinNoti}) b->dot->color = p.badge;
+    PiggyBank->ApplyTheme(p);
 }
 
 void StateHome::showModeButtons() {

@@ -5,6 +5,8 @@
 #include "engine/ui/Controls.h"
 #include "screens/PopupLook.h"
 
+class ButtonPiggyBank;
+
 class StateHome : public PopupBase {
   public:
     StateHome();
@@ -17,6 +19,8 @@ class StateHome : public PopupBase {
     engine::Label* textChallengePrice = nullptr;
     engine::Badge* DailyQuestNoti = nullptr;
     engine::Badge* SpinNoti = nullptr;
+    /// The piggy-bank entry's fill, marks and glow; its caption shows the fill.
+    ButtonPiggyBank* PiggyBank = nullptr;
     /// The lights around the Time button after it was unlocked.
     bool LightEffectsChallenge = false;
 

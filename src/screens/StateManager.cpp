@@ -36,6 +36,7 @@ class ScreenRequests : public IPopupRequests {
     explicit ScreenRequests(StateManager& sm) : sm_(sm) {}
     bool LoadPopup(const std::string& name) override { return sm_.LoadPopup(name); }
     void EnableShield() override { sm_.EnableShield(); }
+    void DisableShield() override { sm_.DisableShield(); }
     void ResetAdBreakTime() override { sm_.ResetAdBreakTime(); }
     void CheckAndShowAdBreak() override { sm_.CheckAndShowAdBreak(); }
     bool CanShowRating() override { return sm_.CanShowRating(); }
@@ -370,6 +371,7 @@ bool StateManager::IsAtRest() const {
     };
     for (const GameState* s : states)
         if (moving(s)) return false;
+    if (stateGame && stateGame->IsAnimating()) return false;
     for (const GameState* p : popups)
         if (moving(p)) return false;
     return true;

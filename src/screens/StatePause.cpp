@@ -3,6 +3,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "analytics/AnonymousSignIn.h"
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IDailyFeatures.h"
@@ -30,9 +31,9 @@ void open(const char* name) {
     if (StateManager* sm = StateManager::instance()) sm->LoadPopup(name);
 }
 
-// The account a prepared restart is meant for; none until the player has signed in.
+// The account a prepared restart is meant for.
 std::string analyticsUserId() {
-    return {};
+    return AFramework::Analytics::AnonymousSignIn::userID();
 }
 }  // namespace
 
@@ -243,7 +244,7 @@ void StatePause::restart() {
     isPrepareToShowInter = true;
     GameManager* gm = GameManager::TryInstance();
     if (gm) {
-        core::hook<IGameEventLog>().LogGameDuration();
+        core::hook<IGameEventLog>().LogGameDuration(gm->gameDuration);
         gm->ClearGameData();
         gm->ChangeLeaderBoardOnEnd();
         // A prepared start for one account (support and testing): "USER EXPONENT SCORE".

@@ -1,5 +1,6 @@
 #include "skins/SkinArt.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace skinart {
@@ -19,34 +20,59 @@ struct ClipVertex {
 };
 
 // Cut one polygon by the half-plane left of edge a->b (the clip outline runs anticlockwise).
-std::vector<ClipVertex> clipEdge(const std::vector<ClipVertex>& in, Vec2 a, Vec2 b) {
-    std::vector<ClipVertex> out;
+// Most polygons lie wholly inside and are left as they are; `scratch` spares an allocation
+// per cut, since the skins are built while the game starts.
+void clipEdge(std::vector<ClipVertex>& poly, Vec2 a, Vec2 b, std::vector<ClipVertex>& scratch) {
     auto side = [&](Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); };
-    for (size_t i = 0; i < in.size(); ++i) {
-        const ClipVertex& cur = in[i];
-        const ClipVertex& nxt = in[(i + 1) % in.size()];
+    bool inside = true;
+    for (const ClipVertex& v : poly) inside = inside && side(v.p) >= 0;
+    if (inside) return;
+    scratch.clear();
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const ClipVertex& cur = poly[i];
+        const ClipVertex& nxt = poly[(i + 1) % poly.size()];
         float sc = side(cur.p), sn = side(nxt.p);
-        if (sc >= 0) out.push_back(cur);
+        if (sc >= 0) scratch.push_back(cur);
         if ((sc >= 0) != (sn >= 0)) {
             float t = sc / (sc - sn);
-            out.push_back({engine::lerp(cur.p, nxt.p, t), engine::lerp(cur.c, nxt.c, t)});
+            scratch.push_back({engine::lerp(cur.p, nxt.p, t), engine::lerp(cur.c, nxt.c, t)});
         }
     }
-    return out;
+    poly.swap(scratch);
 }
 
 // Keep only the part of `src` inside the convex outline, so patterns never spill past the
 // rounded corners of the block.
 Mesh clipToConvex(const Mesh& src, const std::vector<Vec2>& outline) {
     Mesh out;
+    // A circle well inside every edge: a triangle within it needs no cut at all.
+    Vec2 centre{0, 0};
+    for (Vec2 p : outline) centre = centre + p;
+    centre = centre * (1.0f / static_cast<float>(std::max<size_t>(1, outline.size())));
+    float inner = outline.size() >= 3 ? 1e30f : 0.0f;
+    for (size_t e = 0; e < outline.size(); ++e) {
+        const Vec2 a = outline[e], b = outline[(e + 1) % outline.size()];
+        const float len = std::hypot(b.x - a.x, b.y - a.y);
+        if (len <= 0) continue;
+        const float d = ((b.x - a.x) * (centre.y - a.y) - (b.y - a.y) * (centre.x - a.x)) / len;
+        inner = std::min(inner, d);
+    }
+    const float safe = inner > 0 ? 0.999f * inner * 0.999f * inner : -1.0f;
+    const auto withinSafe = [&](Vec2 p) {
+        const float dx = p.x - centre.x, dy = p.y - centre.y;
+        return dx * dx + dy * dy < safe;
+    };
+    std::vector<ClipVertex> poly, scratch;
     for (size_t t = 0; t + 2 < src.indices.size(); t += 3) {
-        std::vector<ClipVertex> poly;
+        poly.clear();
+        bool safeInside = true;
         for (int k = 0; k < 3; ++k) {
             int i = src.indices[t + k];
             poly.push_back({src.positions[i], src.colors[i]});
+            safeInside = safeInside && withinSafe(src.positions[i]);
         }
-        for (size_t e = 0; e < outline.size() && poly.size() >= 3; ++e)
-            poly = clipEdge(poly, outline[e], outline[(e + 1) % outline.size()]);
+        for (size_t e = 0; !safeInside && e < outline.size() && poly.size() >= 3; ++e)
+            clipEdge(poly, outline[e], outline[(e + 1) % outline.size()], scratch);
         if (poly.size() < 3) continue;
         int base = static_cast<int>(out.positions.size());
         for (auto& v : poly) {
@@ -221,6 +247,20 @@ std::vector<MeshPtr> OverlaysBeyond() {
     return out;
 }
 
+namespace {
+// A cream plate with a soft rim, like a name tag on a collar.
+void addTag(Mesh& m, const Coat& coat) {
+    auto plate = [](float w, float h) {
+        auto pts = shapes::roundedRectOutline(w, h, h / 2, 8);
+        for (Vec2& p : pts) p.y += kTagY;
+        return pts;
+    };
+    m.addPolygon(plate(kTagWidth + 0.04f, kTagHeight + 0.04f),
+                 lerp(coat.mark, Color::black(), 0.3f));
+    m.addPolygon(plate(kTagWidth, kTagHeight), Color::hex(0xfff6e4));
+}
+}  // namespace
+
 MeshPtr CatPicture(const Coat& coat, int pattern) {
     auto m = std::make_shared<Mesh>();
     const Color dark = Color::hex(0x1d1a1f);
@@ -258,6 +298,7 @@ MeshPtr CatPicture(const Coat& coat, int pattern) {
     m->addStroke(
         {{-0.075f, -0.285f}, {-0.038f, -0.318f}, {0, -0.29f}, {0.038f, -0.318f}, {0.075f, -0.285f}},
         0.018f, dark);
+    addTag(*m, coat);
     return m;
 }
 
@@ -294,6 +335,7 @@ MeshPtr DogPicture(const Coat& coat, int pattern) {
     m->addStroke({{-0.09f, -0.39f}, {-0.04f, -0.4f}, {0, -0.37f}, {0.04f, -0.4f}, {0.09f, -0.39f}},
                  0.018f, dark);
     m->addPolygon(ellipse({0, -0.28f}, 0.075f, 0.05f), dark);
+    addTag(*m, coat);
     return m;
 }
 

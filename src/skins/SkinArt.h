@@ -16,6 +16,17 @@ using MeshPtr = std::shared_ptr<const engine::Mesh>;
 inline constexpr float kBlockSize = 1.04f;
 inline constexpr float kBlockRadius = 0.2f;
 
+/// The number tag every pet picture wears between its eyes and its nose: 13 coats repeat
+/// along the numbers, so the tag tells 2 from 16K. The board writes the number on it.
+inline constexpr float kTagY = -0.02f;
+inline constexpr float kTagWidth = 0.62f;
+inline constexpr float kTagHeight = 0.27f;
+/// The colour of the number on the tag.
+inline constexpr engine::Color kTagText = engine::Color(0.16f, 0.11f, 0.08f, 1);
+/// Em size of the tag's number, in the board's text units (a block's digits are 4.85).
+inline constexpr float kTagFontSize = 2.5f;
+inline constexpr float kTagFontSizeLong = 2.05f;
+
 /// The rounded block body, white, to be tinted with the block colour.
 MeshPtr BlockBody();
 /// The infinity symbol, white, about 0.8 x 0.4.

@@ -68,17 +68,23 @@ class DriverScript : public ::testing::Test {
         r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
         r.out = readFile(out);
         r.err = readFile(err);
+        // The shipped configuration names no remote configuration: every start logs this.
+        const std::string fetchFailed = "Load Config Failed.\n";
+        if (auto at = r.err.find(fetchFailed); at != std::string::npos)
+            r.err.erase(at, fetchFailed.size());
         return r;
     }
 };
 
 // The fields every dump has, after one second of 1/60 s frames and at the start (the scene's
-// first frame has run: its components started and the first game is in play).
+// first frame has run: its components started). The first run of a new data folder is the
+// tutorial.
 const std::string kDumpAfterOneSecond =
-    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"TouchToPlay","preview":2,)"
-    R"("board":[[],[],[],[],[]],"score":0,"popups":[]})";
+    R"({"frame":61,"sounds":[],"time":1.0,"timeScale":1.0,"state":"TutorialStep00","preview":2,)"
+    R"("tutorial":"TutorialStep00","board":[[],[],[],[],[]],"score":0,"popups":[],"flights":0,)"
+    R"("bar":{"score":"0","best":"0","diamonds":0,"pauseIsClose":false}})";
 const std::string kDumpAtStart =
-    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"TouchToPlay","preview":2})";
+    R"({"frame":1,"sounds":[],"time":0.0,"timeScale":1.0,"state":"TutorialStep00","preview":2})";
 
 /// Every field of `expected` (a JSON object, or "" for no output) appears in the one dump line.
 void expectDump(const std::string& out, const std::string& expected) {
@@ -122,6 +128,9 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
         {"wait longer than a day", "wait 1e30\n", false, 2, "", "error: 1: "},
         {"a screenshot that cannot be written", "screenshot /proc/no/such/shot.png\n", false, 2, "",
          "error: 1: "},
+        {"a cell beyond the board's largest number", "cell 0 0 8.98846567431158e307\n", false, 2,
+         "", "error: 1: "},
+        {"a shot before play starts", "shoot 2\n", false, 2, "", "error: 1: "},
         {"a huge unknown command", std::string(100000, 'x') + "\n", false, 2, "", "error: 1: "},
     };
     for (const Case& c : cases) {
@@ -170,13 +179,17 @@ nlohmann::json lastDump(const std::string& out) {
 // The first run ends without going to the background, as a killed program would: only the
 // save after each settled move keeps the game.
 TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
+    ASSERT_EQ(run("setting finishTutorial int 1\n").status, 0);
     Result first =
-        run("wait 0.3\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview 64\nshoot 1\n"
+        run("wait 0.3\ncloseall\nwait 0.5\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview "
+            "64\nshoot 1\n"
             "preview 4\nshoot 4\ndump\n");
     ASSERT_EQ(first.status, 0) << first.err;
     auto before = lastDump(first.out);
     ASSERT_EQ(before["board"].dump(), "[[128],[],[],[8,2],[4]]");
-    Result second = run("settle\ndump\n");
+    // Home (and the day's reward, which stops the clock) open first; the game restores behind
+    // them once the player leaves them.
+    Result second = run("wait 0.3\ncloseall\nwait 0.5\nsettle\ndump\n");
     ASSERT_EQ(second.status, 0) << second.err;
     auto after = lastDump(second.out);
     EXPECT_EQ(after["board"], before["board"]);
@@ -189,8 +202,10 @@ TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
 // A killed program loses no quest progress: each count is stored as it happens.
 TEST_F(DriverScript, QuestProgressSurvivesAKillBetweenMoves) {
     const std::string day = "clock set 2026-12-24T10:00:00Z\n";
+    // A profile past the tutorial starts at home; the player leaves it for the board.
+    ASSERT_EQ(run("setting finishTutorial int 1\n").status, 0);
     Result first = run(day +
-                       "wait 0.3\ntaptoplay\ncell 0 0 8\npreview 8\nshoot 0\n"
+                       "wait 0.3\ncloseall\nwait 0.5\ntaptoplay\ncell 0 0 8\npreview 8\nshoot 0\n"
                        "cell 2 0 4\npreview 4\nshoot 2\ndump\n");
     ASSERT_EQ(first.status, 0) << first.err;
     auto quests = lastDump(first.out)["quests"];

@@ -6,6 +6,8 @@
 #include "engine/Effects.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/audio/NullAudioDevice.h"
+#include "engine/audio/SoundBank.h"
 #include "engine/ui/Widgets.h"
 #include "framework/AudioSystem.h"
 #include "framework/Despawner.h"
@@ -20,12 +22,17 @@ class PoolWorld : public ::testing::Test {
   protected:
     PoolWorld() : scope_(world_) {
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
+        using enum engine::synth::Gen;
+        bank_.add({"Shoot", {{.gen = Noise, .dur = 0.24, .f0 = 800, .f1 = 6000}}});
+        bank_.add({"Put", {{.gen = Tone, .dur = 0.16, .f0 = 220, .f1 = 80}}});
+        bank_.add({"Button2", {{.gen = Tone, .dur = 0.05, .f0 = 1900}}});
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) world_.step(1.f / 60);
     }
     engine::World world_;
     engine::World::Scope scope_;
+    engine::SoundBank bank_;
 };
 
 const engine::Prefab kThing{"Thing", [] { return std::make_unique<engine::Node>(); }};
@@ -87,7 +94,7 @@ TEST_F(PoolWorld, DespawnerGivesAnEffectBackWhenItsParticlesDied) {
 }
 
 TEST_F(PoolWorld, MuteStopsNewSoundsAndPlayingOnesFinish) {
-    AudioSystem::Init();
+    AudioSystem::Init(bank_);
     AudioSystem::playEffect("Shoot");
     EXPECT_EQ(world_.soundsPlayed, std::vector<std::string>{"Shoot"});
     frames(1);
@@ -101,11 +108,14 @@ TEST_F(PoolWorld, MuteStopsNewSoundsAndPlayingOnesFinish) {
 }
 
 TEST_F(PoolWorld, SoundsWaitWhileTheClockStandsStill) {
-    AudioSystem::Init();
+    AudioSystem::Init(bank_);
     AudioSystem::playEffect("Button2");
+    engine::LogCapture log;
     AudioSystem::playEffect("no such sound");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"No sound named \"no such sound\""});
     frames(1);
     EXPECT_EQ(AudioSystem::instance().sfxs.size(), 1u);  // the unknown name made nothing
+    EXPECT_EQ(world_.soundsPlayed, std::vector<std::string>{"Button2"});
     world_.time.timeScale = 0;
     frames(120);
     EXPECT_EQ(AudioSystem::instance().sfxs.size(), 1u);
@@ -114,8 +124,45 @@ TEST_F(PoolWorld, SoundsWaitWhileTheClockStandsStill) {
     EXPECT_TRUE(AudioSystem::instance().sfxs.empty());
 }
 
+TEST_F(PoolWorld, UnmadeClipsAreRecordedAndLastTheirLengthWithoutBeingMade) {
+    engine::NullAudioDevice device;
+    world_.audio = &device;
+    AudioSystem::Init(bank_);
+    AudioSystem::playEffect("Shoot");  // 0.24 s, so the sound lives 0.48 s
+    EXPECT_EQ(world_.soundsPlayed, std::vector<std::string>{"Shoot"});
+    frames(27);
+    EXPECT_EQ(AudioSystem::instance().sfxs.size(), 1u);
+    frames(3);
+    EXPECT_TRUE(AudioSystem::instance().sfxs.empty());
+    EXPECT_EQ(bank_.sound("Shoot")->clip(), nullptr);
+    EXPECT_TRUE(device.takePlayed().empty());
+    world_.audio = nullptr;
+}
+
+TEST_F(PoolWorld, AClipMadeInTimeIsHeardALateOneIsSkipped) {
+    engine::NullAudioDevice device;
+    world_.audio = &device;
+    AudioSystem::Init(bank_);
+    struct Case {
+        const char* sound;
+        int madeAfterFrames;  // sfxCtrl::kLateness is six frames
+        bool heard;
+    };
+    for (Case c : {Case{"Shoot", 3, true}, Case{"Put", 9, false}, Case{"Button2", 0, true}}) {
+        if (c.madeAfterFrames == 0) bank_.find(c.sound);
+        AudioSystem::playEffect(c.sound);
+        frames(c.madeAfterFrames);
+        bank_.find(c.sound);
+        frames(2);
+        EXPECT_EQ(device.takePlayed(),
+                  c.heard ? std::vector<std::string>{c.sound} : std::vector<std::string>{})
+            << c.sound;
+    }
+    world_.audio = nullptr;
+}
+
 TEST_F(PoolWorld, ButtonTapGivesSoundAndHapticOnlyWhenInteractable) {
-    AudioSystem::Init();
+    AudioSystem::Init(bank_);
     auto* button = world_.canvas().add<engine::Button>("B");
     button->place({0.5f, 0.5f}, {0, 0}, {300, 200});
     ButtonTapSound::Attach(button);

@@ -24,8 +24,9 @@ inline std::string pow2(int e) {
 class Board {
   public:
     /// `setupBeforeStart` runs before the scene's first frame (stored settings to restore from).
+    /// `tutorialDone`: the profile has finished the tutorial (a new one starts with it).
     explicit Board(uint64_t seed = 7, bool tapToPlay = true, std::string dir = "",
-                   std::string setupBeforeStart = "") {
+                   std::string setupBeforeStart = "", bool tutorialDone = true) {
         keep_ = !dir.empty();
         dir_ = keep_ ? std::filesystem::path(dir)
                      : std::filesystem::temp_directory_path() /
@@ -35,10 +36,14 @@ class Board {
         if (!setupBeforeStart.empty()) preset(setupBeforeStart);
         app::GameOptions go;
         go.dataDir = dir_.string();
+        go.tutorialDone = tutorialDone;
         app_ = app::makeHeadlessGame(go, seed);
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);
         run("wait 0.3");
+        // A profile that finished the tutorial starts at home; these games start from the
+        // board, as a player does who presses play there.
+        if (!dump()["popups"].empty()) run("closeall\nwait 0.5");
         if (tapToPlay) run("taptoplay");
         run("dump");  // drain the start-up sounds
     }
@@ -81,6 +86,8 @@ class Board {
             ASSERT_EQ(e, "") << "command: " << line;
         }
     }
+    /// Run one command and answer its error ("" on success).
+    std::string tryRun(const std::string& line) { return driver_->execute(line); }
     /// The stored value of a key as `get` prints it (a JSON value).
     std::string get(const std::string& key) {
         std::ostringstream out;
@@ -98,6 +105,12 @@ class Board {
     void forceEnd() {
         engine::World::Scope s(app_->world());
         GameManager::instance().Die();
+    }
+    /// Run `f` inside the game's world (for calls no driver command makes).
+    template <class F>
+    void inWorld(F&& f) {
+        engine::World::Scope s(app_->world());
+        f();
     }
     engine::App& app() { return *app_; }
     app::Driver& driver() { return *driver_; }

@@ -21,6 +21,7 @@ struct MergeCase {
     std::string setup;
     std::string board;  // the expected "board" dump
     double score;
+    bool refused = false;  // the last shot is refused, with the driver's error
 };
 
 class MergeRules : public ::testing::TestWithParam<MergeCase> {};
@@ -28,7 +29,13 @@ class MergeRules : public ::testing::TestWithParam<MergeCase> {};
 TEST_P(MergeRules, ResolveAsThePlayerSeesThem) {
     const MergeCase& c = GetParam();
     Board b;
-    b.run(c.setup);
+    if (c.refused) {
+        const auto last = c.setup.rfind('\n');
+        b.run(c.setup.substr(0, last));
+        EXPECT_EQ(b.driver().execute(c.setup.substr(last + 1)).rfind("no shot", 0), 0u);
+    } else {
+        b.run(c.setup);
+    }
     auto d = b.dump();
     EXPECT_EQ(d["board"].dump(), c.board) << c.name;
     EXPECT_DOUBLE_EQ(d["score"].get<double>(), c.score) << c.name;
@@ -60,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"a full column refuses a different number",
                   "cell 0 0 2\ncell 0 1 4\ncell 0 2 8\ncell 0 3 16\ncell 0 4 32\ncell 0 5 64\n"
                   "cell 0 6 128\npreview 2\nshoot 0",
-                  "[[2,4,8,16,32,64,128],[],[],[],[]]", 0},
+                  "[[2,4,8,16,32,64,128],[],[],[],[]]", 0, true},
         MergeCase{"a full column takes its lowest number and merges at once",
                   "cell 0 0 2\ncell 0 1 4\ncell 0 2 8\ncell 0 3 16\ncell 0 4 32\ncell 0 5 64\n"
                   "cell 0 6 128\npreview 128\nshoot 0",

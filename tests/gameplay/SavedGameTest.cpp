@@ -96,7 +96,7 @@ TEST_P(DamagedRestore, KeepsWhatTheGameCanMakeAndLogsOnce) {
     if (c.logged.empty()) {
         EXPECT_TRUE(lines.empty()) << lines.front();
     } else {
-        ASSERT_EQ(lines.size(), 1u);
+        ASSERT_EQ(lines.size(), 1u) << lines[0] << " / " << lines.back();
         EXPECT_EQ(lines[0].substr(0, c.logged.size()), c.logged);
     }
 }

@@ -10,6 +10,7 @@
 #include "gameplay/BoardFixture.h"
 #include "platform/Haptics.h"
 #include "platform/Network.h"
+#include "platform/SettingsStore.h"
 #include "platform/UrlOpener.h"
 #include "screens/ScreenTestSupport.h"
 #include "screens/StateHome.h"
@@ -30,6 +31,11 @@ class FlowGame : public Board {
     explicit FlowGame(const std::string& preset = "") : Board(7, false, "", preset) {
         engine::World::Scope s(app().world());
         core::provide<IGameBar>(std::make_shared<WalletBar>());
+        // The profile has finished the tutorial, so home would open the day's reward by
+        // itself; these tests are about home, so nothing daily is due.
+        core::provide<IDailyFeatures>(std::make_shared<IDailyFeatures>());
+        // Nor does the wheel open by itself: it was shown today.
+        TimeFromEventHelper::OnEventExecute(StateHome::AUTO_SHOW_SPIN_WHEEL);
     }
     std::vector<std::string> showing() {
         engine::World::Scope s(app().world());
@@ -186,6 +192,7 @@ TEST(FlowScreens, HomeOpensOneDailyPopupByItself) {
             core::provide<IDailyFeatures>(daily);
             for (const char* name : {"DailyReward", "PiggyBank", "Spinwheel"})
                 StateManager::instance()->AddPopup<screens_test::TestPopup>(name);
+            platform::settings().remove(StateHome::AUTO_SHOW_SPIN_WHEEL);
             if (c.piggyShownToday) TimeFromEventHelper::OnEventExecute("AutoShowPiggyBank");
             return 0;
         });

@@ -7,15 +7,26 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
+#include "app/Driver.h"
+#include "app/Game.h"
+#include "data/GameData.h"
+#include "engine/App.h"
 #include "engine/World.h"
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Controls.h"
 #include "engine/ui/IconFont.h"
+#include "framework/ExtensionMethods.h"
+#include "gameplay/GameManager.h"
+#include "screens/GameBarController.h"
 #include "screens/PopupLook.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
+#include "support/TempWorld.h"
 
 using namespace engine;
 
@@ -105,7 +116,7 @@ std::string outDir() {
 }
 
 std::vector<std::string> skinsToRender() {
-    std::vector<std::string> ids{"Default", "Dark", "Pastel"};
+    std::vector<std::string> ids{"Default", "Dark", "Pastel", "Cat Lover"};
     if (const char* env = std::getenv("ZORBLY_SCREEN_PREVIEW_SKINS"); env && *env) {
         ids.clear();
         std::stringstream in(env);
@@ -143,8 +154,80 @@ TEST(ScreenPreview, DISABLED_PopupLook) {
     }
 }
 
-#include "app/Game.h"
-#include "engine/App.h"
+namespace {
+/// One picture of a game: something done in the game's world, then driver commands, then
+/// the screenshot.
+struct Shot {
+    std::string name;
+    std::function<void()> act;
+    std::string script;
+};
+
+/// A headless game in skin `id` (with the tutorial still to play when `tutorial`).
+void RenderGame(const std::string& id, bool tutorial, const std::string& dataSetup,
+                const std::vector<Shot>& shots) {
+    const auto folder = testing_support::makeTempFolder();
+    app::GameOptions go;
+    go.dataDir = folder.string();
+    go.memorySettings = true;
+    go.tutorialDone = !tutorial;
+    auto game = app::makeHeadlessGame(go, 11);
+    std::ostringstream out, err;
+    app::Driver driver(*game, out, err);
+    app::registerGameCommands(driver);
+    auto run = [&](const std::string& script) {
+        std::istringstream in(script);
+        EXPECT_EQ(driver.run(in), 0) << err.str();
+    };
+    // A profile past the tutorial starts at home; the pictures are of the board behind it.
+    run((tutorial ? "" : "wait 0.3\ncloseall\nwait 0.5\n") + dataSetup + "skin " + id + "\n");
+    {
+        // Values written by the commands above reach the bar as a new scene would show them.
+        World::Scope scope(game->world());
+        GameBarController* bar = GameBarController::instance();
+        bar->RefreshDiamondCounter();
+        bar->CheckVisibleHighScore();
+        bar->SetBestText(ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+    }
+    for (const Shot& shot : shots) {
+        if (shot.act) {
+            World::Scope scope(game->world());
+            shot.act();
+        }
+        run(shot.script);
+        EXPECT_TRUE(game->screenshot(fileName(shot.name, id))) << shot.name;
+    }
+    game.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+StateGame& gameScreen() {
+    return *StateManager::instance()->stateGame;
+}
+}  // namespace
+
+TEST(ScreenPreview, DISABLED_GameScreen) {
+    const std::string board =
+        "taptoplay\ncell 0 0 1024\ncell 1 0 64\ncell 2 0 8\ncell 3 0 16384\ncell 4 0 2\n"
+        "cell 0 1 512\ncell 1 1 4\ncell 3 1 256\ncell 0 2 32\ncell 1 2 2048\n"
+        "cell 3 2 1048576\npreview 128\n";
+    for (const std::string& id : skinsToRender()) {
+        RenderGame(id, false, "setting diamond int 1250\nsetting highscoreClassic text 98765\n",
+                   {{"game-tap", {}, "wait 0.5\n"},
+                    {"game-aim", {}, board + "aim 2\nwait 0.3\n"},
+                    {"game-offer", [] { gameScreen().ShowPiggyBankFreeVideo(); },
+                     "release 540 960\nsettle\nwait 0.5\n"},
+                    {"game-reward",
+                     [] { GameBarController::instance()->IncreaseDiamond(100, false, true); },
+                     "wait 0.75\n"},
+                    {"game-reward-end", {}, "wait 2\n"}});
+        RenderGame(id, false, "setting highNumberClassic text 4096\nsetting diamond int 350\n",
+                   {{"game-startfrom", [] { GameManager::instance().Restart(0, 0); },
+                     "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});
+        RenderGame(id, true, "", {{"game-tutorial", {}, "wait 1\n"}});
+    }
+}
 
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
@@ -153,6 +236,7 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
                                  "RateUs", "DailyReward", "DailyGoal"}) {
             app::GameOptions go;
             go.memorySettings = true;
+            go.tutorialDone = true;
             auto app = app::makeHeadlessGame(go, 3);
             World& world = app->world();
             World::Scope scope(world);
@@ -161,5 +245,109 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
             for (int i = 0; i < 40; ++i) app->step(1.f / 60);
             write(world, fileName(std::string("flow-") + name, id));
         }
+    }
+}
+
+#include "analytics/RemoteConfigManager.h"
+#include "core/Hook.h"
+#include "core/IAds.h"
+#include "data/TimeFromEventHelper.h"
+#include "platform/SettingsStore.h"
+#include "progression/SpinwheelTimeVerify.h"
+#include "progression/StateSpinwheel.h"
+#include "screens/SmallSkinUIElement.h"
+#include "skins/SkinHooks.h"
+
+namespace {
+struct PreviewVideos : IAds {
+    bool IsRewardedVideoAvailable() override { return true; }
+};
+
+// A headless game in skin `id` with `setup` run in its world, then `popup` opened and given
+// `seconds` to settle.
+void renderGame(const std::string& id, const std::string& file, const std::string& popup,
+                const std::function<void()>& setup, float seconds,
+                const std::function<void()>& after = {}) {
+    app::GameOptions go;
+    go.memorySettings = true;
+    auto app = app::makeHeadlessGame(go, 3);
+    World& world = app->world();
+    World::Scope scope(world);
+    core::provide<IAds>(std::make_shared<PreviewVideos>());
+    SkinManager::instance().UpdateCurrentSkin(id);
+    if (setup) setup();
+    if (!popup.empty()) StateManager::instance()->LoadPopup(popup);
+    for (int i = 0; i < 40; ++i) app->step(1.f / 60);
+    if (after) after();
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) app->step(1.f / 60);
+    write(world, fileName(file, id));
+}
+
+// The remote values name a skin that a share unlocks.
+struct ShareSkin : SkinHooks {
+    std::string FreeSkinShare() override { return "Coral"; }
+};
+
+StateSpinwheel* wheel() {
+    return static_cast<StateSpinwheel*>(StateManager::instance()->FindPopup("Spinwheel"));
+}
+}  // namespace
+
+// The spin wheel idling, in the middle of a spin and stopped on its prize; the piggy bank
+// filling, ready and full; the skin chooser; home with a ready bank; the share card.
+TEST(ScreenPreview, DISABLED_RewardScreens) {
+    for (const std::string& id : skinsToRender()) {
+        renderGame(id, "wheel-idle", "Spinwheel", {}, 3);
+        renderGame(id, "wheel-spinning", "Spinwheel", {}, 1.2f,
+                   [] { wheel()->OnSpinClicked(false); });
+        renderGame(id, "wheel-stopped", "Spinwheel", {}, 5.1f,
+                   [] { wheel()->OnSpinClicked(false); });
+        renderGame(
+            id, "wheel-countdown", "Spinwheel",
+            [] {
+                platform::settings().setInt("SpinCount", 3);
+                TimeFromEventHelper::OnEventExecute("Spinwheel");
+                SpinwheelTimeVerify::UpdateTimeToNextSpin();
+            },
+            2.5f);
+        renderGame(
+            id, "piggy-filling", "PiggyBank",
+            [] { platform::settings().setInt("PiggyBankProgress", 640); }, 0.5f);
+        renderGame(
+            id, "piggy-ready", "PiggyBank",
+            [] { platform::settings().setInt("PiggyBankProgress", 1540); }, 0.5f);
+        renderGame(
+            id, "piggy-full", "PiggyBank",
+            [] { platform::settings().setInt("PiggyBankProgress", 2000); }, 0.5f);
+        renderGame(
+            id, "skins", "ChooseSkin", [] { platform::settings().setInt("diamond", 420); }, 0.5f);
+        renderGame(
+            id, "end-share", "End",
+            [] {
+                RemoteConfigManager::instance().freeSkinShare = "Coral";
+                platform::settings().setInt("PiggyBankProgress", 2000);
+            },
+            1.5f);
+        renderGame(
+            id, "home-piggy", "Home",
+            [] { platform::settings().setInt("PiggyBankProgress", 1600); }, 1.1f);
+        // The share card as the end screen shows it: the free-share skin, and the diamonds.
+        World world;
+        World::Scope scope(world);
+        core::provide<SkinHooks>(std::make_shared<ShareSkin>());
+        SkinManager::instance().UpdateCurrentSkin(id);
+        world.camera.background = SkinManager::instance().CurrentSkinProperty().bgColor;
+        StateManager& sm = StateManager::Create(world);
+        auto* demo = static_cast<PopupBase*>(
+            sm.AddPopup(std::make_unique<PopupBase>("Share", "SHARE TO EARN", Vec2{900, 760})));
+        for (bool coin : {false, true}) {
+            auto* card = demo->content->add<SmallSkinUIElement>();
+            card->place({0.5f, 1}, {0, coin ? -360.f : -120.f}, card->sizeDelta);
+            card->UpdateTheme();
+            card->UpdateState(coin);
+        }
+        sm.LoadPopup("Share");
+        for (int i = 0; i < 40; ++i) world.step(1.f / 60);
+        write(world, fileName("share-card", id));
     }
 }

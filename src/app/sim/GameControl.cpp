@@ -6,6 +6,7 @@
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app::sim {
@@ -56,8 +57,12 @@ bool standIn(GameManager& gm) {
     // What a player's taps on screens the game does not have yet would do.
     switch (gm.GameState()) {
         case State::TouchToPlay:
-            gm.isDoingAnimShoot = false;  // as the tap itself does
-            gm.SetState(State::Playing);
+            // A player who is offered bigger first blocks takes the free one, then taps.
+            if (StateManager* sm = StateManager::instance();
+                sm && sm->stateGame->IsStartFromShowing())
+                sm->stateGame->OnCloseClicked();
+            else if (!gm.IsBusy())
+                gm.TapToPlay();
             return true;
         case State::Remove:
             gm.RemoveBlockAfterAchievement();

@@ -16,7 +16,6 @@
 #include "app/Game.h"
 #include "app/sim/GameControl.h"
 #include "engine/App.h"
-#include "engine/audio/SoundBank.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
@@ -114,6 +113,8 @@ class GamePlayer {
         go.dataDir = folder;
         // Settings live and die with the world; a database per game would only cost time.
         go.memorySettings = true;
+        go.services = false;
+        go.tutorialDone = true;
         app_ = makeHeadlessGame(go, r_.seed);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }
@@ -394,10 +395,6 @@ SimRun runSim(const SimOptions& options) {
     const fs::path parent =
         options.dataDir.empty() ? fs::temp_directory_path() : fs::path(options.dataDir);
     std::atomic<int> next{0}, done{0};
-    // The process synthesizes every sound once, in the first world it builds; do it before
-    // the clocks start so the speed figures show what each game costs.
-    for (const std::string& name : engine::SoundBank::names())
-        engine::SoundBank::shared().find(name);
     auto start = std::chrono::steady_clock::now();
 
     auto worker = [&] {

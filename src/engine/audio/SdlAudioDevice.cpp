@@ -1,7 +1,6 @@
 #include "engine/audio/SdlAudioDevice.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +8,20 @@
 #include "engine/Log.h"
 
 namespace engine {
+
+namespace {
+/// Holds the device's lock while it lives, so the audio thread never sees half a change.
+class DeviceLock {
+  public:
+    explicit DeviceLock(SDL_AudioDeviceID d) : d_(d) { SDL_LockAudioDevice(d_); }
+    ~DeviceLock() { SDL_UnlockAudioDevice(d_); }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+  private:
+    SDL_AudioDeviceID d_;
+};
+}  // namespace
 
 SdlAudioDevice::SdlAudioDevice() {
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -18,91 +31,119 @@ SdlAudioDevice::SdlAudioDevice() {
         }
         ownsAudioSubsystem_ = true;
     }
+    SDL_AudioSpec want{}, have{};
+    want.freq = AudioClip::kSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
     // A short buffer keeps taps and merges tight with what the player sees.
-    if (Mix_OpenAudio(AudioClip::kSampleRate, AUDIO_S16SYS, 2, 512) != 0) {
-        logLine(std::string("No audio device, playing silently: ") + Mix_GetError());
+    want.samples = 512;
+    want.callback = &SdlAudioDevice::fill;
+    want.userdata = this;
+    // SDL converts to whatever the hardware takes, so the mix is always float at our rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        logLine(std::string("No audio device, playing silently: ") + SDL_GetError());
         if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ownsAudioSubsystem_ = false;
         return;
     }
-    Mix_AllocateChannels(kChannels);
-    channelHandle_.assign(kChannels, 0);
-    open_ = true;
+    outChannels_ = have.channels;
+    SDL_PauseAudioDevice(device_, 0);
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [key, chunk] : chunks_) Mix_FreeChunk(chunk);
-    Mix_CloseAudio();
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);  // waits for the audio thread
     if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlAudioDevice::chunkFor(const AudioClip& clip, float pitch) {
+void SdlAudioDevice::fill(void* self, Uint8* stream, int bytes) {
+    auto* d = static_cast<SdlAudioDevice*>(self);
+    d->mix(reinterpret_cast<float*>(stream),
+           bytes / static_cast<int>(sizeof(float)) / d->outChannels_);
+}
+
+void SdlAudioDevice::mix(float* out, int frames) {
+    std::fill(out, out + frames * outChannels_, 0.0f);
+    for (Voice& v : voices_) {
+        if (!v.samples || v.paused) continue;
+        const std::vector<float>& s = *v.samples;
+        const std::size_t n = std::min<std::size_t>(frames, s.size() - v.pos);
+        for (std::size_t i = 0; i < n; ++i) {
+            const float x = s[v.pos + i] * v.volume;
+            for (int c = 0; c < outChannels_; ++c) out[i * outChannels_ + c] += x;
+        }
+        v.pos += n;
+        if (v.pos >= s.size()) v.samples = nullptr;  // the cache still holds the samples
+    }
+    for (int i = 0; i < frames * outChannels_; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+SdlAudioDevice::Samples SdlAudioDevice::samplesFor(const AudioClip& clip, float pitch) {
     const int cents = static_cast<int>(std::lround(std::clamp(pitch, 0.25f, 4.0f) * 100.0f));
     const Key key{clip.name, clip.samples.size(), cents};
-    if (auto it = chunks_.find(key); it != chunks_.end()) return it->second;
-    // Going through a WAV image lets the mixer convert to whatever format the device took.
-    const std::vector<std::uint8_t> wav =
-        encodeWav(cents == 100 ? clip : resampled(clip, cents / 100.0f));
-    Mix_Chunk* chunk =
-        Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
-    if (!chunk) {
-        logLine("Could not prepare sound " + clip.name + ": " + Mix_GetError());
-        return nullptr;
-    }
-    chunks_.emplace(key, chunk);
-    return chunk;
+    if (auto it = cache_.find(key); it != cache_.end()) return it->second;
+    AudioClip shaped = cents == 100 ? clip : resampled(clip, cents / 100.0f);
+    for (float& s : shaped.samples) s = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+    auto samples = std::make_shared<const std::vector<float>>(std::move(shaped.samples));
+    cache_.emplace(key, samples);
+    return samples;
 }
 
 int SdlAudioDevice::channelOf(int handle) const {
     if (handle <= 0) return -1;
-    auto it = std::find(channelHandle_.begin(), channelHandle_.end(), handle);
-    return it == channelHandle_.end() ? -1 : static_cast<int>(it - channelHandle_.begin());
+    for (int c = 0; c < kChannels; ++c)
+        if (voices_[c].handle == handle) return c;
+    return -1;
 }
 
 int SdlAudioDevice::play(const AudioClip& clip, float volume, float pitch) {
-    if (!open_ || clip.empty()) return -1;
-    Mix_Chunk* chunk = chunkFor(clip, pitch);
-    if (!chunk) return -1;
-    // Pick the channel ourselves so its volume is set before the first sample plays. With
-    // every channel busy the new sound is dropped rather than cutting one off.
-    int channel = 0;
-    while (channel < kChannels && Mix_Playing(channel)) ++channel;
-    if (channel == kChannels) return -1;
-    Mix_Volume(channel,
-               static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    if (Mix_PlayChannel(channel, chunk, 0) != channel) return -1;
-    channelHandle_[channel] = nextHandle_;
+    if (device_ == 0 || clip.empty()) return -1;
+    Samples samples = samplesFor(clip, pitch);
+    DeviceLock lock(device_);
+    // With every channel busy the new sound is dropped rather than cutting one off.
+    auto free =
+        std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.samples; });
+    if (free == voices_.end()) return -1;
+    *free = Voice{std::move(samples), 0, std::clamp(volume, 0.0f, 1.0f), false, nextHandle_};
     return nextHandle_++;
 }
 
 void SdlAudioDevice::pause(int handle) {
-    if (int c = channelOf(handle); c >= 0) Mix_Pause(c);
+    if (device_ == 0) return;
+    DeviceLock lock(device_);
+    if (int c = channelOf(handle); c >= 0) voices_[c].paused = true;
 }
 
 void SdlAudioDevice::resume(int handle) {
-    if (int c = channelOf(handle); c >= 0) Mix_Resume(c);
+    if (device_ == 0) return;
+    DeviceLock lock(device_);
+    if (int c = channelOf(handle); c >= 0) voices_[c].paused = false;
 }
 
 void SdlAudioDevice::stop(int handle) {
-    if (int c = channelOf(handle); c >= 0) {
-        Mix_HaltChannel(c);
-        channelHandle_[c] = 0;
-    }
+    if (device_ == 0) return;
+    DeviceLock lock(device_);
+    if (int c = channelOf(handle); c >= 0) voices_[c] = Voice{};
 }
 
 void SdlAudioDevice::pauseAll() {
-    if (open_) Mix_Pause(-1);
+    if (device_ == 0) return;
+    DeviceLock lock(device_);
+    for (Voice& v : voices_) v.paused = true;
 }
 
 void SdlAudioDevice::resumeAll() {
-    if (open_) Mix_Resume(-1);
+    if (device_ == 0) return;
+    DeviceLock lock(device_);
+    for (Voice& v : voices_) v.paused = false;
 }
 
 bool SdlAudioDevice::isPlaying(int handle) const {
+    if (device_ == 0) return false;
+    DeviceLock lock(device_);
     const int c = channelOf(handle);
-    return c >= 0 && Mix_Playing(c) != 0;
+    return c >= 0 && voices_[c].samples != nullptr;
 }
 
 }  // namespace engine

@@ -1,197 +1,264 @@
 #include "engine/audio/SoundBank.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "engine/Log.h"
-#include "engine/audio/Synth.h"
 
 namespace engine {
 
 namespace {
 
-using synth::hz;
-using synth::Layer;
-using synth::seq;
-using synth::shifted;
-using Layers = std::vector<Layer>;
-using enum synth::Gen;
+constexpr std::uint32_t kSeed = 0x5EED2024u;
+constexpr char kCacheMagic[8] = {'Z', 'S', 'N', 'D', 'B', 'A', 'N', 'K'};
+constexpr std::uint32_t kCacheFormat = 1;
 
-Layers operator+(Layers a, const Layers& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-struct Recipe {
-    std::string name;
-    Layers layers;
-    float level = 0.8;  // peak of the finished clip
+/// 64-bit FNV-1a: small, fixed, and the same on every run.
+struct Fnv {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    void bytes(const void* data, std::size_t n) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 0x100000001b3ull;
+        }
+    }
+    template <class T>
+    void value(T v) {
+        bytes(&v, sizeof v);
+    }
+    void text(const std::string& s) {
+        value(static_cast<std::uint32_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
 };
 
-// The recipes are a table; one layer a line reads better than any reflowing of it.
-// clang-format off
-
-// Built on first use rather than at start-up, so no other file can see it half made.
-std::vector<Recipe> makeRecipes() {
-    // Shared voices, so related sounds sound like one family.
-    const Layer kPluck{.gen = Bell, .dur = 0.42, .f0 = hz(72), .attack = 0.002, .decay = 0.12, .ratio = 1, .index = 1.8};
-    const Layer kBrass{.gen = Tone, .dur = 0.2, .f0 = hz(72), .attack = 0.012, .decay = 0.16, .bright = 0.55};
-    const Layer kGlass{.gen = Bell, .dur = 0.32, .f0 = hz(96), .gain = 0.7, .attack = 0.001, .decay = 0.08,
-                       .ratio = 3.5, .index = 0.7};
-    const Layer kChime{.gen = Bell, .dur = 0.55, .f0 = hz(88), .attack = 0.002, .decay = 0.16, .ratio = 1.4, .index = 1.1};
-    const Layer kShimmer{.gen = Noise, .dur = 0.35, .f0 = 8000, .gain = 0.15, .attack = 0.02, .decay = 0.1, .band = 0.7};
-    const Layer kClick{.gen = Noise, .dur = 0.03, .f0 = 3500, .attack = 0.0005, .decay = 0.006, .band = 0.4};
-    const Layer kCoin{.gen = Tone, .dur = 0.06, .f0 = hz(83), .attack = 0.001, .bright = 0.45, .odd = true};
-
-    // A chain of merges climbs a major scale, one step per link.
-    const auto match = [&](int link) -> Recipe {
-        static const float kScale[] = {72, 74, 76, 77, 79, 81};
-        const float note = kScale[link - 1];
-        return {"match_" + std::to_string(link),
-                {shifted(kPluck, note - 72, 0),
-                 {.gen = Tone, .dur = 0.42, .f0 = hz(note), .gain = 0.35, .decay = 0.2},
-                 {.gen = Bell, .dur = 0.25, .f0 = hz(note + 12), .gain = 0.3, .attack = 0.001, .decay = 0.05,
-                  .ratio = 3, .index = 0.6}}};
-    };
-
-    // The quiet merges: rounder, slower to speak and lower in the mix.
-    const auto softMatch = [](int link) -> Recipe {
-        static const float kNotes[] = {72, 76, 79};
-        return {"_match_" + std::to_string(link),
-                {{.gen = Tone, .dur = 0.36, .f0 = hz(kNotes[link - 1]), .attack = 0.008, .decay = 0.11, .bright = 0.25}},
-                0.55};
-    };
-
-    std::vector<Recipe> r;
-    r.push_back({"Achievement 2", seq(kBrass, {0, 4, 7}, 0.1) + Layers{
-        {.gen = Tone, .at = 0.3, .dur = 0.75, .f0 = hz(84), .attack = 0.012, .decay = 0.35, .bright = 0.55, .vibrato = 0.1}}
-        + seq(shifted(kGlass, -5, 0.3), {0, 5, 9}, 0.05)});
-    r.push_back({"AdBreak", seq({.gen = Tone, .dur = 0.34, .f0 = hz(67), .attack = 0.01, .decay = 0.14, .bright = 0.3},
-                                {0, 5, 9}, 0.12)});
-    r.push_back({"Big Bonus", seq(kBrass, {0, 4, 7, 12, 16}, 0.08)
-        + seq({.gen = Tone, .at = 0.4, .dur = 1.2, .f0 = hz(84), .gain = 0.6, .attack = 0.015, .decay = 0.5,
-               .bright = 0.5, .vibrato = 0.08}, {0, 4, 7, 12}, 0)
-        + seq(shifted(kGlass, -12, 0.42), {0, 4, 7, 12, 7, 12, 16}, 0.06)
-        + Layers{{.gen = Crackle, .at = 0.4, .dur = 1.1, .f0 = 6000, .gain = 0.2, .attack = 0.05, .decay = 0.4,
-                  .band = 0.4, .density = 50}}});
-    r.push_back({"Booster_Choosed", seq(shifted(kPluck, 7, 0), {0, 4, 7, 12}, 0.05) + Layers{shifted(kShimmer, 0, 0.15)}});
-    r.push_back({"Button2", {
-        {.gen = Tone, .dur = 0.05, .f0 = 1900, .f1 = 1500, .attack = 0.0008, .decay = 0.008, .bright = 0.3},
-        {.gen = Noise, .dur = 0.02, .f0 = 6000, .gain = 0.5, .attack = 0.0005, .decay = 0.003, .band = 0.5}}});
-    r.push_back({"ButtonGameOver", {
-        {.gen = Tone, .dur = 0.55, .f0 = hz(79), .f1 = hz(67), .attack = 0.006, .decay = 0.28, .bright = 0.4, .vibrato = 0.12},
-        {.gen = Tone, .at = 0.12, .dur = 0.45, .f0 = hz(74), .f1 = hz(62), .gain = 0.4, .attack = 0.01, .decay = 0.2,
-         .bright = 0.2}}});
-    r.push_back({"BuyDiamond", seq(kCoin, {0}, 0) + Layers{shifted({.gen = Tone, .dur = 0.2, .f0 = hz(83), .attack = 0.001,
-                                                                    .decay = 0.07, .bright = 0.45, .odd = true}, 5, 0.06)}
-        + seq(shifted(kChime, 7, 0.12), {0, 5}, 0.07)});
-    r.push_back({"ClockEnd", seq({.gen = Bell, .dur = 0.05, .f0 = 2400, .gain = 0.8, .attack = 0.0005, .decay = 0.01,
-                                  .ratio = 2.7, .index = 0.8}, {0, -7, 0, -7}, 0.18)
-        + Layers{shifted(kChime, -4, 0.72)}});
-    r.push_back({"ConfettiCannons", {
-        {.gen = Noise, .dur = 0.12, .f0 = 2500, .f1 = 400, .attack = 0.001, .decay = 0.025},
-        {.gen = Tone, .dur = 0.12, .f0 = 180, .f1 = 70, .gain = 0.7, .attack = 0.001, .decay = 0.03},
-        {.gen = Crackle, .at = 0.05, .dur = 0.9, .f0 = 5000, .gain = 0.6, .attack = 0.05, .decay = 0.35, .band = 0.3,
-         .density = 80}}});
-    r.push_back({"Diamond2", {kChime, shifted(kChime, 7, 0.07)}});
-    r.push_back({"Diamond_Appear", seq(shifted(kChime, -4, 0), {0, 4, 7}, 0.06) + Layers{shifted(kShimmer, 0, 0.1)}});
-    r.push_back({"Ding1", {
-        {.gen = Bell, .dur = 0.7, .f0 = hz(93), .attack = 0.001, .decay = 0.22, .ratio = 2, .index = 1.5},
-        {.gen = Tone, .dur = 0.5, .f0 = hz(93) * 2.76f, .gain = 0.2, .attack = 0.001, .decay = 0.08}}});
-    r.push_back({"Disappear", {
-        {.gen = Tone, .dur = 0.38, .f0 = 1400, .f1 = 280, .attack = 0.004, .decay = 0.18, .bright = 0.4},
-        {.gen = Noise, .dur = 0.3, .f0 = 6000, .f1 = 800, .gain = 0.35, .decay = 0.1, .band = 0.3}}});
-    r.push_back({"DisappearINF", {
-        {.gen = Tone, .dur = 0.6, .f0 = 1800, .f1 = 180, .attack = 0.004, .decay = 0.3, .bright = 0.5, .vibrato = 0.3},
-        shifted(kChime, 8, 0),
-        {.gen = Noise, .dur = 0.5, .f0 = 7000, .f1 = 500, .gain = 0.3, .decay = 0.15, .band = 0.3}}});
-    r.push_back({"Double", seq({.gen = Tone, .dur = 0.1, .f0 = 500, .f1 = 1300, .attack = 0.002, .decay = 0.05,
-                                .bright = 0.3}, {0, 7}, 0.09)});
-    r.push_back({"Hammer", {
-        {.gen = Bell, .dur = 0.14, .f0 = 190, .attack = 0.001, .decay = 0.03, .ratio = 2.3, .index = 1.5},
-        {.gen = Noise, .dur = 0.06, .f0 = 1500, .f1 = 400, .gain = 0.6, .attack = 0.0005, .decay = 0.01},
-        {.gen = Tone, .dur = 0.15, .f0 = 110, .f1 = 70, .gain = 0.6, .attack = 0.001, .decay = 0.04}}});
-    r.push_back({"Merge_Diamond", seq(shifted(kGlass, -5, 0), {0, 5, 9, 12}, 0.045) + Layers{kShimmer}});
-    r.push_back({"Mystery", seq({.gen = Tone, .dur = 0.6, .f0 = hz(69), .attack = 0.03, .decay = 0.3, .bright = 0.2,
-                                 .vibrato = 0.25}, {0, 3, 6, 10}, 0.12)
-        + Layers{shifted(kGlass, -2, 0.36)}});
-    r.push_back({"Notification Sound 12", seq(shifted(kPluck, 12, 0), {0, 7}, 0.11)});
-    r.push_back({"PopUpDouble", {
-        {.gen = Noise, .dur = 0.04, .f0 = 3000, .f1 = 800, .gain = 0.6, .attack = 0.0005, .decay = 0.008},
-        {.gen = Tone, .dur = 0.09, .f0 = 300, .f1 = 900, .attack = 0.001, .decay = 0.03},
-        {.gen = Tone, .at = 0.08, .dur = 0.2, .f0 = hz(84), .f1 = hz(91), .attack = 0.002, .decay = 0.08, .bright = 0.3}}});
-    // Soft and low, yet with enough overtones that a phone speaker, which has no bass, still
-    // gives the block its weight.
-    r.push_back({"Put", {
-        {.gen = Tone, .dur = 0.16, .f0 = 220, .f1 = 80, .attack = 0.002, .decay = 0.045, .bright = 0.35},
-        {.gen = Noise, .dur = 0.05, .f0 = 900, .f1 = 250, .gain = 0.45, .attack = 0.001, .decay = 0.012}}});
-    // A coin: a short square-ish note and a longer one a fourth up. Heard often, so kept quieter.
-    r.push_back({"Score", {kCoin, shifted({.gen = Tone, .dur = 0.22, .f0 = hz(83), .attack = 0.001, .decay = 0.08,
-                                           .bright = 0.45, .odd = true}, 5, 0.06)}, 0.6});
-    r.push_back({"Select", {{.gen = Tone, .dur = 0.07, .f0 = hz(81), .f1 = hz(86), .attack = 0.002, .decay = 0.02,
-                             .bright = 0.2}}});
-    r.push_back({"Shine", seq(shifted(kGlass, -12, 0), {0, 7, 12, 16, 19, 24}, 0.035) + Layers{
-        {.gen = Noise, .dur = 0.4, .f0 = 8000, .gain = 0.2, .attack = 0.05, .decay = 0.12, .band = 0.7}}});
-    r.push_back({"Shoot", {
-        {.gen = Noise, .dur = 0.24, .f0 = 800, .f1 = 6000, .attack = 0.07, .decay = 0.08, .band = 0.6},
-        {.gen = Tone, .dur = 0.15, .f0 = 300, .f1 = 900, .gain = 0.2, .attack = 0.01, .decay = 0.05}}});
-    r.push_back({"Sound -003", {
-        {.gen = Tone, .dur = 0.07, .f0 = 260, .f1 = 520, .attack = 0.001, .decay = 0.02},
-        {.gen = Noise, .dur = 0.015, .f0 = 4000, .gain = 0.3, .attack = 0.0005, .decay = 0.003, .band = 0.5}}});
-    r.push_back({"Sound -004", {{.gen = Noise, .dur = 0.3, .f0 = 4000, .f1 = 600, .attack = 0.04, .decay = 0.09,
-                                 .band = 0.5}}});
-    r.push_back({"Sound -009", seq({.gen = Bell, .dur = 0.18, .f0 = hz(84), .attack = 0.001, .decay = 0.05, .ratio = 2,
-                                    .index = 0.8}, {0, 2, 4, 7, 9, 12}, 0.04)});
-    // A ratchet: clicks alternating a semitone apart, each with a little metal in it.
-    r.push_back({"Spanner", seq(kClick, {0, 1, 0, 1, 0, 1, 0}, 0.04)
-        + seq({.gen = Bell, .dur = 0.03, .f0 = 1300, .gain = 0.5, .attack = 0.0005, .decay = 0.006, .ratio = 2.7},
-              {0, 1, 0, 1, 0, 1, 0}, 0.04)});
-    r.push_back({"Successful", seq(shifted(kBrass, -5, 0), {0, 5, 9}, 0.09)
-        + seq({.gen = Tone, .at = 0.27, .dur = 0.65, .f0 = hz(76), .gain = 0.7, .attack = 0.012, .decay = 0.3,
-               .bright = 0.5}, {0, 3, 8}, 0)
-        + Layers{shifted(kGlass, -12, 0.27)}});
-    r.push_back({"TapToPlay", {
-        {.gen = Tone, .dur = 0.12, .f0 = hz(72), .f1 = hz(84), .attack = 0.003, .decay = 0.06, .bright = 0.3},
-        {.gen = Tone, .at = 0.08, .dur = 0.16, .f0 = hz(79), .f1 = hz(91), .gain = 0.8, .attack = 0.003, .decay = 0.07,
-         .bright = 0.3}}});
-    for (int i = 1; i <= 3; ++i) r.push_back(softMatch(i));
-    r.push_back({"areablaster", {
-        {.gen = Noise, .dur = 0.8, .f0 = 3000, .f1 = 150, .attack = 0.002, .decay = 0.2},
-        {.gen = Tone, .dur = 0.6, .f0 = 120, .f1 = 40, .gain = 0.8, .attack = 0.002, .decay = 0.15, .bright = 0.2},
-        {.gen = Crackle, .at = 0.05, .dur = 0.6, .f0 = 2500, .gain = 0.35, .decay = 0.2, .density = 40}}});
-    for (int i = 1; i <= 6; ++i) r.push_back(match(i));
-    // An alarm that still fits a friendly game: two hollow tones, each dying away a little.
-    r.push_back({"warning2", seq({.gen = Tone, .dur = 0.13, .f0 = 880, .attack = 0.004, .decay = 0.15, .bright = 0.5,
-                                  .odd = true}, {0, -5, 0, -5}, 0.15), 0.7});
-    return r;
+template <class T>
+void put(std::vector<char>& out, T v) {
+    const auto* p = reinterpret_cast<const char*>(&v);
+    out.insert(out.end(), p, p + sizeof v);
 }
 
-// clang-format on
-
-const std::vector<Recipe>& recipes() {
-    static const std::vector<Recipe> kRecipes = makeRecipes();
-    return kRecipes;
-}
+/// Reads a cache image front to back; any read past the end leaves it failed for good.
+struct Reader {
+    const std::vector<char>& data;
+    std::size_t pos = 0;
+    bool ok = true;
+    template <class T>
+    T get() {
+        T v{};
+        if (!ok || data.size() - pos < sizeof v) {
+            ok = false;
+            return v;
+        }
+        std::memcpy(&v, data.data() + pos, sizeof v);
+        pos += sizeof v;
+        return v;
+    }
+    bool take(void* out, std::size_t n) {
+        if (!ok || data.size() - pos < n) return ok = false;
+        std::memcpy(out, data.data() + pos, n);
+        pos += n;
+        return true;
+    }
+};
 
 }  // namespace
 
-const std::vector<std::string>& SoundBank::names() {
-    static const std::vector<std::string> kNames = [] {
-        std::vector<std::string> n;
-        for (const Recipe& r : recipes()) n.push_back(r.name);
-        return n;
-    }();
-    return kNames;
+Sound::Sound(SoundRecipe recipe)
+    : recipe_(std::move(recipe)),
+      samples_(synth::sampleCount(recipe_.layers, AudioClip::kSampleRate)),
+      // The same expression as AudioClip::length, so a sound lasts exactly as long before
+      // and after its clip is made.
+      length_(static_cast<float>(samples_) / AudioClip::kSampleRate) {
+    clip_.name = recipe_.name;
+    clip_.sampleRate = AudioClip::kSampleRate;
 }
 
-AudioClip SoundBank::synthesize(const std::string& name) {
-    AudioClip clip;
-    clip.name = name;
-    for (const Recipe& r : recipes()) {
-        if (r.name == name) {
-            clip.samples = synth::render(r.layers, clip.sampleRate, r.level, 0x5EED2024u);
-            break;
+bool SoundBank::add(SoundRecipe recipe) {
+    std::lock_guard lock(mutex_);
+    if (byName_.count(recipe.name)) return false;
+    auto sound = std::make_unique<Sound>(std::move(recipe));
+    order_.push_back(sound.get());
+    byName_.emplace(sound->name(), std::move(sound));
+    return true;
+}
+
+std::vector<Sound*> SoundBank::entries() const {
+    std::lock_guard lock(mutex_);
+    return order_;
+}
+
+std::vector<const Sound*> SoundBank::sounds() const {
+    std::lock_guard lock(mutex_);
+    return {order_.begin(), order_.end()};
+}
+
+std::vector<std::string> SoundBank::names() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    out.reserve(order_.size());
+    for (const Sound* s : order_) out.push_back(s->name());
+    return out;
+}
+
+Sound* SoundBank::entry(const std::string& name) const {
+    std::lock_guard lock(mutex_);
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : it->second.get();
+}
+
+const Sound* SoundBank::sound(const std::string& name) const {
+    return entry(name);
+}
+
+const AudioClip& SoundBank::make(Sound& s) {
+    if (const AudioClip* c = s.clip()) return *c;
+    std::lock_guard lock(s.making_);
+    if (!s.ready_.load(std::memory_order_relaxed)) {
+        s.clip_ = synthesize(s.recipe_);
+        s.ready_.store(true, std::memory_order_release);
+    }
+    return s.clip_;
+}
+
+const AudioClip* SoundBank::find(const std::string& name) {
+    Sound* s = entry(name);
+    return s ? &make(*s) : nullptr;
+}
+
+void SoundBank::makeAll(const std::atomic<bool>* stop) {
+    for (Sound* s : entries()) {
+        if (stop && stop->load()) return;
+        make(*s);
+    }
+}
+
+std::uint64_t SoundBank::recipesHash() const {
+    Fnv f;
+    f.value(synth::kGeneratorVersion);
+    f.value(static_cast<std::int32_t>(AudioClip::kSampleRate));
+    f.value(kSeed);
+    std::lock_guard lock(mutex_);
+    f.value(static_cast<std::uint32_t>(order_.size()));
+    for (const Sound* s : order_) {
+        const SoundRecipe& r = s->recipe();
+        f.text(r.name);
+        f.value(r.level);
+        f.value(static_cast<std::uint32_t>(r.layers.size()));
+        for (const synth::Layer& l : r.layers) {
+            f.value(static_cast<std::int32_t>(l.gen));
+            for (float v : {l.at, l.dur, l.f0, l.f1, l.gain, l.attack, l.decay, l.bright, l.ratio,
+                            l.index, l.band, l.density, l.vibrato})
+                f.value(v);
+            f.value(static_cast<std::uint8_t>(l.odd));
         }
     }
+    return f.h;
+}
+
+bool SoundBank::writeCache(const std::filesystem::path& file) {
+    makeAll();
+    const std::vector<const Sound*> all = sounds();
+    std::vector<char> out(std::begin(kCacheMagic), std::end(kCacheMagic));
+    put(out, kCacheFormat);
+    put(out, recipesHash());
+    put(out, static_cast<std::uint32_t>(all.size()));
+    for (const Sound* s : all) {
+        const AudioClip& c = *s->clip();
+        put(out, static_cast<std::uint32_t>(c.name.size()));
+        out.insert(out.end(), c.name.begin(), c.name.end());
+        put(out, static_cast<std::uint32_t>(c.samples.size()));
+        const auto* p = reinterpret_cast<const char*>(c.samples.data());
+        out.insert(out.end(), p, p + c.samples.size() * sizeof(float));
+    }
+    Fnv sum;
+    sum.bytes(out.data(), out.size());
+    put(out, sum.h);
+
+    std::filesystem::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        f.write(out.data(), static_cast<std::streamsize>(out.size()));
+        f.close();
+        if (!f) {
+            logLine("Could not write the sound cache " + temp.string());
+            std::error_code ec;
+            std::filesystem::remove(temp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, file, ec);
+    if (ec) {
+        logLine("Could not write the sound cache " + file.string() + ": " + ec.message());
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool SoundBank::readCache(const std::filesystem::path& file) {
+    std::ifstream f(file, std::ios::binary | std::ios::ate);
+    if (!f) return false;
+    std::vector<char> data(static_cast<std::size_t>(std::max<std::streamoff>(0, f.tellg())));
+    f.seekg(0);
+    f.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (!f) data.clear();  // unreadable counts as damaged
+    const auto damaged = [&file](const std::string& why) {
+        logLine("Sound cache " + file.string() + " is damaged (" + why + "); making the sounds");
+        return false;
+    };
+    constexpr std::size_t kHeader = sizeof kCacheMagic + 4 + 8 + 4;
+    if (data.size() < kHeader + 8 || std::memcmp(data.data(), kCacheMagic, sizeof kCacheMagic))
+        return damaged("not a sound cache");
+    Reader in{data, sizeof kCacheMagic};
+    const auto format = in.get<std::uint32_t>();
+    const auto hash = in.get<std::uint64_t>();
+    // Another format or other recipes: a stale cache, to be replaced, not a damaged one.
+    if (format != kCacheFormat || hash != recipesHash()) return false;
+
+    Fnv sum;
+    sum.bytes(data.data(), data.size() - 8);
+    std::uint64_t stored = 0;
+    std::memcpy(&stored, data.data() + data.size() - 8, 8);
+    if (stored != sum.h) return damaged("checksum");
+
+    const std::vector<Sound*> all = entries();
+    if (in.get<std::uint32_t>() != all.size()) return damaged("count");
+    std::vector<std::vector<float>> clips(all.size());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto nameSize = in.get<std::uint32_t>();
+        if (nameSize > all[i]->name().size()) return damaged("entry " + std::to_string(i));
+        std::string name(nameSize, '\0');
+        in.take(name.data(), name.size());
+        const auto n = in.get<std::uint32_t>();
+        if (!in.ok || name != all[i]->name() || n != all[i]->sampleCount())
+            return damaged("entry " + std::to_string(i));
+        clips[i].resize(n);
+        if (!in.take(clips[i].data(), n * sizeof(float)))
+            return damaged("entry " + std::to_string(i));
+    }
+    if (in.pos != data.size() - 8) return damaged("length");
+
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        Sound& s = *all[i];
+        std::lock_guard lock(s.making_);
+        if (s.ready_.load(std::memory_order_relaxed)) continue;
+        s.clip_.samples = std::move(clips[i]);
+        s.ready_.store(true, std::memory_order_release);
+    }
+    return true;
+}
+
+AudioClip SoundBank::synthesize(const SoundRecipe& recipe) {
+    AudioClip clip;
+    clip.name = recipe.name;
+    clip.samples = synth::render(recipe.layers, clip.sampleRate, recipe.level, kSeed);
     return clip;
 }
 
@@ -210,15 +277,6 @@ bool SoundBank::writeWav(const AudioClip& clip, const std::string& path) {
 SoundBank& SoundBank::shared() {
     static SoundBank bank;
     return bank;
-}
-
-const AudioClip* SoundBank::find(const std::string& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = cache_.find(name);
-    if (it != cache_.end()) return &it->second;
-    AudioClip clip = synthesize(name);
-    if (clip.empty()) return nullptr;
-    return &cache_.emplace(name, std::move(clip)).first->second;
 }
 
 }  // namespace engine

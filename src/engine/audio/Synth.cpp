@@ -127,11 +127,15 @@ std::vector<Layer> seq(const Layer& layer, std::vector<float> semitones, float s
     return out;
 }
 
-std::vector<float> render(const std::vector<Layer>& layers, int sampleRate, float level,
-                          std::uint32_t seed) {
+std::size_t sampleCount(const std::vector<Layer>& layers, int sampleRate) {
     float end = 0.0f;
     for (const Layer& l : layers) end = std::max(end, l.at + l.dur);
-    std::vector<float> mix(static_cast<std::size_t>(end * sampleRate) + 1, 0.0f);
+    return static_cast<std::size_t>(end * sampleRate) + 1;
+}
+
+std::vector<float> render(const std::vector<Layer>& layers, int sampleRate, float level,
+                          std::uint32_t seed) {
+    std::vector<float> mix(sampleCount(layers, sampleRate), 0.0f);
     for (std::size_t k = 0; k < layers.size(); ++k) {
         const Layer& l = layers[k];
         std::vector<float> part = renderLayer(l, sampleRate, seed + 0x9E3779B9u * (k + 1));

@@ -1,6 +1,7 @@
 #pragma once
 // The few generators every sound of the game is made of. A sound is a list of layers mixed
 // together; each layer is one generator under one envelope.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Layer {
     float vibrato = 0.0f;  ///< depth in semitones, at 6 Hz
 };
 
+/// The generators' version. Bump it whenever a change here alters the samples they make: clips
+/// kept on disk are keyed by it together with the recipes.
+constexpr std::uint32_t kGeneratorVersion = 1;
+
 /// Frequency of a MIDI note number (69 is A 440).
 float hz(float note);
 
@@ -39,6 +44,9 @@ Layer shifted(Layer layer, float semitones, float delay);
 
 /// The same layer once per entry of `semitones`, each `step` seconds after the one before.
 std::vector<Layer> seq(const Layer& layer, std::vector<float> semitones, float step);
+
+/// How many samples `render` makes of `layers`, known without rendering them.
+std::size_t sampleCount(const std::vector<Layer>& layers, int sampleRate);
 
 /// Mix `layers` and scale the mix so its peak is `level`. Deterministic for a given seed.
 std::vector<float> render(const std::vector<Layer>& layers, int sampleRate, float level,

@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <cfloat>
+#include <cmath>
 
 namespace engine {
 
@@ -95,11 +96,17 @@ std::vector<Vec2> roundedRectOutline(float w, float h, float r, int seg) {
     std::vector<Vec2> out;
     float hx = w * 0.5f - r, hy = h * 0.5f - r;
     const Vec2 corners[4] = {{hx, hy}, {-hx, hy}, {-hx, -hy}, {hx, -hy}};
+    // Where a side has no straight part (a pill, a circle) two corners meet in one point;
+    // that point is kept once, as a twin would make a zero-area triangle the software
+    // renderer draws as a hairline.
+    auto same = [](Vec2 a, Vec2 b) { return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) < 1e-5f; };
     for (int c = 0; c < 4; ++c)
         for (int i = 0; i <= seg; ++i) {
             float a = (c * 90.f + 90.f * i / seg) * kPi / 180.f;
-            out.push_back({corners[c].x + r * std::cos(a), corners[c].y + r * std::sin(a)});
+            Vec2 p{corners[c].x + r * std::cos(a), corners[c].y + r * std::sin(a)};
+            if (out.empty() || !same(out.back(), p)) out.push_back(p);
         }
+    if (out.size() > 1 && same(out.front(), out.back())) out.pop_back();
     return out;
 }
 

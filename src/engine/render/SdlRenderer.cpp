@@ -94,6 +94,9 @@ float SdlRenderer::measure(const std::string& s, float fontPx) {
 }
 
 void SdlRenderer::trimCache() {
+    if (outlines_.size() > 2000)
+        for (auto it = outlines_.begin(); it != outlines_.end();)
+            it = it->second.mesh.expired() ? outlines_.erase(it) : std::next(it);
     if (texts_.size() < 600) return;
     for (auto it = texts_.begin(); it != texts_.end();) {
         if (frame_ - it->second.lastUsed > 120) {
@@ -105,19 +108,100 @@ void SdlRenderer::trimCache() {
     }
 }
 
+const SdlRenderer::Outline& SdlRenderer::outlineOf(const std::shared_ptr<const Mesh>& mesh) {
+    auto it = outlines_.find(mesh.get());
+    if (it != outlines_.end() && it->second.mesh.lock() == mesh) return it->second;
+    Outline o;
+    o.mesh = mesh;
+    struct Use {
+        int count = 0, opposite = 0;
+    };
+    std::unordered_map<uint64_t, Use> uses;
+    const auto& idx = mesh->indices;
+    auto key = [](int a, int b) {
+        return (static_cast<uint64_t>(std::min(a, b)) << 32) |
+               static_cast<uint32_t>(std::max(a, b));
+    };
+    for (size_t t = 0; t + 2 < idx.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            Use& u = uses[key(idx[t + e], idx[t + (e + 1) % 3])];
+            ++u.count;
+            u.opposite = idx[t + (e + 2) % 3];
+        }
+    for (size_t t = 0; t + 2 < idx.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            const int a = idx[t + e], b = idx[t + (e + 1) % 3];
+            if (a != b && uses[key(a, b)].count == 1)
+                o.edges.insert(o.edges.end(), {a, b, idx[t + (e + 2) % 3]});
+        }
+    return outlines_[mesh.get()] = std::move(o);
+}
+
 void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
     const Mesh& m = *c.mesh;
     Affine t = toWindow * c.transform;
-    verts_.resize(m.positions.size());
-    for (size_t i = 0; i < m.positions.size(); ++i) {
+    const size_t n = m.positions.size();
+    verts_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
         Vec2 p = t.apply(m.positions[i]);
         Color col = (i < m.colors.size() ? m.colors[i] : Color::white()) * c.tint;
         verts_[i].position = {p.x, p.y};
         verts_[i].color = toSdl(col);
         verts_[i].tex_coord = {0, 0};
     }
-    SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()),
-                       m.indices.data(), static_cast<int>(m.indices.size()));
+    indices_.assign(m.indices.begin(), m.indices.end());
+    // Anti-aliasing that works on every renderer: each outer edge gets a ring one window
+    // pixel wide that fades from the edge's colour to nothing.
+    const Outline& outline = outlineOf(c.mesh);
+    if (!outline.edges.empty()) {
+        constexpr float kFeather = 1.f;
+        normals_.assign(n, Vec2{});
+        auto pos = [this](int i) { return Vec2{verts_[i].position.x, verts_[i].position.y}; };
+        const auto& e = outline.edges;
+        edgeNormals_.assign(e.size() / 3, Vec2{});
+        auto& edgeNormals = edgeNormals_;
+        for (size_t k = 0; k < e.size(); k += 3) {
+            Vec2 a = pos(e[k]), b = pos(e[k + 1]), o = pos(e[k + 2]);
+            Vec2 d = b - a;
+            float len = d.length();
+            if (len < 1e-4f) continue;
+            Vec2 nrm{-d.y / len, d.x / len};
+            Vec2 mid = (a + b) * 0.5f;
+            if ((o.x - mid.x) * nrm.x + (o.y - mid.y) * nrm.y > 0) nrm = nrm * -1.f;
+            edgeNormals[k / 3] = nrm;
+            normals_[e[k]] += nrm;
+            normals_[e[k + 1]] += nrm;
+        }
+        // One outer copy per boundary corner, pushed out along its corner's mitre.
+        outer_.assign(n, -1);
+        for (size_t k = 0; k < e.size(); k += 3)
+            for (int j = 0; j < 2; ++j) {
+                const int v = e[k + j];
+                if (outer_[v] >= 0) continue;
+                Vec2 s = normals_[v];
+                float l2 = s.x * s.x + s.y * s.y;
+                if (l2 < 1e-6f) {  // two opposite edges cancel: take this edge's own
+                    s = edgeNormals[k / 3];
+                    l2 = 1;
+                }
+                // Two unit normals n1 + n2 give the mitre (n1 + n2) * 2 / |n1 + n2|^2.
+                Vec2 off = s * (2.f * kFeather / std::max(l2, 0.5f));
+                if (off.length() > 3 * kFeather) off = off * (3 * kFeather / off.length());
+                SDL_Vertex w = verts_[v];
+                w.position.x += off.x;
+                w.position.y += off.y;
+                w.color.a = 0;
+                outer_[v] = static_cast<int>(verts_.size());
+                verts_.push_back(w);
+            }
+        for (size_t k = 0; k < e.size(); k += 3) {
+            const int a = e[k], b = e[k + 1];
+            const int oa = outer_[a], ob = outer_[b];
+            indices_.insert(indices_.end(), {a, b, ob, a, ob, oa});
+        }
+    }
+    SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
 }
 
 void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -43,11 +44,21 @@ class SdlRenderer {
     void drawMesh(const DrawCommand& c, const Affine& toWindow);
     void drawText(const DrawCommand& c, const Affine& toWindow);
     void trimCache();
+    /// The edges of a mesh that belong to one triangle only, with each one's third corner.
+    struct Outline {
+        std::weak_ptr<const Mesh> mesh;
+        std::vector<int> edges;  ///< triples: a, b, the opposite corner
+    };
+    const Outline& outlineOf(const std::shared_ptr<const Mesh>& mesh);
 
     SDL_Renderer* r_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<std::string, TextTexture> texts_;
     std::vector<SDL_Vertex> verts_;
+    std::vector<int> indices_;
+    std::vector<Vec2> normals_, edgeNormals_;
+    std::vector<int> outer_;
+    std::unordered_map<const Mesh*, Outline> outlines_;
     std::vector<SDL_Rect> clips_;
     int frame_ = 0;
 };

@@ -1,23 +1,39 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
-#include "engine/audio/SoundBank.h"
 
 namespace engine {
 namespace {
 
+/// A short clip of quiet noise under `name`; an empty name gives an empty clip.
+AudioClip clipNamed(const std::string& name) {
+    AudioClip clip;
+    clip.name = name;
+    if (!name.empty()) clip.samples.assign(AudioClip::kSampleRate / 10, 0.01f);
+    return clip;
+}
+
 TEST(NullAudioDevice, RecordsWhatWasPlayedInOrder) {
     NullAudioDevice device;
-    const int a = device.play(SoundBank::synthesize("Shoot"));
-    const int b = device.play(SoundBank::synthesize("Put"), 0.5f, 1.5f);
-    device.play(SoundBank::synthesize("match_2"));
+    const int a = device.play(clipNamed("Shoot"));
+    const int b = device.play(clipNamed("Put"), 0.5f, 1.5f);
+    device.play(clipNamed("match_2"));
     EXPECT_GE(a, 0);
     EXPECT_NE(a, b);
-    EXPECT_EQ(device.play(SoundBank::synthesize("not a sound")), -1);
+    AudioClip empty = clipNamed("");
+    empty.name = "not a sound";
+    EXPECT_EQ(device.play(empty), -1);
     EXPECT_EQ(device.takePlayed(), (std::vector<std::string>{"Shoot", "Put", "match_2"}));
     EXPECT_TRUE(device.takePlayed().empty());
 }
@@ -31,7 +47,7 @@ AudioClip longSilence() {
 }
 
 TEST(SdlAudioDevice, PlaysPausesAndStopsByHandle) {
-    // The dummy driver runs the mixer without any sound hardware.
+    // The dummy driver runs the device's mixing without any sound hardware.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SdlAudioDevice device;
     ASSERT_TRUE(device.isOpen());
@@ -68,13 +84,47 @@ TEST(SdlAudioDevice, DropsSoundsWhenEveryChannelIsBusy) {
     device.resumeAll();
 }
 
+TEST(SdlAudioDevice, MixesSoundsAtTheirVolumeIntoEveryChannel) {
+    // The disk driver writes what would reach the speakers into a file.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zorbly-mix-" + std::to_string(::getpid()) + ".raw"))
+                                 .string();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    {
+        SdlAudioDevice device;
+        ASSERT_TRUE(device.isOpen());
+        AudioClip a = clipNamed("a"), b = clipNamed("b");
+        a.samples.assign(2000, 0.25f);
+        b.samples.assign(1000, 0.5f);
+        const int ha = device.play(a, 0.5f);
+        const int hb = device.play(b, 0.5f);
+        for (int i = 0; i < 400 && (device.isPlaying(ha) || device.isPlaying(hb)); ++i)
+            SDL_Delay(5);
+        EXPECT_FALSE(device.isPlaying(ha));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<float> out;
+    for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) out.push_back(x);
+    std::remove(path.c_str());
+    // Stereo frames: both clips together, then the longer one alone, then silence.
+    const auto count = [&](float level) {
+        return std::count_if(out.begin(), out.end(),
+                             [level](float x) { return std::abs(x - level) < 1e-6f; });
+    };
+    EXPECT_EQ(count(0.375f), 2 * 1000);
+    EXPECT_EQ(count(0.125f), 2 * 1000);
+    EXPECT_EQ(static_cast<std::size_t>(count(0.0f)), out.size() - 4000);
+}
+
 TEST(SdlAudioDevice, WithoutADeviceItLogsOnceAndStaysSilent) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     LogCapture log;
     SdlAudioDevice device;
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(log.lines().size(), 1u);
-    const int handle = device.play(SoundBank::synthesize("Button2"));
+    const int handle = device.play(clipNamed("Button2"));
     EXPECT_EQ(handle, -1);
     device.pauseAll();
     device.stop(handle);

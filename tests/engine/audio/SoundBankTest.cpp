@@ -2,188 +2,222 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/Log.h"
 #include "engine/audio/SoundBank.h"
+#include "engine/audio/SoundPreparer.h"
+#include "support/TempWorld.h"
 
 namespace engine {
 namespace {
 
-/// Fundamental of a steady stretch of the clip, by normalised autocorrelation. The first
-/// lag close to the best one wins, so a period twice too long is not taken for the tone.
-float fundamental(const AudioClip& clip, float from = 0.02f, float span = 0.1f) {
-    const auto start = static_cast<std::size_t>(from * clip.sampleRate);
-    const auto n = static_cast<std::size_t>(span * clip.sampleRate);
-    const int minLag = clip.sampleRate / 2000, maxLag = clip.sampleRate / 80;
-    if (start + n + maxLag > clip.samples.size()) return 0.0f;
-    const float* x = clip.samples.data() + start;
-    std::vector<double> r(maxLag + 1, 0.0);
-    for (int lag = minLag; lag <= maxLag; ++lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            xy += x[i] * x[i + lag];
-            xx += x[i] * x[i];
-            yy += x[i + lag] * x[i + lag];
-        }
-        r[lag] = xy / std::sqrt(xx * yy + 1e-12);
-    }
-    const double best = *std::max_element(r.begin() + minLag, r.end());
-    for (int lag = minLag + 1; lag < maxLag; ++lag) {
-        if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
-            const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
-            const double shift = 0.5 * (a - c) / (a - 2 * b + c + 1e-12);
-            return static_cast<float>(clip.sampleRate / (lag + shift));
-        }
-    }
-    return 0.0f;
+using enum synth::Gen;
+
+/// A few recipes of every generator, short enough to make quickly.
+std::vector<SoundRecipe> testRecipes() {
+    return {
+        {"beep",
+         {{.gen = Tone, .dur = 0.12, .f0 = 880, .attack = 0.002, .decay = 0.05, .bright = 0.4}}},
+        {"bell",
+         {{.gen = Bell, .at = 0.02, .dur = 0.3, .f0 = 660, .decay = 0.1, .ratio = 2}},
+         0.6f},
+        {"hiss",
+         {{.gen = Noise, .dur = 0.2, .f0 = 3000, .f1 = 500, .decay = 0.05, .band = 0.4},
+          {.gen = Crackle, .at = 0.1, .dur = 0.25, .f0 = 4000, .density = 60}}},
+    };
 }
 
-float peak(const AudioClip& clip) {
-    float p = 0.0f;
-    for (float s : clip.samples) p = std::max(p, std::abs(s));
-    return p;
+void fill(SoundBank& bank, std::vector<SoundRecipe> recipes = testRecipes()) {
+    for (SoundRecipe& r : recipes) bank.add(std::move(r));
 }
 
-TEST(SoundBank, CarriesEverySoundTheGamePlays) {
-    std::vector<std::string> expected = {"Achievement 2",
-                                         "AdBreak",
-                                         "Big Bonus",
-                                         "Booster_Choosed",
-                                         "Button2",
-                                         "ButtonGameOver",
-                                         "BuyDiamond",
-                                         "ClockEnd",
-                                         "ConfettiCannons",
-                                         "Diamond2",
-                                         "Diamond_Appear",
-                                         "Ding1",
-                                         "Disappear",
-                                         "DisappearINF",
-                                         "Double",
-                                         "Hammer",
-                                         "Merge_Diamond",
-                                         "Mystery",
-                                         "Notification Sound 12",
-                                         "PopUpDouble",
-                                         "Put",
-                                         "Score",
-                                         "Select",
-                                         "Shine",
-                                         "Shoot",
-                                         "Sound -003",
-                                         "Sound -004",
-                                         "Sound -009",
-                                         "Spanner",
-                                         "Successful",
-                                         "TapToPlay",
-                                         "_match_1",
-                                         "_match_2",
-                                         "_match_3",
-                                         "areablaster",
-                                         "match_1",
-                                         "match_2",
-                                         "match_3",
-                                         "match_4",
-                                         "match_5",
-                                         "match_6",
-                                         "warning2"};
-    std::vector<std::string> names = SoundBank::names();
-    std::sort(expected.begin(), expected.end());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, expected);
+std::vector<char> readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class EverySound : public testing::TestWithParam<std::string> {};
-
-TEST_P(EverySound, IsShortCleanAndRepeatable) {
-    const AudioClip clip = SoundBank::synthesize(GetParam());
-    EXPECT_EQ(clip.name, GetParam());
-    EXPECT_EQ(clip.sampleRate, 44100);
-    ASSERT_FALSE(clip.empty());
-    EXPECT_GE(clip.length(), 0.04f);
-    EXPECT_LE(clip.length(), 2.0f);
-    EXPECT_TRUE(std::all_of(clip.samples.begin(), clip.samples.end(),
-                            [](float s) { return std::isfinite(s); }));
-    EXPECT_LE(peak(clip), 0.95f);
-    EXPECT_GE(peak(clip), 0.4f) << "too quiet to hear next to the others";
-    // Starting or stopping away from zero is heard as a click.
-    EXPECT_LT(std::abs(clip.samples.front()), 0.01f);
-    EXPECT_LT(std::abs(clip.samples.back()), 0.01f);
-    EXPECT_EQ(SoundBank::synthesize(GetParam()).samples, clip.samples);
+void writeAll(const std::filesystem::path& file, const std::vector<char>& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(SoundBank, EverySound, testing::ValuesIn(SoundBank::names()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string id = info.param;
-                             for (char& c : id) {
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             }
-                             return id;
-                         });
-
-TEST(SoundBank, NoTwoSoundsAreTheSame) {
-    std::vector<AudioClip> clips;
-    for (const std::string& name : SoundBank::names()) clips.push_back(SoundBank::synthesize(name));
-    for (std::size_t i = 0; i < clips.size(); ++i) {
-        for (std::size_t j = i + 1; j < clips.size(); ++j) {
-            EXPECT_NE(clips[i].samples, clips[j].samples)
-                << clips[i].name << " = " << clips[j].name;
-        }
-    }
-}
-
-TEST(SoundBank, MergeChainClimbsOneScaleStepPerLink) {
-    float previous = 0.0f;
-    for (int link = 1; link <= 6; ++link) {
-        const std::string name = "match_" + std::to_string(link);
-        const float f = fundamental(SoundBank::synthesize(name));
-        ASSERT_GT(f, 0.0f) << name;
-        if (previous > 0.0f) {
-            // A half or whole tone: more than 4 % and less than 14 % higher.
-            EXPECT_GT(f / previous, 1.04f) << name;
-            EXPECT_LT(f / previous, 1.14f) << name;
-        }
-        previous = f;
-    }
-}
-
-TEST(SoundBank, PitchedUpClipIsShorterAndHigher) {
-    const AudioClip clip = SoundBank::synthesize("match_1");
-    const AudioClip up = resampled(clip, 2.0f);
-    EXPECT_NEAR(up.length(), clip.length() / 2, 0.001f);
-    EXPECT_NEAR(fundamental(up, 0.01f, 0.05f) / fundamental(clip, 0.02f, 0.1f), 2.0f, 0.06f);
-}
-
-TEST(SoundBank, UnknownNameGivesNothing) {
-    EXPECT_TRUE(SoundBank::synthesize("no such sound").empty());
+TEST(SoundBank, KnowsNamesAndLengthsWithoutMakingAnything) {
     SoundBank bank;
+    fill(bank);
+    EXPECT_EQ(bank.names(), (std::vector<std::string>{"beep", "bell", "hiss"}));
+    for (const Sound* s : bank.sounds()) {
+        EXPECT_EQ(s->clip(), nullptr) << s->name();
+        // The length a headless world uses must be the made clip's, to the sample.
+        const AudioClip made = SoundBank::synthesize(s->recipe());
+        EXPECT_EQ(s->sampleCount(), made.samples.size()) << s->name();
+        EXPECT_EQ(s->length(), made.length()) << s->name();
+    }
+    EXPECT_EQ(bank.sound("no such sound"), nullptr);
     EXPECT_EQ(bank.find("no such sound"), nullptr);
 }
 
-TEST(SoundBank, FindSynthesisesOnceForAllThreads) {
+TEST(SoundBank, ANameRegisteredTwiceKeepsItsFirstRecipe) {
     SoundBank bank;
+    fill(bank);
+    EXPECT_FALSE(bank.add({"beep", {{.gen = Noise, .dur = 1.5}}}));
+    EXPECT_EQ(bank.names().size(), 3u);
+    EXPECT_NEAR(bank.sound("beep")->length(), 0.12f, 0.001f);
+}
+
+TEST(SoundBank, FindMakesEachClipOnceForAllThreads) {
+    SoundBank bank;
+    fill(bank);
     std::vector<const AudioClip*> seen(4, nullptr);
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&, i] { seen[i] = bank.find("Big Bonus"); });
+        threads.emplace_back([&, i] { seen[i] = bank.find("hiss"); });
     }
     for (std::thread& t : threads) t.join();
     ASSERT_NE(seen[0], nullptr);
     for (const AudioClip* p : seen) EXPECT_EQ(p, seen[0]);
-    EXPECT_EQ(bank.find("Big Bonus"), seen[0]);
-    EXPECT_EQ(seen[0]->samples, SoundBank::synthesize("Big Bonus").samples);
+    EXPECT_EQ(bank.sound("hiss")->clip(), seen[0]);
+    EXPECT_EQ(seen[0]->name, "hiss");
+    EXPECT_EQ(seen[0]->samples, SoundBank::synthesize(bank.sound("hiss")->recipe()).samples);
+    EXPECT_EQ(bank.sound("beep")->clip(), nullptr);  // the others are left alone
+}
+
+TEST(SoundBank, HashFollowsEveryPartOfTheRecipes) {
+    SoundBank a, b;
+    fill(a);
+    fill(b);
+    EXPECT_EQ(a.recipesHash(), b.recipesHash());
+    std::vector<std::vector<SoundRecipe>> changed(4, testRecipes());
+    changed[0][1].level = 0.61f;
+    changed[1][2].layers[1].density = 61;
+    changed[2][0].layers[0].odd = true;
+    std::swap(changed[3][0], changed[3][1]);
+    for (auto& recipes : changed) {
+        SoundBank other;
+        fill(other, recipes);
+        EXPECT_NE(other.recipesHash(), a.recipesHash());
+    }
+}
+
+TEST(SoundBank, CacheGivesBackTheVerySamplesAndNeedsTheSameRecipes) {
+    testing_support::TempWorld temp;
+    const auto file = temp.folder() / "sounds.cache";
+    {
+        SoundBank bank;
+        fill(bank);
+        ASSERT_TRUE(bank.writeCache(file));
+    }
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+
+    SoundBank loaded;
+    fill(loaded);
+    ASSERT_TRUE(loaded.readCache(file));
+    for (const Sound* s : loaded.sounds()) {
+        ASSERT_NE(s->clip(), nullptr) << s->name();
+        EXPECT_EQ(s->clip()->samples, SoundBank::synthesize(s->recipe()).samples) << s->name();
+    }
+
+    // Other recipes: the cache is stale and silently left for a new one.
+    auto recipes = testRecipes();
+    recipes[0].layers[0].f0 = 900;
+    SoundBank other;
+    fill(other, recipes);
+    LogCapture log;
+    EXPECT_FALSE(other.readCache(file));
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(other.sound("bell")->clip(), nullptr);
+    EXPECT_FALSE(other.readCache(temp.folder() / "missing.cache"));
+}
+
+TEST(SoundBank, DamagedCacheIsRefusedWholeWithALogLine) {
+    testing_support::TempWorld temp;
+    const auto file = temp.folder() / "sounds.cache";
+    {
+        SoundBank bank;
+        fill(bank);
+        ASSERT_TRUE(bank.writeCache(file));
+    }
+    const std::vector<char> good = readAll(file);
+    struct Case {
+        const char* what;
+        std::vector<char> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut short", {good.begin(), good.begin() + good.size() / 2}});
+    cases.push_back({"one sample changed", good});
+    cases.back().bytes[good.size() - 100] ^= 0x10;
+    cases.push_back({"empty", {}});
+    cases.push_back({"other magic", good});
+    cases.back().bytes[0] = 'X';
+    cases.push_back({"trailing bytes", good});
+    cases.back().bytes.push_back(0);
+    for (const Case& c : cases) {
+        writeAll(file, c.bytes);
+        SoundBank bank;
+        fill(bank);
+        LogCapture log;
+        EXPECT_FALSE(bank.readCache(file)) << c.what;
+        EXPECT_TRUE(log.contains("damaged")) << c.what;
+        for (const Sound* s : bank.sounds()) EXPECT_EQ(s->clip(), nullptr) << c.what;
+    }
+}
+
+TEST(SoundBank, CacheIntoAMissingFolderFailsWithALogLine) {
+    SoundBank bank;
+    fill(bank);
+    LogCapture log;
+    EXPECT_FALSE(bank.writeCache("/nonexistent-dir/sounds.cache"));
+    EXPECT_TRUE(log.contains("/nonexistent-dir/sounds.cache"));
+}
+
+TEST(SoundPreparer, MakesEveryClipKeepsThemAndTakesThemBackNextTime) {
+    testing_support::TempWorld temp;
+    const auto file = temp.folder() / "sounds.cache";
+    SoundBank first;
+    fill(first);
+    {
+        SoundPreparer prep(first, file);
+        prep.wait();
+        EXPECT_TRUE(prep.done());
+        EXPECT_FALSE(prep.fromCache());
+    }
+    for (const Sound* s : first.sounds()) EXPECT_NE(s->clip(), nullptr) << s->name();
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    SoundBank second;
+    fill(second);
+    SoundPreparer prep(second, file);
+    prep.wait();
+    EXPECT_TRUE(prep.fromCache());
+    for (const Sound* s : second.sounds()) {
+        ASSERT_NE(s->clip(), nullptr) << s->name();
+        EXPECT_EQ(s->clip()->samples, first.sound(s->name())->clip()->samples);
+    }
+}
+
+TEST(SoundPreparer, LeavingAtOnceStopsWithoutWritingACache) {
+    testing_support::TempWorld temp;
+    const auto file = temp.folder() / "sounds.cache";
+    SoundBank bank;
+    // Enough work that leaving comes long before the end of it.
+    for (int i = 0; i < 200; ++i)
+        bank.add({"long " + std::to_string(i), {{.gen = Tone, .dur = 2, .f0 = 300.0f + i}}});
+    { SoundPreparer prep(bank, file); }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(bank.sound("long 199")->clip(), nullptr);
 }
 
 TEST(SoundBank, WavFileReadsBackAsTheSameSamples) {
-    const AudioClip clip = SoundBank::synthesize("Score");
+    SoundBank bank;
+    fill(bank);
+    const AudioClip clip = *bank.find("bell");
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("zorbly-score-" + std::to_string(::getpid()) + ".wav"))
+                              ("zorbly-bell-" + std::to_string(::getpid()) + ".wav"))
                                  .string();
     ASSERT_TRUE(SoundBank::writeWav(clip, path));
     SDL_AudioSpec wav;
@@ -202,7 +236,10 @@ TEST(SoundBank, WavFileReadsBackAsTheSameSamples) {
 
 TEST(SoundBank, WavToAMissingFolderFailsWithALogLine) {
     LogCapture log;
-    EXPECT_FALSE(SoundBank::writeWav(SoundBank::synthesize("Put"), "/nonexistent-dir/put.wav"));
+    AudioClip clip;
+    clip.name = "x";
+    clip.samples.assign(100, 0.1f);
+    EXPECT_FALSE(SoundBank::writeWav(clip, "/nonexistent-dir/put.wav"));
     EXPECT_TRUE(log.contains("/nonexistent-dir/put.wav"));
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+// A booster's button beside the board: the tool's picture, and under it the price in diamonds
+// or the number of free uses, with the discount when one runs.
+#include "screens/PopupLook.h"
+
+class BoosterButton : public PopupButton {
+  public:
+    enum class Kind { Hammer, Spanner };
+    BoosterButton(std::string name, Kind kind);
+
+    Kind kind;
+    engine::Image* tool;
+    engine::Image* priceTag;
+    engine::Label* txtPrice;
+    engine::Badge* txtCount;
+    engine::Label* txtDiscount;
+    /// The price shown now.
+    int price = 0;
+
+    /// Show the free uses, or the price after `useTimes` paid uses in this game (-1: keep
+    /// the shown price when no free use is left).
+    void UpdatePrice(int useTimes);
+    int FreeUses() const;
+    void ApplyTheme(const PopupPalette& palette);
+};

@@ -1,0 +1,92 @@
+#pragma once
+// The remote configuration source: one JSON document of values, fetched from an address
+// (http, https or a local file), activated, and kept in the data folder so that a start
+// without a network answers what the last good fetch brought. The operations are the ones an
+// outside configuration SDK offers, so one could take this one's place.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/Http.h"
+
+namespace engine {
+class MainThreadQueue;
+}
+
+namespace services {
+
+/// A default handed to the source: a bool, a whole number, a decimal number or a text.
+using RemoteValue = std::variant<bool, int64_t, double, std::string>;
+
+enum class FetchStatus { Success, Failure, Cancelled };
+
+class IRemoteConfigService {
+  public:
+    virtual ~IRemoteConfigService() = default;
+    /// Answer `defaults` for keys the active values lack. `done` runs on the main thread.
+    virtual void SetDefaultsAsync(std::vector<std::pair<std::string, RemoteValue>> defaults,
+                                  std::function<void()> done) = 0;
+    /// Fetch the values; with `cacheExpirySeconds` 0 the source is always asked. `done` runs
+    /// on the main thread.
+    virtual void FetchAsync(int64_t cacheExpirySeconds, std::function<void(FetchStatus)> done) = 0;
+    /// Make the last fetched values the active ones (at once) and keep them for later runs;
+    /// `done` (true when something was activated) runs on the main thread.
+    virtual void ActivateAsync(std::function<void(bool)> done) = 0;
+
+    // The active value of a key, else its default. Nothing when neither exists or the value
+    // cannot be read as that kind (a text where a number belongs, 4.5 as a whole number).
+    virtual std::optional<int64_t> GetLong(const std::string& key) const = 0;
+    virtual std::optional<double> GetDouble(const std::string& key) const = 0;
+    virtual std::optional<bool> GetBool(const std::string& key) const = 0;
+    /// A text value; a JSON object or array in the document reads as its JSON text.
+    virtual std::optional<std::string> GetString(const std::string& key) const = 0;
+};
+
+struct RemoteConfigOptions {
+    std::string address;  ///< http(s):// or file://; empty: every fetch fails
+    int timeoutMillis = 5000;
+    size_t maxBytes = 256 * 1024;
+    /// Where the activated document is kept between runs.
+    std::filesystem::path activeFile;
+};
+
+/// The source the game uses with no outside account.
+class LocalRemoteConfigService : public IRemoteConfigService {
+  public:
+    LocalRemoteConfigService(RemoteConfigOptions options,
+                             std::shared_ptr<platform::IHttpClient> client,
+                             std::shared_ptr<engine::MainThreadQueue> queue);
+
+    void SetDefaultsAsync(std::vector<std::pair<std::string, RemoteValue>> defaults,
+                          std::function<void()> done) override;
+    void FetchAsync(int64_t cacheExpirySeconds, std::function<void(FetchStatus)> done) override;
+    void ActivateAsync(std::function<void(bool)> done) override;
+    std::optional<int64_t> GetLong(const std::string& key) const override;
+    std::optional<double> GetDouble(const std::string& key) const override;
+    std::optional<bool> GetBool(const std::string& key) const override;
+    std::optional<std::string> GetString(const std::string& key) const override;
+
+    /// The file name of the kept document in the data folder.
+    static constexpr const char* kActiveFileName = "remote-config.json";
+
+  private:
+    const nlohmann::json* lookup(const std::string& key) const;
+
+    RemoteConfigOptions options_;
+    std::shared_ptr<engine::MainThreadQueue> queue_;
+    nlohmann::json defaults_ = nlohmann::json::object();
+    nlohmann::json active_ = nlohmann::json::object();
+    nlohmann::json fetched_;  ///< null until a fetch succeeds
+    int64_t fetchedAtMillis_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::HttpWorker worker_;  // last: it stops before the rest goes
+};
+
+}  // namespace services

@@ -1,0 +1,205 @@
+// The remote values of a run, fetched from a loopback server: a good answer, a slow one,
+// garbage, values of the wrong kind, and a start without a network after a good run.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "analytics/RemoteConfigManager.h"
+#include "analytics/ServicesInstance.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "platform/DataFolder.h"
+#include "services/AnalyticsPlatform.h"
+#include "support/LoopbackServer.h"
+#include "support/TempWorld.h"
+
+namespace {
+
+using AFramework::Analytics::ServicesInstance;
+namespace fs = std::filesystem;
+
+class RemoteConfig : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = testing_support::makeTempFolder();
+        auto& s = server.server();
+        s.Get("/values", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(answerMutex);
+            res.set_content(answer, "application/json");
+        });
+        s.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            res.set_content("{\"InterCooldownTime\":45}", "application/json");
+        });
+        s.Get("/loop",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+        server.start();
+    }
+    void TearDown() override {
+        server.stop();  // no handler may outlive the answer it reads
+        fs::remove_all(folder);
+    }
+
+    /// One run of the game's start: a fresh world over the same data folder, the platform
+    /// started, the loader placed, frames until the fetch sequence ends (or 10 s pass).
+    RemoteConfigManager run(const std::string& address, int timeoutMillis = 2000) {
+        engine::World world;
+        engine::World::Scope scope(world);
+        platform::DataFolder::set(folder);
+        ServicesInstance::UsePlatform(std::make_shared<services::LocalAnalyticsPlatform>(
+            std::make_unique<services::EventSink>(services::EventSinkOptions{},
+                                                  services::EventContext{}, nullptr),
+            world.mainQueue));
+        ServicesInstance::ChecAndTryInit([] {});
+        services::RemoteConfigOptions o;
+        o.address = address;
+        o.timeoutMillis = timeoutMillis;
+        o.activeFile = folder / services::LocalRemoteConfigService::kActiveFileName;
+        world.persistentRoot().add<RemoteConfigLoader>(
+            std::make_shared<services::LocalRemoteConfigService>(
+                o, std::make_shared<platform::CurlHttpClient>(), world.mainQueue));
+        auto& rc = RemoteConfigManager::instance();
+        EXPECT_EQ(rc.adBreakCooldownTime, 300) << "a reader before the fetch sees the default";
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!rc.isFinish && std::chrono::steady_clock::now() < until) {
+            world.step(1.f / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return rc;
+    }
+
+    fs::path folder;
+    testing_support::LoopbackServer server;
+    /// What /values answers from now on (an earlier request may still be served).
+    void setAnswer(std::string text) {
+        std::lock_guard lock(answerMutex);
+        answer = std::move(text);
+    }
+    std::mutex answerMutex;
+    std::string answer;
+};
+
+TEST_F(RemoteConfig, AGoodAnswerSetsTheFields) {
+    setAnswer(R"({"InterCooldownTime":45,"BoosterDiscountPercent":12.5,"CanShowSplashAd":false,)"
+              R"("SkinPrice":{"Default":-1,"Dark":100},"CustomData":"abc 3 100","DefaultMode":1})");
+    engine::LogCapture log;
+    RemoteConfigManager rc = run(server.url("/values"));
+    EXPECT_TRUE(rc.isFinish);
+    EXPECT_TRUE(log.contains("Load Config Completed."));
+    EXPECT_FLOAT_EQ(rc.interCooldownTime, 45.f);
+    EXPECT_FLOAT_EQ(rc.boosterDiscountPercent, 12.5f);
+    EXPECT_FALSE(rc.canShowSplashAd);
+    EXPECT_EQ(nlohmann::json::parse(rc.skinPrice),
+              nlohmann::json::parse(R"({"Default":-1,"Dark":100})"));
+    EXPECT_EQ(rc.customData, "abc 3 100");
+    EXPECT_EQ(rc.defaultMode, 1);
+    EXPECT_EQ(rc.doubleMax, std::pow(2.0, 307));
+    // Keys the answer lacks keep their defaults.
+    EXPECT_FLOAT_EQ(rc.ratingCooldownTime, 1200.f);
+    EXPECT_EQ(rc.optionContinue, RemoteConfigManager::DefaultOptionContinue());
+}
+
+TEST_F(RemoteConfig, FailedFetchesEndWithTheDefaults) {
+    struct Case {
+        const char* name;
+        std::string path, body;
+        int timeoutMillis;
+    };
+    const Case cases[] = {
+        {"slower than the time-out", "/slow", "", 200},
+        {"not JSON", "/values", "<html>hello</html>", 2000},
+        {"JSON but no object", "/values", "[1,2,3]", 2000},
+        {"too large", "/values", "{\"NewGame\":\"" + std::string(400 * 1024, 'x') + "\"}", 2000},
+        {"nested without end", "/values", std::string(100000, '['), 2000},
+        {"redirect loop", "/loop", "", 2000},
+        {"nothing listening", "", "", 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAnswer(c.body);
+        engine::LogCapture log;
+        const std::string url = c.path.empty() ? "http://127.0.0.1:1/" : server.url(c.path);
+        RemoteConfigManager rc = run(url, c.timeoutMillis);
+        EXPECT_TRUE(rc.isFinish);
+        EXPECT_TRUE(log.contains("Load Config Failed."));
+        EXPECT_FALSE(log.contains("Load Config Completed."));
+        EXPECT_FLOAT_EQ(rc.interCooldownTime, 30.f);
+        EXPECT_EQ(rc.newGame, "");
+        EXPECT_EQ(rc.doubleMax, std::pow(2.0, 307));
+    }
+}
+
+TEST_F(RemoteConfig, AValueOfTheWrongKindKeepsItsDefault) {
+    setAnswer(R"({"InterCooldownTime":"45","NumberToShowCompliment":4.5,"CanShowSplashAd":1,)"
+              R"("DefaultMode":7,"BoosterDiscountPercent":150,"SkinPrice":"not json",)"
+              R"("OptionContinue":5,"AFKDuration":-3,"AdBreakCooldownTime":60.0})");
+    engine::LogCapture log;
+    RemoteConfigManager rc = run(server.url("/values"));
+    EXPECT_TRUE(log.contains("Load Config Completed."));
+    EXPECT_FLOAT_EQ(rc.adBreakCooldownTime, 60.f) << "60.0 is a whole number";
+    const RemoteConfigManager defaults;
+    EXPECT_EQ(rc.interCooldownTime, defaults.interCooldownTime);
+    EXPECT_EQ(rc.numberToShowCompliment, defaults.numberToShowCompliment);
+    EXPECT_EQ(rc.canShowSplashAd, defaults.canShowSplashAd);
+    EXPECT_EQ(rc.defaultMode, defaults.defaultMode);
+    EXPECT_EQ(rc.boosterDiscountPercent, defaults.boosterDiscountPercent);
+    EXPECT_EQ(rc.skinPrice, defaults.skinPrice);
+    EXPECT_EQ(rc.optionContinue, defaults.optionContinue);
+    EXPECT_EQ(rc.afkDuration, defaults.afkDuration);
+    for (const char* key :
+         {"InterCooldownTime", "NumberToShowCompliment", "CanShowSplashAd", "DefaultMode",
+          "BoosterDiscountPercent", "SkinPrice", "OptionContinue", "AFKDuration"}) {
+        int lines = 0;
+        for (const auto& l : log.lines())
+            if (l.find(std::string("\"") + key + "\"") != std::string::npos) ++lines;
+        EXPECT_EQ(lines, 1) << key;
+    }
+}
+
+TEST_F(RemoteConfig, AnOfflineStartUsesTheLastGoodValues) {
+    setAnswer(R"({"InterCooldownTime":45,"NewGame":"later"})");
+    EXPECT_FLOAT_EQ(run(server.url("/values")).interCooldownTime, 45.f);
+    // A later good fetch replaces what is kept; a failed one does not.
+    setAnswer(R"({"InterCooldownTime":50})");
+    EXPECT_FLOAT_EQ(run(server.url("/values")).interCooldownTime, 50.f);
+    setAnswer("garbage");
+    {
+        engine::LogCapture log;
+        RemoteConfigManager rc = run(server.url("/values"));
+        EXPECT_TRUE(log.contains("Load Config Failed."));
+        EXPECT_FLOAT_EQ(rc.interCooldownTime, 50.f);
+        EXPECT_EQ(rc.newGame, "") << "the kept document is the last good one, whole";
+    }
+    RemoteConfigManager offline = run("http://127.0.0.1:1/");
+    EXPECT_TRUE(offline.isFinish);
+    EXPECT_FLOAT_EQ(offline.interCooldownTime, 50.f);
+
+    // A damaged kept document is set aside for the defaults.
+    std::ofstream(folder / services::LocalRemoteConfigService::kActiveFileName) << "{\"Inter";
+    engine::LogCapture log;
+    RemoteConfigManager damaged = run("http://127.0.0.1:1/");
+    EXPECT_TRUE(damaged.isFinish);
+    EXPECT_FLOAT_EQ(damaged.interCooldownTime, 30.f);
+    EXPECT_TRUE(log.contains("unreadable"));
+}
+
+TEST_F(RemoteConfig, NoFetchBeforeThePlatformStarts) {
+    engine::World world;
+    engine::World::Scope scope(world);
+    platform::DataFolder::set(folder);
+    services::RemoteConfigOptions o;
+    o.address = server.url("/values");
+    world.persistentRoot().add<RemoteConfigLoader>(
+        std::make_shared<services::LocalRemoteConfigService>(
+            o, std::make_shared<platform::CurlHttpClient>(), world.mainQueue));
+    for (int i = 0; i < 30; ++i) world.step(1.f / 60);
+    const auto& rc = RemoteConfigManager::instance();
+    EXPECT_FALSE(rc.isFinish);
+    EXPECT_EQ(rc.doubleMax, 0);
+}
+
+}  // namespace

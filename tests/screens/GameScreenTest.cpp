@@ -1,0 +1,245 @@
+// The game screen and the game bar in a whole headless game, driven through the player's
+// paths: the tutorial, the wallet's rewards and charges, the pause button's close look, the
+// start-from choice, diamond flights and the tap that starts a restored game.
+#include <gtest/gtest.h>
+
+#include "ScreenTestSupport.h"
+#include "analytics/RemoteConfigManager.h"
+#include "data/GameData.h"
+#include "engine/World.h"
+#include "gameplay/BoardFixture.h"
+#include "screens/BoosterButton.h"
+#include "screens/GameBarController.h"
+#include "screens/StateGame.h"
+#include "screens/StateManager.h"
+#include "skins/BlockUI.h"
+
+namespace {
+
+GameBarController& bar() {
+    return *GameBarController::instance();
+}
+
+TEST(Tutorial, FourScriptedShotsThroughThePointer) {
+    Board b(7, false, "", "", /*tutorialDone=*/false);
+    b.inWorld([] { RemoteConfigManager::instance().defaultMode = 1; });
+    EXPECT_EQ(b.dump()["tutorial"], "TutorialStep00");
+    struct Step {
+        int column;
+        const char* state;  // after the shot settled
+        const char* board;
+    } const steps[] = {
+        {1, "TutorialStep00", "[[],[],[],[],[]]"},  // refused: only the middle column
+        {2, "TutorialStep01", "[[],[],[2],[],[]]"},
+        {2, "TutorialStep02", "[[],[],[4],[],[]]"},
+        {3, "TutorialStep02", "[[],[],[4],[],[]]"},  // refused: only the right column
+        {4, "TutorialStep03", "[[],[],[4],[],[4]]"},
+        {3, "Playing", "[[],[],[],[16],[]]"},  // both 4s absorbed, then the praise
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE("shoot " + std::to_string(s.column));
+        const bool refused = std::string(s.board) == b.dump()["board"].dump() &&
+                             std::string(s.state) == b.dump()["state"].get<std::string>();
+        const std::string e = b.driver().execute("shoot " + std::to_string(s.column));
+        EXPECT_EQ(e.empty(), !refused) << e;
+        auto d = b.dump();
+        EXPECT_EQ(d["state"], s.state);
+        EXPECT_EQ(d["board"].dump(), s.board);
+    }
+    auto d = b.dump();
+    EXPECT_EQ(d["score"], 20);
+    EXPECT_EQ(d["tutorial"], nullptr);
+    EXPECT_EQ(d["mode"], "Time") << "the remote default mode";
+    EXPECT_EQ(b.get("finishTutorial"), "1");
+    EXPECT_EQ(b.get("mode"), "1");
+    // Play goes on on the same board.
+    b.run("shoot 0");
+    EXPECT_EQ(b.dump()["board"][0].size(), 1u);
+}
+
+TEST(Tutorial, AProfileThatFinishedItStartsAtTheTapPrompt) {
+    Board b(7, false);
+    auto d = b.dump();
+    EXPECT_EQ(d["state"], "TouchToPlay");
+    EXPECT_EQ(d["tutorial"], nullptr);
+}
+
+TEST(GameBar, PaymentsReachTheWalletAtOnceAndTheCounterAtTheEnd) {
+    Board b;
+    b.inWorld([] { bar().IncreaseDiamond(100, false, true); });
+    EXPECT_EQ(b.dump()["diamonds"], 100) << "stored before any animation";
+    b.run("wait 0.9");
+    EXPECT_EQ(b.dump()["bar"]["diamonds"], 0) << "the counter waits for the pictures";
+    // A second payout while the first is still in the air.
+    b.inWorld([] { bar().IncreaseDiamond(50, true, false); });
+    b.run("wait 0.6");
+    const int between = b.dump()["bar"]["diamonds"];
+    EXPECT_GE(between, 0);
+    EXPECT_LE(between, 100) << "the second payout's diamonds are still flying";
+    b.run("wait 2");
+    auto d = b.dump();
+    EXPECT_EQ(d["bar"]["diamonds"], 150);
+    EXPECT_EQ(d["diamonds"], 150);
+    EXPECT_EQ(d["flights"], 0);
+
+    b.inWorld([] { bar().DecreaseDiamond(30); });
+    EXPECT_EQ(b.dump()["diamonds"], 120);
+    b.run("wait 0.5");
+    EXPECT_EQ(b.dump()["bar"]["diamonds"], 120);
+}
+
+TEST(GameBar, CountsNeverRunBackwardsWhileRewardsOverlap) {
+    Board b;
+    int last = 0;
+    bool fell = false;
+    b.inWorld([] { bar().IncreaseDiamond(100, false, false); });
+    for (int frame = 0; frame < 200; ++frame) {
+        if (frame == 20) b.inWorld([] { bar().IncreaseDiamond(40, false, false); });
+        if (frame == 70) b.inWorld([] { bar().IncreaseDiamond(7, true, false); });
+        b.run("wait 0.016");
+        const int shown = b.dump()["bar"]["diamonds"];
+        fell = fell || shown < last;
+        last = shown;
+    }
+    EXPECT_FALSE(fell);
+    EXPECT_EQ(last, 147);
+}
+
+TEST(GameBar, FreeBoostersReachTheProfileAndTheButtons) {
+    Board b;
+    int hammers = 0, spanners = 0;
+    b.inWorld([&] {
+        hammers = GameData::GetFreeHammer();
+        spanners = GameData::GetFreeSpanner();
+        bar().IncreaseHammer(2, false);
+        bar().IncreaseSpanner(3, true);
+    });
+    b.inWorld([&] {
+        EXPECT_EQ(GameData::GetFreeHammer(), hammers + 2);
+        EXPECT_EQ(GameData::GetFreeSpanner(), spanners + 3);
+        StateGame* game = StateManager::instance()->stateGame;
+        EXPECT_EQ(game->Booster01->txtCount->value(), hammers + 2);
+        EXPECT_EQ(game->Booster02->txtCount->value(), spanners + 3);
+    });
+}
+
+TEST(GameBar, PauseButtonIsACloseButtonWhileAPopupIsOpen) {
+    Board b;
+    EXPECT_EQ(b.dump()["bar"]["pauseIsClose"], false);
+    b.run("popup Record\nwait 0.5");
+    auto d = b.dump();
+    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
+    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    d = b.dump();
+    EXPECT_EQ(d["popups"].size(), 0u) << "the close button closed the popup";
+    EXPECT_EQ(d["bar"]["pauseIsClose"], false);
+    EXPECT_EQ(d["timeScale"], 1.0);
+    // Over the game it pauses: the pause screen opens, and the button closes it again.
+    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    d = b.dump();
+    EXPECT_EQ(d["popups"], nlohmann::json::array({"Pause"}));
+    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
+    EXPECT_EQ(d["timeScale"], 0.0);
+    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    d = b.dump();
+    EXPECT_EQ(d["popups"].size(), 0u);
+    EXPECT_EQ(d["timeScale"], 1.0);
+}
+
+TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {
+    // A best number of 2048 in Classic, and 300 diamonds.
+    Board b(7, false, "", "setting highNumberClassic text 2048\nsetting diamond int 300");
+    // A new game of that profile offers the choice at once.
+    b.run("wait 0.5");
+    StateGame* game = nullptr;
+    b.inWorld([&] { game = StateManager::instance()->stateGame; });
+    ASSERT_TRUE(game->IsStartFromShowing());
+    EXPECT_TRUE(b.dump()["bar"]["pauseIsClose"]);
+    std::vector<bool> shown;
+    b.inWorld([&] {
+        for (BlockUI* e : game->blockUis) shown.push_back(e->parent()->activeSelf());
+    });
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, true, false}))
+        << "up to 2048, never 4096";
+    EXPECT_NE(b.tryRun("taptoplay"), "") << "the choice shows, not the prompt";
+
+    // 500 for 2048 is more than the wallet holds: the shop opens and nothing else changes.
+    b.run("tap Game/StartFromElementClicked(4)\ntap Game/StartClicked\nwait 0.5");
+    auto d = b.dump();
+    EXPECT_EQ(d["popups"], nlohmann::json::array({"ShopDiamond"}));
+    EXPECT_EQ(d["diamonds"], 300);
+    EXPECT_TRUE(game->IsStartFromShowing());
+    EXPECT_EQ(d["state"], "TouchToPlay");
+    b.run("close\nwait 0.5");
+    EXPECT_TRUE(b.dump()["bar"]["pauseIsClose"]) << "still the choice's close button";
+
+    // 200 for 512 is affordable.
+    b.run("tap Game/StartFromElementClicked(2)\ntap Game/StartClicked\nwait 0.6");
+    d = b.dump();
+    EXPECT_EQ(d["diamonds"], 100);
+    EXPECT_EQ(d["preview"], 512);
+    EXPECT_EQ(d["highestNum"], 512);
+    EXPECT_FALSE(game->IsStartFromShowing());
+    EXPECT_EQ(d["bar"]["pauseIsClose"], false);
+    b.run("taptoplay\nshoot 0");
+    EXPECT_EQ(b.dump()["board"][0].dump(), "[512]");
+}
+
+TEST(StartFrom, ClosingTheChoiceStartsFromTheFreeFirstNumber) {
+    Board b(7, false, "", "setting highNumberClassic text 4096\nsetting diamond int 50");
+    b.run("wait 0.5\ntap GameBar/OnPauseClicked\nwait 0.5");
+    auto d = b.dump();
+    EXPECT_EQ(d["diamonds"], 50);
+    EXPECT_EQ(d["preview"], 2);
+    b.run("taptoplay");
+    EXPECT_EQ(b.dump()["state"], "Playing");
+}
+
+TEST(DiamondFlight, ACollectedDiamondFliesToTheCounter) {
+    Board b;
+    // The shot lands on the diamond: one diamond in the wallet, one picture in the air.
+    b.run("cell 1 0 diamond\npreview 8\nshoot 1");
+    auto d = b.dump();
+    EXPECT_EQ(d["diamonds"], 1);
+    EXPECT_EQ(d["flights"], 1);
+    EXPECT_EQ(d["bar"]["diamonds"], 0);
+    b.run("wait 1.5");
+    d = b.dump();
+    EXPECT_EQ(d["flights"], 0);
+    EXPECT_EQ(d["bar"]["diamonds"], 1);
+    bool chimed = false;
+    for (const auto& s : d["sounds"]) chimed = chimed || s == "Diamond2";
+    EXPECT_TRUE(chimed);
+}
+
+TEST(DiamondFlight, ARewardBurstLandsEveryPicture) {
+    Board b;
+    b.inWorld([] { bar().IncreaseDiamond(100, false, false); });
+    b.run("wait 0.9");
+    EXPECT_GT(b.dump()["flights"].get<int>(), 0);
+    b.run("wait 1.5");
+    EXPECT_EQ(b.dump()["flights"], 0);
+}
+
+// A restored game waits for a tap with its shots held back; the real tap must release them.
+TEST(TapToPlay, ARestoredGameIsPlayableAfterTheTap) {
+    auto dir = std::filesystem::temp_directory_path() /
+               ("zorbly-restoretap-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        Board first(7, true, dir.string());
+        first.run("cell 0 0 8\npreview 4\nshoot 2");
+    }
+    {
+        Board second(9, false, dir.string());
+        second.run("settle");
+        ASSERT_EQ(second.dump()["state"], "TouchToPlay");
+        second.run("taptoplay\nshoot 4");
+        auto d = second.dump();
+        EXPECT_EQ(d["state"], "Playing");
+        EXPECT_EQ(d["board"][4].size(), 1u) << "the first shot after the restore fired";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -93,6 +93,12 @@ class MemberReader {
 }  // namespace
 
 namespace {
+/// Appends a literal without measuring it again (the saved game is written after every move).
+template <size_t N>
+void put(std::string& out, const char (&text)[N]) {
+    out.append(text, N - 1);
+}
+
 /// Appends JSON numbers the way the JSON writer prints them: whole values without a fraction,
 /// others in the shortest text that reads back the same.
 void putNumber(std::string& out, double v) {
@@ -226,21 +232,21 @@ void GameManager::UpdateGameData(bool force) {
     ShootManager& sm = ShootManager::instance();
     std::string t;
     t.reserve(1024);
-    t += "{\"hammerCount\":";
+    put(t, "{\"hammerCount\":");
     putNumber(t, hammerCount);
-    t += ",\"SpannerCount\":";
+    put(t, ",\"SpannerCount\":");
     putNumber(t, spannerCount);
-    t += ",\"gameDuration\":";
+    put(t, ",\"gameDuration\":");
     putNumber(t, gameDuration);
-    t += ",\"score\":";
+    put(t, ",\"score\":");
     putNumber(t, score);
-    t += ",\"blockHolderPosY\":";
+    put(t, ",\"blockHolderPosY\":");
     putNumber(t, blockHolder->position().y);
-    t += ",\"currentNumIndex\":";
+    put(t, ",\"currentNumIndex\":");
     putNumber(t, indexOf(sm.currentNum));
-    t += ",\"nextIndex\":";
+    put(t, ",\"nextIndex\":");
     putNumber(t, indexOf(sm.nextNum));
-    t += ",\"blocks\":[";
+    put(t, ",\"blocks\":[");
     bool first = true;
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r) {
@@ -248,18 +254,24 @@ void GameManager::UpdateGameData(bool force) {
             if (cell.empty()) continue;
             if (!first) t += ',';
             first = false;
-            t += "{\"col\":";
+            put(t, "{\"col\":");
             putNumber(t, c);
-            t += ",\"row\":";
+            put(t, ",\"row\":");
             putNumber(t, r);
-            t += ",\"index\":";
+            put(t, ",\"index\":");
             putNumber(t, cell.diamond ? 0 : indexOf(cell.num));
-            t += cell.diamond ? ",\"isCoin\":true}" : ",\"isCoin\":false}";
+            if (cell.diamond)
+                put(t, ",\"isCoin\":true}");
+            else
+                put(t, ",\"isCoin\":false}");
         }
-    t += "],\"highestNum\":";
+    put(t, "],\"highestNum\":");
     putNumber(t, highestNum);
-    t += canRevive ? ",\"canRevive\":true" : ",\"canRevive\":false";
-    t += ",\"reviveCount\":";
+    if (canRevive)
+        put(t, ",\"canRevive\":true");
+    else
+        put(t, ",\"canRevive\":false");
+    put(t, ",\"reviveCount\":");
     putNumber(t, reviveCount);
     t += '}';
     GameData::SaveGameData(t);

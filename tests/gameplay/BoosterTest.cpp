@@ -188,7 +188,8 @@ TEST(Boosters, EachUseCountsOnceForTheQuests) {
         "setting diamond int 500\ncell 0 0 8\ncell 1 0 2\nsettle\ntap Game/OnSpannerClicked\n"
         "wait 0.4\n" +
         tapCell(b, 0, 0) + "\nwait 0.1\n" + tapCell(b, 1, 0) + "\nwait 3\nsettle");
-    for (const auto& q : b.dump()["quests"])
+    const auto quests = b.dump()["quests"];  // kept alive while it is walked
+    for (const auto& q : quests)
         if (q["id"] == "UseSpanner") {
             EXPECT_EQ(q["progress"], 1);
         }

@@ -24,9 +24,10 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/RewardCommands.h"
 #include "app/SceneLoader.h"
 #include "content/GameSounds.h"
-#include "app/RewardCommands.h"
+#include "core/Hook.h"
 #include "data/GameData.h"
 #include "effects/Compliment.h"
 #include "engine/App.h"
@@ -47,6 +48,7 @@
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "social/ShareCard.h"
 
 namespace app {
 
@@ -182,6 +184,12 @@ void registerGameCommands(Driver& driver) {
                             {"timer", gate.timer()}};
         }
         j["opened"] = platform::openedUrls();
+        // What went to the share sheet, with the app each share targets.
+        nlohmann::json shared = nlohmann::json::array();
+        if (auto* share = dynamic_cast<social::ShareService*>(&core::hook<IShare>()))
+            for (const auto& s : share->shares())
+                shared.push_back({{"file", s.file}, {"target", s.target}});
+        j["shared"] = std::move(shared);
     });
     registerBoardCommands(driver);
     registerClockCommands(driver);

@@ -1,6 +1,8 @@
 #pragma once
-// Sharing a result: the card of the game just played, handed to the share target. Without a
-// share service nothing is shared.
+// Sharing: the result card of the game just played, or a picture of the records panel,
+// handed to a share target. Without a share service nothing is shared.
+#include "engine/Math.h"
+
 class IShare {
   public:
     virtual ~IShare() = default;
@@ -10,4 +12,7 @@ class IShare {
         (void)fromEnd;
         (void)network;
     }
+    /// Share the part of the screen under `panel` (a rectangle of the canvas) with the first
+    /// network as target; no share effects follow.
+    virtual void OnRecordShare(const engine::Rect& panel) { (void)panel; }
 };

@@ -197,5 +197,6 @@ void StateRecord::OnExit(bool isAnim) {
 }
 
 void StateRecord::OnShareClicked() {
-    core::hook<IShare>().ShareResult(false, 0);
+    // The picture is the panel as the player sees it, wherever the card is laid out.
+    core::hook<IShare>().OnRecordShare(card->canvasRect());
 }

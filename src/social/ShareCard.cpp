@@ -1,5 +1,6 @@
 #include "social/ShareCard.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Hook.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
+#include "framework/GameConfig.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "platform/DataFolder.h"
@@ -69,6 +71,23 @@ namespace {
 Color rgb(int r, int g, int b) {
     return Color(static_cast<float>(r) / 255, static_cast<float>(g) / 255,
                  static_cast<float>(b) / 255, 1);
+}
+
+// Rendered beside its place and renamed over it, so a failed write never leaves half a
+// picture where the share target looks.
+bool writePng(const DrawList& list, const Viewport& viewport, const std::filesystem::path& file) {
+    std::filesystem::path tmp = file;
+    tmp += ".part.png";
+    if (!writeFramePng(list, viewport.windowW, viewport.windowH, tmp.string(), viewport))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        logLine("Share: cannot keep the picture");
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -151,25 +170,66 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     crop.scale = 1;
     crop.offsetX = -(Camera::kRefWidth - kCardWidth) / 2;
     crop.offsetY = -(Camera::kRefHeight + kCardHeight) / 2 + kCardHeight;
-    std::filesystem::path tmp = file;
-    tmp += ".part.png";
-    if (!writeFramePng(list, kCardWidth, kCardHeight, tmp.string(), crop)) return false;
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        logLine("Share: cannot keep the card");
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
+    return writePng(list, crop, file);
+}
+
+ScreenRegion RegionOnScreen(const Rect& panel, const Viewport& screen) {
+    const float s = screen.scale;
+    const long left = std::lround(screen.offsetX + panel.x * s);
+    const long top = std::lround(screen.offsetY + (Camera::kRefHeight - panel.y - panel.h) * s);
+    const long x0 = std::max(0L, left), y0 = std::max(0L, top);
+    const long x1 = std::min<long>(screen.windowW, left + std::lround(panel.w * s));
+    const long y1 = std::min<long>(screen.windowH, top + std::lround(panel.h * s));
+    if (!(panel.w > 0 && panel.h > 0) || x1 <= x0 || y1 <= y0) return {};
+    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+            static_cast<int>(y1 - y0)};
+}
+
+bool WriteScreenRegion(const ScreenRegion& region, const std::filesystem::path& file) {
+    if (region.w <= 0 || region.h <= 0) return false;
+    const World& world = World::require();
+    DrawList list;
+    world.buildDrawList(list);
+    // The screen's own mapping, moved so that the region's corner is the picture's.
+    Viewport crop = world.viewport;
+    crop.windowW = region.w;
+    crop.windowH = region.h;
+    crop.offsetX -= static_cast<float>(region.x);
+    crop.offsetY -= static_cast<float>(region.y);
+    return writePng(list, crop, file);
+}
+
+std::string ShareTarget(int network) {
+    const nlohmann::json& targets = GameConfig::current().at("share.targets");
+    if (!targets.is_array() || network < 0 || static_cast<size_t>(network) >= targets.size() ||
+        !targets[static_cast<size_t>(network)].is_string())
+        return {};
+    return targets[static_cast<size_t>(network)].get<std::string>();
+}
+
+bool ShareService::handOver(const std::filesystem::path& file, int network) {
+    // The desktop's share sheet is the system's opener: it cannot pick the target app, so
+    // the target is only recorded.
+    if (!platform::openDataFile(file)) return false;
+    shares_.push_back({file.filename().string(), ShareTarget(network)});
     return true;
 }
 
+void ShareService::OnRecordShare(const Rect& panel) {
+    const auto file = platform::DataFolder::path() / kFileName;
+    const ScreenRegion region = RegionOnScreen(panel, World::require().viewport);
+    if (region.w <= 0) {
+        logLine("Share: the records panel is not on screen; nothing shared");
+        return;
+    }
+    if (WriteScreenRegion(region, file)) handOver(file, 0);
+}
+
 void ShareService::ShareResult(bool fromEnd, int network) {
-    (void)network;  // the desktop has one share target: the system's opener
     core::hook<IGameEventLog>().sessionFlag = false;
     const auto file = platform::DataFolder::path() / kFileName;
     if (!WriteShareCard(CurrentCard(), file)) return;
-    platform::openDataFile(file);
+    handOver(file, network);
     if (!fromEnd) return;
     // The share is not waited for: the free skin comes as soon as the target opened.
     SkinManager& skins = SkinManager::instance();

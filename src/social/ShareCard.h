@@ -1,12 +1,14 @@
 #pragma once
 // The result card: score, best, mode, play time and the board in the current skin's
 // colours, rendered offscreen and written as "screenshot.png" in the data folder; the share
-// target then opens it. Provides IShare.
+// target then opens it. The records share writes the part of the screen under the records
+// panel to the same file instead. Provides IShare.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/IShare.h"
+#include "engine/Camera.h"
 
 namespace social {
 
@@ -30,10 +32,36 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
 /// The card of the game in progress (or just ended).
 ShareCardData CurrentCard();
 
+/// A rectangle of the screen in its pixels, y down from the top.
+struct ScreenRegion {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const ScreenRegion&) const = default;
+};
+/// Where `panel` (canvas pixels) lies on the screen that `screen` maps the canvas to, cut to
+/// the screen; empty when none of it shows.
+ScreenRegion RegionOnScreen(const engine::Rect& panel, const engine::Viewport& screen);
+/// Draw the world's current frame and write `region` of it to `file`, as the card is written.
+bool WriteScreenRegion(const ScreenRegion& region, const std::filesystem::path& file);
+/// The app a share to `network` targets ("share.targets" of the configuration; "" when none
+/// is configured, for the system's own choice).
+std::string ShareTarget(int network);
+
 class ShareService : public IShare {
   public:
     void ShareResult(bool fromEnd, int network) override;
+    void OnRecordShare(const engine::Rect& panel) override;
     static constexpr const char* kFileName = "screenshot.png";
+
+    /// One share handed to the share sheet: the file's name and the target app.
+    struct Shared {
+        std::string file, target;
+    };
+    /// The shares of this run, oldest first.
+    const std::vector<Shared>& shares() const { return shares_; }
+
+  private:
+    bool handOver(const std::filesystem::path& file, int network);
+    std::vector<Shared> shares_;
 };
 
 }  // namespace social

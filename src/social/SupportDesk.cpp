@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,6 +15,11 @@
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GameConfig.h"
+#include "framework/JsonRead.h"
+#include "framework/MainThreadDispatcher.h"
+#include "platform/AtomicFile.h"
+#include "platform/DataFolder.h"
+#include "platform/Http.h"
 #include "platform/UrlOpener.h"
 #include "screens/StateEnd.h"
 #include "screens/StateManager.h"
@@ -26,18 +33,31 @@ namespace social {
 
 std::vector<Faq> ParseFaqs(const std::string& json) {
     std::vector<Faq> out;
-    auto doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_object()) return out;
-    auto it = doc.find("faqs");
-    if (it == doc.end() || !it->is_array()) return out;
+    auto doc = AFramework::ReadJson(json, nullptr, {.maxDepth = 8, .maxBytes = kMaxFaqBytes});
+    if (!doc || !doc->is_object()) return out;
+    auto it = doc->find("faqs");
+    if (it == doc->end() || !it->is_array()) return out;
     for (const auto& e : *it) {
+        if (out.size() == kMaxFaqs) break;
         if (!e.is_object()) continue;
         auto q = e.find("question"), a = e.find("answer");
         if (q == e.end() || a == e.end() || !q->is_string() || !a->is_string()) continue;
-        if (q->get<std::string>().empty()) continue;
-        out.emplace_back(q->get<std::string>(), a->get<std::string>());
+        const auto& question = q->get_ref<const std::string&>();
+        const auto& answer = a->get_ref<const std::string&>();
+        if (question.empty() || question.size() > kMaxQuestionBytes ||
+            answer.size() > kMaxAnswerBytes)
+            continue;
+        out.emplace_back(question, answer);
     }
     return out;
+}
+
+std::string FaqDocument(const std::vector<Faq>& faqs) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const Faq& f : faqs) list.push_back({{"question", f.first}, {"answer", f.second}});
+    // Texts from outside may hold any bytes: replace what is not UTF-8 rather than throw.
+    return nlohmann::json{{"faqs", list}}.dump(2, ' ', false,
+                                               nlohmann::json::error_handler_t::replace);
 }
 
 std::vector<Faq> LoadShippedFaqs() {
@@ -47,6 +67,18 @@ std::vector<Faq> LoadShippedFaqs() {
     auto faqs = ParseFaqs(text.str());
     if (faqs.empty()) logLine("Support: the questions and answers could not be read");
     return faqs;
+}
+
+std::vector<Faq> LoadFaqs() {
+    const auto file = platform::DataFolder::path() / kFaqFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) {
+        auto text = platform::readSmallFile(file, kMaxFaqBytes);
+        auto faqs = text ? ParseFaqs(*text) : std::vector<Faq>{};
+        if (!faqs.empty()) return faqs;
+        logLine("Support: the kept questions could not be read; the shipped ones show");
+    }
+    return LoadShippedFaqs();
 }
 
 std::string UrlEscape(const std::string& text) {
@@ -74,6 +106,9 @@ std::string PolicyMailAddress() {
            "?subject=" + UrlEscape("Zorbly - Privacy Policy Question") + "&body=" + UrlEscape(body);
 }
 
+SupportDesk::SupportDesk() = default;
+SupportDesk::~SupportDesk() = default;
+
 void SupportDesk::ShowFaqs() {
     // The help centre takes the player out of play for a while.
     core::hook<IGameEventLog>().sessionFlag = false;
@@ -92,6 +127,43 @@ void SupportDesk::ShowPolicy() {
     platform::openUrl(PolicyAddress(page));
 }
 
+void SupportDesk::FetchFaqs(std::shared_ptr<platform::IHttpClient> http) {
+    const GameConfig& cfg = GameConfig::current();
+    const std::string address = cfg.text("faq.address");
+    if (fetched_ || address.empty()) return;  // once per run
+    fetched_ = true;
+    platform::HttpRequest req;
+    req.url = address;
+    req.timeoutMillis =
+        static_cast<int>(std::clamp(cfg.number("faq.timeoutSeconds", 5), 0.001, 60.0) * 1000);
+    req.maxResponseBytes = kMaxFaqBytes;
+    const auto file = platform::DataFolder::path() / kFaqFileName;
+    worker_ = std::make_unique<platform::HttpWorker>(std::move(http));
+    worker_->send(std::move(req), MainThreadDispatcher::Queue(), [file](platform::HttpResponse r) {
+        // The address is an account value: the log says what went wrong, never where.
+        if (!r.ok()) {
+            logLine("Support: no questions from the help desk (" +
+                    (r.error.empty() ? "status " + std::to_string(r.status) : r.error) +
+                    "); the list stays as it was");
+            return;
+        }
+        std::vector<Faq> faqs = ParseFaqs(r.body);
+        if (faqs.empty()) {
+            logLine("Support: the help desk's answer holds no questions; the list stays as it was");
+            return;
+        }
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        const std::string doc = FaqDocument(faqs);
+        if (platform::readSmallFile(file, kMaxFaqBytes) != doc &&
+            !platform::writeFileAtomically(file, doc))
+            logLine("Support: the new questions could not be kept for the next run");
+        if (StateManager* sm = StateManager::instance())
+            if (auto* help = dynamic_cast<StateHelpCenter*>(sm->FindPopup(StateHelpCenter::kName)))
+                help->SetFaqs(std::move(faqs));
+    });
+}
+
 namespace {
 // Labels do not wrap: break the text at spaces into lines of about `width` characters.
 std::string Wrap(const std::string& text, size_t width) {
@@ -106,6 +178,9 @@ std::string Wrap(const std::string& text, size_t width) {
     }
     return out + line;
 }
+float lineCount(const std::string& text) {
+    return static_cast<float>(1 + std::count(text.begin(), text.end(), '\n'));
+}
 }  // namespace
 
 StateHelpCenter::StateHelpCenter(std::vector<Faq> faqs)
@@ -113,21 +188,7 @@ StateHelpCenter::StateHelpCenter(std::vector<Faq> faqs)
     list_ = content->add<ScrollView>("Faqs");
     list_->stretch(20, 20, 330, 20);
     list_->cornerRadius = 30;
-    float y = -20;
-    for (size_t i = 0; i < faqs_.size(); ++i) {
-        auto* q =
-            AddLabel(*list_->content(), "Question" + std::to_string(i + 1), faqs_[i].first, 44);
-        q->align = TextAlign::Left;
-        q->place({0.5f, 1}, {0, y - 35}, {820, 70});
-        auto* a = AddLabel(*list_->content(), "Answer" + std::to_string(i + 1),
-                           Wrap(faqs_[i].second, 42), 34);
-        a->align = TextAlign::Left;
-        a->place({0.5f, 1}, {0, y - 120}, {820, 100});
-        questions_.push_back(q);
-        answers_.push_back(a);
-        y -= 200;
-    }
-    list_->content()->sizeDelta = {0, -y + 20};
+    fill();
     contact_ = AddButton(*content, "OnContactClicked", PopupButton::Style::Primary, "CONTACT US",
                          icons::Email, {600, 120});
     contact_->place({0.5f, 0}, {0, 190}, {600, 120});
@@ -137,6 +198,60 @@ StateHelpCenter::StateHelpCenter(std::vector<Faq> faqs)
     policy_->place({0.5f, 0}, {0, 50}, {600, 110});
     policy_->addListener([this] { OnPolicyClicked(); });
     UpdateTheme();
+}
+
+void StateHelpCenter::fill() {
+    // Each entry as tall as its wrapped lines; labels are reused, extra ones hidden.
+    constexpr float kQuestionPx = 44, kAnswerPx = 34, kLine = 1.25f;
+    float y = -20;
+    for (size_t i = 0; i < faqs_.size(); ++i) {
+        if (i == questions_.size()) {
+            auto* q =
+                AddLabel(*list_->content(), "Question" + std::to_string(i + 1), "", kQuestionPx);
+            q->align = TextAlign::Left;
+            auto* a = AddLabel(*list_->content(), "Answer" + std::to_string(i + 1), "", kAnswerPx);
+            a->align = TextAlign::Left;
+            questions_.push_back(q);
+            answers_.push_back(a);
+        }
+        Label* q = questions_[i];
+        Label* a = answers_[i];
+        q->text = Wrap(faqs_[i].first, 36);
+        a->text = Wrap(faqs_[i].second, 48);
+        const float qh = kQuestionPx * kLine * lineCount(q->text);
+        const float ah = kAnswerPx * kLine * lineCount(a->text);
+        q->place({0.5f, 1}, {0, y - qh / 2}, {820, qh});
+        y -= qh + 8;
+        a->place({0.5f, 1}, {0, y - ah / 2}, {820, ah});
+        y -= ah + 44;
+        q->setActive(true);
+        a->setActive(true);
+    }
+    for (size_t i = faqs_.size(); i < questions_.size(); ++i) {
+        questions_[i]->setActive(false);
+        answers_[i]->setActive(false);
+    }
+    list_->content()->sizeDelta = {0, -y};
+}
+
+void StateHelpCenter::SetFaqs(std::vector<Faq> faqs) {
+    // An open list does not jump under the player's finger: it changes at the next opening.
+    next_ = std::move(faqs);
+    if (!isShowing) takeNext();
+}
+
+void StateHelpCenter::takeNext() {
+    if (!next_) return;
+    faqs_ = std::move(*next_);
+    next_.reset();
+    fill();
+    UpdateTheme();
+    list_->setNormalizedPosition(0);
+}
+
+void StateHelpCenter::OnEnter(bool isAnim) {
+    takeNext();
+    PopupBase::OnEnter(isAnim);
 }
 
 void StateHelpCenter::UpdateTheme() {
@@ -163,9 +278,10 @@ void InstallShare() {
 }
 
 void InstallSupportDesk() {
-    core::provide<ISupportDesk>(std::make_shared<SupportDesk>());
-    if (StateManager* sm = StateManager::instance())
-        sm->AddPopup<StateHelpCenter>(LoadShippedFaqs());
+    auto desk = std::make_shared<SupportDesk>();
+    core::provide<ISupportDesk>(desk);
+    if (StateManager* sm = StateManager::instance()) sm->AddPopup<StateHelpCenter>(LoadFaqs());
+    desk->FetchFaqs(std::make_shared<platform::CurlHttpClient>());
 }
 
 }  // namespace social

@@ -25,8 +25,10 @@ class Board {
   public:
     /// `setupBeforeStart` runs before the scene's first frame (stored settings to restore from).
     /// `tutorialDone`: the profile has finished the tutorial (a new one starts with it).
+    /// `configFile`: the configuration file in place of the shipped one.
     explicit Board(uint64_t seed = 7, bool tapToPlay = true, std::string dir = "",
-                   std::string setupBeforeStart = "", bool tutorialDone = true) {
+                   std::string setupBeforeStart = "", bool tutorialDone = true,
+                   std::string configFile = "") {
         keep_ = !dir.empty();
         dir_ = keep_ ? std::filesystem::path(dir)
                      : std::filesystem::temp_directory_path() /
@@ -37,6 +39,7 @@ class Board {
         app::GameOptions go;
         go.dataDir = dir_.string();
         go.tutorialDone = tutorialDone;
+        go.configFile = std::move(configFile);
         app_ = app::makeHeadlessGame(go, seed);
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);

@@ -1,14 +1,18 @@
-// The result card: its texts, and the PNG it writes in two skins, shared from the end screen.
+// The result card: its texts, and the PNG it writes in two skins, shared from the end screen;
+// and the records share, a picture of the records panel as the screen shows it.
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IDailyFeatures.h"
 #include "gameplay/BoardFixture.h"
 #include "platform/DataFolder.h"
 #include "platform/UrlOpener.h"
+#include "screens/StateManager.h"
+#include "screens/StateRecord.h"
 #include "skins/SkinManager.h"
 #include "social/ShareCard.h"
 
@@ -55,6 +59,81 @@ TEST(ShareCard, WrittenAsPngInTwoSkinsAndOpened) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].get<std::string>().rfind("file://", 0), 0u);
     EXPECT_NE(opened[0].get<std::string>().find("screenshot.png"), std::string::npos);
+}
+
+TEST(ShareCard, RegionOnTheScreen) {
+    using engine::Rect;
+    using social::ScreenRegion;
+    const auto screen = engine::Viewport::fit(540, 960);
+    const auto wide = engine::Viewport::fit(1000, 960);  // letterboxed left and right
+    struct Case {
+        Rect panel;
+        engine::Viewport vp;
+        ScreenRegion region;
+    } const cases[] = {
+        {{70, 180, 940, 1560}, screen, {35, 90, 470, 780}},
+        {{70, 180, 940, 1560}, wide, {265, 90, 470, 780}},
+        {{-100, 1800, 400, 400}, screen, {0, 0, 150, 60}},  // partly off screen: cut
+        {{0, 2000, 100, 100}, screen, {}},                  // off screen
+        {{10, 10, 0, 50}, screen, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(social::RegionOnScreen(c.panel, c.vp), c.region) << c.panel.x << "," << c.panel.y;
+}
+
+// The pixel at (x, y) of a surface in 32-bit ARGB.
+uint32_t pixel(SDL_Surface* s, int x, int y) {
+    return static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
+}
+
+TEST(ShareCard, RecordsShareThePanelAsSeenToTheFirstNetworkWithoutTheFreeSkin) {
+    Board g(7, false);
+    g.inWorld([] { RemoteConfigManager::instance().freeSkinShare = "Coral"; });
+    g.run("popup Record\nwait 1");
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zorbly-record-share-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto before = dir / "screen.png";
+    g.run("screenshot " + before.string());
+    const social::ScreenRegion region = g.inWorld([] {
+        auto* record = static_cast<StateRecord*>(StateManager::instance()->FindPopup("Record"));
+        return social::RegionOnScreen(record->card->canvasRect(),
+                                      engine::World::require().viewport);
+    });
+    ASSERT_GT(region.w, 0);
+    g.run("tap Record/OnShareClicked");
+
+    const auto file = g.inWorld([] { return platform::DataFolder::path() / "screenshot.png"; });
+    SDL_Surface* shot = IMG_Load(file.string().c_str());
+    ASSERT_NE(shot, nullptr);
+    SDL_Surface* screen = IMG_Load(before.string().c_str());
+    ASSERT_NE(screen, nullptr);
+    SDL_Surface* a = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* b = SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_ARGB8888, 0);
+    EXPECT_EQ(a->w, region.w);
+    EXPECT_EQ(a->h, region.h);
+    // The panel's upper part (title, ranks) is what the screen showed there; the share
+    // button below it is pressed by now and looks different. The outermost pixels are left
+    // out: there the renderer smooths the card's rounded corners against the picture's edge.
+    int differing = 0;
+    for (int y = 2; y < a->h / 2; ++y)
+        for (int x = 2; x < a->w - 2; ++x)
+            differing += pixel(a, x, y) != pixel(b, region.x + x, region.y + y);
+    EXPECT_EQ(differing, 0);
+    for (SDL_Surface* s : {shot, screen, a, b}) SDL_FreeSurface(s);
+    std::filesystem::remove_all(dir);
+
+    EXPECT_EQ(g.dump()["shared"],
+              nlohmann::json::parse(
+                  R"([{"file":"screenshot.png","target":"com.example.social.first"}])"));
+    EXPECT_TRUE(g.inWorld([] {
+        return SkinManager::instance().MeetConditionToActiveFreeSkinShare();
+    })) << "the records share unlocked the free skin";
+    // The end screen's second button targets the second network and does unlock it.
+    g.inWorld([] { core::hook<IShare>().ShareResult(true, 1); });
+    EXPECT_EQ(g.dump()["shared"][1]["target"], "com.example.social.second");
+    EXPECT_FALSE(
+        g.inWorld([] { return SkinManager::instance().MeetConditionToActiveFreeSkinShare(); }));
 }
 
 TEST(ShareCard, OnlyPngFilesOfTheDataFolderOpen) {

@@ -107,14 +107,22 @@ TEST(LeaderboardProgram, ServesWithItsOwnRedisAndStopsItOnSigterm) {
         LeaderboardClient c("127.0.0.1", port, std::chrono::milliseconds(500));
         ASSERT_TRUE(eventually([&] { return c.top("classic-score", 1).status == 200; }))
             << program.output();
+        // Two players submit; each reads its own rank, the first one's moved by the second.
         auto r = c.submit("classic-score", "dev-a", 2500);
         ASSERT_TRUE(r.ok()) << r.error;
-        EXPECT_TRUE(c.submit("classic-score", "dev-b", 3000).ok());
+        EXPECT_EQ(r.value->rank, 1);
+        auto rb = c.submit("classic-score", "dev-b", 3000);
+        ASSERT_TRUE(rb.ok()) << rb.error;
+        EXPECT_EQ(rb.value->rank, 1);
         auto top = c.top("classic-score", 10);
         ASSERT_TRUE(top.ok());
         ASSERT_EQ(top.value->entries.size(), 2u);
         EXPECT_EQ(top.value->entries[0].player, "dev-b");
-        EXPECT_EQ(c.player("classic-score", "dev-a").value->rank, 2);
+        for (auto [player, rank] : {std::pair{"dev-a", 2}, std::pair{"dev-b", 1}}) {
+            auto mine = c.player("classic-score", player);
+            ASSERT_TRUE(mine.ok()) << player << ": " << mine.error;
+            EXPECT_EQ(mine.value->rank, rank) << player;
+        }
 
         std::smatch m;
         std::string out = program.output();

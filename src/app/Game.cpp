@@ -24,9 +24,9 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/RewardCommands.h"
 #include "app/SceneLoader.h"
 #include "content/GameSounds.h"
-#include "app/RewardCommands.h"
 #include "data/GameData.h"
 #include "effects/Compliment.h"
 #include "engine/App.h"
@@ -47,6 +47,7 @@
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "social/MoreGamesContainer.h"
 
 namespace app {
 
@@ -182,6 +183,9 @@ void registerGameCommands(Driver& driver) {
                             {"timer", gate.timer()}};
         }
         j["opened"] = platform::openedUrls();
+        const social::PromoStatus promo = social::CurrentPromoStatus();
+        j["promo"] = {
+            {"panel", promo.panel}, {"icons", promo.icons}, {"canShowPromo", promo.canShowPromo}};
     });
     registerBoardCommands(driver);
     registerClockCommands(driver);

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "ads/AdQualityManager.h"
 #include "ads/AdsManager.h"
 #include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
@@ -47,6 +48,7 @@
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "services/AdQualitySdk.h"
 #include "social/MoreGamesContainer.h"
 
 namespace app {
@@ -130,6 +132,9 @@ void buildGame(engine::App& app, const GameOptions& options) {
     auto& ads = AFramework::Ads::AdsManager::instance();
     ads.Init();
     ads.RegisterSaveData();
+    app.world().persistentRoot().add<AFramework::Ads::AdQualityManager>(
+        std::make_shared<services::LocalAdQuality>(
+            app.world().mainQueue, GameConfig::current().flag("ads.quality.refuseStart", false)));
     AFramework::SaveGameManager::Instance().Load(true, true);
     AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});

@@ -50,6 +50,7 @@
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "services/AdQualitySdk.h"
+#include "social/MoreGamesContainer.h"
 #include "social/ShareCard.h"
 
 namespace app {
@@ -195,6 +196,9 @@ void registerGameCommands(Driver& driver) {
             for (const auto& s : share->shares())
                 shared.push_back({{"file", s.file}, {"target", s.target}});
         j["shared"] = std::move(shared);
+        const social::PromoStatus promo = social::CurrentPromoStatus();
+        j["promo"] = {
+            {"panel", promo.panel}, {"icons", promo.icons}, {"canShowPromo", promo.canShowPromo}};
     });
     registerBoardCommands(driver);
     registerClockCommands(driver);

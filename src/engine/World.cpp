@@ -65,6 +65,7 @@ void World::registerNode(Node* n) {
     n->registryIndex_ = static_cast<int>(nodes_.size());
     nodes_.push_back(n);
     ++liveNodes_;
+    ++nodesJoined_;
     n->updatable_ = n->wantsUpdate();
 }
 

@@ -1,6 +1,7 @@
 #include "ads/ConsentFormView.h"
 
 #include "ads/ConsentManager.h"
+#include "ads/OverlayCard.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "engine/ui/Widgets.h"
@@ -13,14 +14,9 @@ using namespace engine;
 ConsentFormView::ConsentFormView(services::LocalConsentService& service)
     : Canvas("ConsentForm"), service_(service) {
     sortingOrder = SORTING_ORDER;
-    backdrop_ = add<Image>("Backdrop", Color(0, 0, 0, 0.7f));
-    backdrop_->stretch();
-    backdrop_->raycastTarget = true;
-    card_ = backdrop_->add<Image>("Card");
-    card_->place({0.5f, 0.5f}, {0, 0}, {940, 1180});
-    card_->cornerRadius = popup_look::CARD_RADIUS;
-    card_->shadow = 14;
-    card_->raycastTarget = true;
+    const OverlayCard frame = AddOverlayCard(*this, 0.7f, "Card", {0, 0}, {940, 1180});
+    backdrop_ = frame.backdrop;
+    card_ = frame.card;
     title_ = popup_look::AddLabel(*card_, "Title", "Your privacy", popup_look::TITLE_PX);
     title_->place({0.5f, 1}, {0, -100}, {840, 110});
     text_ = popup_look::AddLabel(

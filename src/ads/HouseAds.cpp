@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ads/AdsManager.h"
+#include "ads/OverlayCard.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "engine/ui/Widgets.h"
@@ -15,14 +16,9 @@ using namespace engine;
 
 HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), network_(network) {
     sortingOrder = SORTING_ORDER;
-    backdrop_ = add<Image>("Backdrop", Color(0, 0, 0, 0.9f));
-    backdrop_->stretch();
-    backdrop_->raycastTarget = true;  // the game under the ad gets no touches
-    card_ = backdrop_->add<Image>("OnAdClicked");
-    card_->place({0.5f, 0.5f}, {0, 60}, {900, 1100});
-    card_->cornerRadius = popup_look::CARD_RADIUS;
-    card_->shadow = 14;
-    card_->raycastTarget = true;
+    const OverlayCard frame = AddOverlayCard(*this, 0.9f, "OnAdClicked", {0, 60}, {900, 1100});
+    backdrop_ = frame.backdrop;
+    card_ = frame.card;
     card_->onClick = [this] { network_.ClickFullScreen(); };
     badge_ = popup_look::AddLabel(*card_, "Badge", "SPONSORED", 34);
     badge_->place({0.5f, 1}, {0, -70}, {700, 50});

@@ -167,56 +167,43 @@ void MediationAdapter::RequestBannerAds() {
                                                              ? services::BannerEdge::Top
                                                              : services::BannerEdge::Bottom);
     } else {
-        loadBannerWithBid();
+        requestBannerBid(true);
     }
     mBannerLoadState = AdsLoadState::Downloading;
 }
 
-void MediationAdapter::loadBannerWithBid() {
+void MediationAdapter::requestBannerBid(bool thenLoad) {
     if (bannerAdRequest) bidder_->ReleaseFetcher(bannerAdRequest);
     auto request = bidder_->CreateBannerRequest(width, height, Config->bidBannerSlot);
     bannerAdRequest = request;
     std::weak_ptr<MediationAdapter*> alive = alive_;
     auto queue = MainThreadDispatcher::Queue();
+    // A bid, or its failure, that comes after the request was released is for nothing.
+    auto current = [alive, request]() -> MediationAdapter* {
+        auto a = alive.lock();
+        return a && (*a)->bannerAdRequest == request ? *a : nullptr;
+    };
     bidder_->Load(
         request,
-        [queue, alive, request](const services::BidResponse& bid) {
-            queue->post([alive, request, bid] {
-                auto a = alive.lock();
-                if (!a || (*a)->bannerAdRequest != request) return;  // released meanwhile
-                MediationAdapter& self = **a;
-                self.sdk_->SetNetworkData(self.bidder_->NetworkKey(),
-                                          self.bidder_->NetworkData(bid));
-                self.sdk_->LoadBanner(services::BannerSize::Standard, services::BannerEdge::Bottom);
+        [queue, current, thenLoad](const services::BidResponse& bid) {
+            queue->post([current, thenLoad, bid] {
+                MediationAdapter* self = current();
+                if (!self) return;
+                self->sdk_->SetNetworkData(self->bidder_->NetworkKey(),
+                                           self->bidder_->NetworkData(bid));
+                if (thenLoad)
+                    self->sdk_->LoadBanner(services::BannerSize::Standard,
+                                           services::BannerEdge::Bottom);
             });
         },
-        [queue, alive, request](const std::string&) {
-            queue->post([alive, request] {
-                auto a = alive.lock();
-                if (!a || (*a)->bannerAdRequest != request) return;
-                (*a)->sdk_->LoadBanner(services::BannerSize::Standard,
-                                       services::BannerEdge::Bottom);
+        [queue, current, thenLoad](const std::string&) {
+            if (!thenLoad) return;
+            queue->post([current] {
+                if (MediationAdapter* self = current())
+                    self->sdk_->LoadBanner(services::BannerSize::Standard,
+                                           services::BannerEdge::Bottom);
             });
         });
-}
-
-void MediationAdapter::requestBannerBidOnly() {
-    if (bannerAdRequest) bidder_->ReleaseFetcher(bannerAdRequest);
-    auto request = bidder_->CreateBannerRequest(width, height, Config->bidBannerSlot);
-    bannerAdRequest = request;
-    std::weak_ptr<MediationAdapter*> alive = alive_;
-    auto queue = MainThreadDispatcher::Queue();
-    bidder_->Load(
-        request,
-        [queue, alive, request](const services::BidResponse& bid) {
-            queue->post([alive, request, bid] {
-                auto a = alive.lock();
-                if (!a || (*a)->bannerAdRequest != request) return;
-                (*a)->sdk_->SetNetworkData((*a)->bidder_->NetworkKey(),
-                                           (*a)->bidder_->NetworkData(bid));
-            });
-        },
-        [](const std::string&) {});
 }
 
 void MediationAdapter::RequestInterstitialAds() {
@@ -383,7 +370,7 @@ void MediationAdapter::HandleEvent(const MediationEvent& e) {
         case Kind::Impression:
             TrackImpressionRevenue(e.impression, AdsManager::LastLocationShowAds());
             if (e.impression.adUnit == "banner" && useHeaderBidding() && !IsTablet(screen))
-                requestBannerBidOnly();
+                requestBannerBid(false);
             break;
     }
 }

@@ -73,8 +73,9 @@ class MediationAdapter : public BaseAdsAdapter {
 
   private:
     void AwardRewardToUser();
-    void loadBannerWithBid();
-    void requestBannerBidOnly();
+    /// Ask for a banner bid and hand a winning one to the SDK; `thenLoad` also loads the
+    /// banner, with the bid or (when there is none) without.
+    void requestBannerBid(bool thenLoad);
     engine::Task C_RewardGrace(uint64_t video);
     bool useHeaderBidding() const;
     bool useHeaderBiddingVideo() const;

@@ -109,6 +109,10 @@ void SocialAnalytics::ApplicationOnPause(bool paused) {
     if (!paused && sdk_ && sdk_->IsInitialized()) sdk_->ActivateApp();
 }
 
+void SocialAnalytics::LogSpendCreditsEvent(const std::string& contentName, int amount) {
+    if (sdk_) sdk_->LogSpentCredits(contentName, amount);
+}
+
 AttributionAnalytics::AttributionAnalytics(std::shared_ptr<services::IAttributionService> sdk)
     : sdk_(std::move(sdk)) {}
 

@@ -37,7 +37,8 @@ class AnalyticsBackend : public IAnalytic {
     std::vector<std::pair<std::string, services::EventParams>> early_;
 };
 
-/// The social network's app events: it only announces the app (at start and on resume).
+/// The social network's app events: it announces the app (at start and on resume) and counts
+/// the diamonds spent; the game's other events are not its business.
 class SocialAnalytics : public IAnalytic {
   public:
     explicit SocialAnalytics(std::shared_ptr<services::ISocialEvents> sdk);
@@ -46,6 +47,7 @@ class SocialAnalytics : public IAnalytic {
     void TrackEvent(const std::string&) override {}
     void TrackEvent(const std::string&, const Parameters&) override {}
     void ApplicationOnPause(bool paused) override;
+    void LogSpendCreditsEvent(const std::string& contentName, int amount);
 
   private:
     std::shared_ptr<services::ISocialEvents> sdk_;

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "analytics/Backends.h"
+#include "core/Hook.h"
 #include "engine/Services.h"
 #include "platform/SettingsStore.h"
 #include "services/AttributionService.h"
@@ -63,9 +64,11 @@ void TrackingManager::UseOutlets(Outlets outlets) {
 
 TrackingManager::TrackingManager() : engine::Node("TrackingManager") {
     registerInstance(this);
+    core::provideUnowned<ISpendEvents>(this);
 }
 
 TrackingManager::~TrackingManager() {
+    core::withdraw<ISpendEvents>(this);
     forget(this);
 }
 
@@ -143,6 +146,13 @@ void TrackingManager::TrackToAnalyticsBackend(const std::string& eventName,
         for (auto& a : tm->Analytics)
             if (auto* general = dynamic_cast<AnalyticsBackend*>(a.get()))
                 general->Track(eventName, parameters);
+}
+
+void TrackingManager::LogSpendCreditsEvent(const std::string& contentName, int amount) {
+    if (amount <= 0) return;
+    for (auto& a : Analytics)
+        if (auto* social = dynamic_cast<SocialAnalytics*>(a.get()))
+            social->LogSpendCreditsEvent(contentName, amount);
 }
 
 void TrackingManager::SetLimitedEventList(std::map<std::string, bool> list) {

@@ -11,6 +11,7 @@
 
 #include "analytics/IAnalytic.h"
 #include "core/IAds.h"
+#include "core/ISpendEvents.h"
 #include "engine/Node.h"
 #include "framework/SingletonMono.h"
 #include "nlohmann/json.hpp"
@@ -28,7 +29,9 @@ struct TrackedEvent {
 
 namespace AFramework::Analytics {
 
-class TrackingManager : public engine::Node, public SingletonMono<TrackingManager> {
+class TrackingManager : public engine::Node,
+                        public SingletonMono<TrackingManager>,
+                        public ISpendEvents {
   public:
     /// The outside services behind the backends; set before the hub is made.
     struct Outlets {
@@ -58,6 +61,8 @@ class TrackingManager : public engine::Node, public SingletonMono<TrackingManage
     static void SetLimitedEventList(std::map<std::string, bool> list);
     /// Straight to the general analytics backend (the impression revenue report).
     static void TrackToAnalyticsBackend(const std::string& eventName, const Parameters& parameters);
+    /// Diamonds spent go to the social backend alone; nothing spent, nothing sent.
+    void LogSpendCreditsEvent(const std::string& contentName, int amount) override;
 
     /// The events sent to all backends in this world since the previous call, oldest first
     /// (at most the last 1000).

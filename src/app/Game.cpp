@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 
+#include "ads/AdQualityManager.h"
 #include "ads/AdsManager.h"
 #include "ads/ConsentFormView.h"
 #include "ads/ConsentManager.h"
@@ -24,9 +25,9 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/RewardCommands.h"
 #include "app/SceneLoader.h"
 #include "content/GameSounds.h"
-#include "app/RewardCommands.h"
 #include "data/GameData.h"
 #include "effects/Compliment.h"
 #include "engine/App.h"
@@ -47,6 +48,8 @@
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "services/AdQualitySdk.h"
+#include "social/MoreGamesContainer.h"
 
 namespace app {
 
@@ -129,6 +132,9 @@ void buildGame(engine::App& app, const GameOptions& options) {
     auto& ads = AFramework::Ads::AdsManager::instance();
     ads.Init();
     ads.RegisterSaveData();
+    app.world().persistentRoot().add<AFramework::Ads::AdQualityManager>(
+        std::make_shared<services::LocalAdQuality>(
+            app.world().mainQueue, GameConfig::current().flag("ads.quality.refuseStart", false)));
     AFramework::SaveGameManager::Instance().Load(true, true);
     AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});
@@ -182,6 +188,9 @@ void registerGameCommands(Driver& driver) {
                             {"timer", gate.timer()}};
         }
         j["opened"] = platform::openedUrls();
+        const social::PromoStatus promo = social::CurrentPromoStatus();
+        j["promo"] = {
+            {"panel", promo.panel}, {"icons", promo.icons}, {"canShowPromo", promo.canShowPromo}};
     });
     registerBoardCommands(driver);
     registerClockCommands(driver);

@@ -30,6 +30,7 @@
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 #include "social/LeaderboardService.h"
+#include "social/MoreGamesContainer.h"
 #include "social/SupportDesk.h"
 
 namespace app {
@@ -84,6 +85,7 @@ void buildGameScene(World& world) {
     social::InstallLeaderboards();
     social::InstallSupportDesk();
     social::InstallShare();
+    social::InstallCrossPromotion();
     UINode* touch = sm.stateGame->touchSurface();
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };

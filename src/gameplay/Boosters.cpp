@@ -12,6 +12,7 @@
 #include "core/IGameBar.h"
 #include "core/IGameScreen.h"
 #include "core/IPopupRequests.h"
+#include "core/ISpendEvents.h"
 #include "data/GameData.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -216,7 +217,10 @@ void GameManager::payBooster(bool hammer) {
         int& uses = hammer ? hammerCount : spannerCount;
         const int price = hammer ? HammerPrice(uses) : SpannerPrice(uses);
         // The mode opened only when the wallet held the price; never charge past zero.
-        core::hook<IGameBar>().DecreaseDiamond(std::min(price, GameData::GetDiamond()));
+        const int charged = std::min(price, GameData::GetDiamond());
+        core::hook<IGameBar>().DecreaseDiamond(charged);
+        core::hook<ISpendEvents>().LogSpendCreditsEvent(hammer ? "useHammer" : "useSpanner",
+                                                        charged);
         TrackingManager::TrackEvent(hammer ? "useHammer" : "useSpanner");
         if (hammer)
             GameData::IncreaseHammerUsedTime();

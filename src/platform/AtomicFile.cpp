@@ -8,7 +8,6 @@
 
 namespace platform {
 
-namespace {
 bool writeAll(int fd, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -19,7 +18,6 @@ bool writeAll(int fd, const std::string& bytes) {
     }
     return true;
 }
-}  // namespace
 
 void syncFolder(const std::filesystem::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -18,4 +18,8 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& file, size
 /// Flush the folder's entries (a rename or a new file inside it) to the disk.
 void syncFolder(const std::filesystem::path& folder);
 
+/// Write all of `bytes` to the open file `fd`, going on after interruptions and short writes;
+/// false when the file took less.
+bool writeAll(int fd, const std::string& bytes);
+
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "engine/ui/IconFont.h"
 #include "framework/AudioSystem.h"
 #include "screens/GameState.h"
+#include "screens/Pictures.h"
 #include "screens/PopupLook.h"
 #include "skins/SkinManager.h"
 
@@ -36,6 +37,10 @@ Prize::Prize(int position) : UINode("Prize" + std::to_string(position)) {
     setLocalRotation(-45.f * static_cast<float>(position));
     icon = add<Icon>("Icon", icons::Diamond);
     icon->place({0.5f, 0.5f}, {0, 262}, {104, 104});
+    tool = add<Image>("Tool");
+    tool->raycastTarget = false;
+    tool->place({0.5f, 0.5f}, {0, 262}, {112, 112});
+    tool->setActive(false);
     quantityText = add<Label>("Quantity", "", 62);
     quantityText->place({0.5f, 0.5f}, {0, 168}, {200, 76});
 }
@@ -52,12 +57,16 @@ void Prize::UpdatePrize() {
             icon->glyph = icons::Diamond;
             break;
         case PrizeType::Hammer:
-            icon->glyph = icons::Wrench;
+            tool->mesh = pictures::Hammer();
             break;
         case PrizeType::Spanner:
-            icon->glyph = icons::SwapHorizontal;
+            tool->mesh = pictures::Spanner();
             break;
     }
+    // The tools show the same pictures as their booster buttons.
+    const bool isTool = type != PrizeType::Gem;
+    icon->setActive(!isTool);
+    tool->setActive(isTool);
     quantityText->text =
         type == PrizeType::Gem ? std::to_string(quanlity) : "x" + std::to_string(quanlity);
     quantityText->color = quanlytiTextColor;

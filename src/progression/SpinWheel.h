@@ -34,6 +34,7 @@ class Prize : public engine::UINode {
     int quanlity = 0;
     engine::Color quanlytiTextColor = engine::Color::white();
     engine::Icon* icon;
+    engine::Image* tool;  ///< the hammer or spanner picture, in place of the icon
     engine::Label* quantityText;
     void Init(const SpinwheelData& data);
     void UpdatePrize();

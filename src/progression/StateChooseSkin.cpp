@@ -5,6 +5,7 @@
 
 #include "core/Hook.h"
 #include "core/IGameBar.h"
+#include "core/ISpendEvents.h"
 #include "data/GameData.h"
 #include "engine/NodeTweens.h"
 #include "engine/Tweens.h"
@@ -211,6 +212,7 @@ void SkinUIElement::OnBuyClicked() {
         return;
     }
     GameData::UnlockSkin(skinId);
+    core::hook<ISpendEvents>().LogSpendCreditsEvent("buySkin", price);
     if (price > 0) core::hook<IGameBar>().DecreaseDiamond(price);
     UpdateState();
     tw::DelayedCall(this, 0.1f, [this] {

@@ -12,6 +12,7 @@
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
+#include "screens/Pictures.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
 
@@ -34,6 +35,10 @@ DailyQuestUI::DailyQuestUI() : Image("Quest") {
     raycastTarget = false;
     icon = add<Icon>("Icon", icons::Star);
     icon->place({0, 0.5f}, {80, 0}, {90, 90});
+    tool = add<Image>("Tool");
+    tool->raycastTarget = false;
+    tool->place({0, 0.5f}, {80, 0}, {100, 100});
+    tool->setActive(false);
     block = add<BlockUI>("Block");
     block->place({0, 0.5f}, {80, 0}, {96, 96});
     description = add<Label>("Description", "", 40);
@@ -92,6 +97,7 @@ void DailyQuestUI::setText(int shown) {
 void DailyQuestUI::UpdateDisplay(DailyQuestDatas* d) {
     data = d;
     icon->setActive(false);
+    tool->setActive(false);
     block->setActive(false);
     if (d->type == QuestType::ReachY) {
         DailyQuestManager* q = quests();
@@ -103,8 +109,13 @@ void DailyQuestUI::UpdateDisplay(DailyQuestDatas* d) {
         block->UpdateBlockUI(std::min(y - 1, 308), 1.f);
     } else {
         description->text = d->des;
+        // The tools' quests show the booster buttons' own pictures.
+        tool->mesh = d->type == QuestType::UseHammer    ? pictures::Hammer()
+                     : d->type == QuestType::UseSpanner ? pictures::Spanner()
+                                                        : nullptr;
+        tool->setActive(tool->mesh != nullptr);
         icon->glyph = d->icon;
-        icon->setActive(true);
+        icon->setActive(tool->mesh == nullptr);
     }
     rewardText->text = popup_look::WithIcon(icons::Diamond, std::to_string(d->reward));
     if (d->isRecieved) {

@@ -15,6 +15,7 @@ class DailyQuestUI : public engine::Image {
   public:
     DailyQuestUI();
     engine::Icon* icon;
+    engine::Image* tool;  ///< the hammer or spanner picture of the tools' quests
     BlockUI* block;
     engine::Label* description;
     engine::Label* rewardText;

@@ -13,6 +13,7 @@
 #include "engine/ui/IconFont.h"
 #include "framework/AudioSystem.h"
 #include "platform/SettingsStore.h"
+#include "screens/Pictures.h"
 #include "screens/StateManager.h"
 
 using namespace engine;
@@ -34,16 +35,17 @@ const DailyRewardDatas& DailyRewardDatas::Authored() {
 }
 
 namespace {
-uint32_t glyphOf(RewardType t) {
+// The tools are our own pictures, the same ones the booster buttons show.
+pictures::MeshPtr toolOf(RewardType t) {
     switch (t) {
         case RewardType::Hammer:
-            return icons::Wrench;
+            return pictures::Hammer();
         case RewardType::Spanner:
-            return icons::SwapHorizontal;
+            return pictures::Spanner();
         case RewardType::Diamond:
             break;
     }
-    return icons::Diamond;
+    return {};
 }
 }  // namespace
 
@@ -56,6 +58,10 @@ DailyRewardItem::DailyRewardItem(int day) : Image("Day" + std::to_string(day)) {
     dayText->place({0.5f, 1}, {0, -34}, {220, 50});
     icon = add<Icon>("Icon", icons::Diamond);
     icon->place({0.5f, 0.5f}, {0, 6}, {96, 96});
+    tool = add<Image>("Tool");
+    tool->raycastTarget = false;
+    tool->place({0.5f, 0.5f}, {0, 6}, {100, 100});
+    tool->setActive(false);
     quantityText = add<Label>("Quantity", "", 40);
     quantityText->place({0.5f, 0}, {0, 36}, {220, 56});
     claimedMark = add<Icon>("Claimed", icons::Check);
@@ -67,28 +73,59 @@ void DailyRewardItem::Init(const DailyReward& d) {
     if (d.rewards.empty()) return;
     quantityText->text = std::to_string(d.rewards[0].quality);
     if (d.rewards.size() == 1) {
-        icon->glyph = glyphOf(d.rewards[0].type);
-    } else {
-        // The bundle: a gift, its diamonds written below with the tools beside them.
-        icon->glyph = icons::Gift;
-        quantityText->text = popup_look::WithIcon(icons::Diamond, quantityText->text) + " +" +
-                             popup_look::WithIcon(icons::Wrench, "") +
-                             popup_look::WithIcon(icons::SwapHorizontal, "");
-        quantityText->fontPx = 32;
+        tool->mesh = toolOf(d.rewards[0].type);
+        tool->setActive(tool->mesh != nullptr);
+        icon->setActive(tool->mesh == nullptr);
+        if (tool->mesh) quantityText->text = "x" + quantityText->text;
+        return;
+    }
+    // The bundle: each part side by side, its picture above its amount.
+    icon->setActive(false);
+    quantityText->setActive(false);
+    bundle = add<UINode>("Bundle");
+    bundle->stretch();
+    const float step = 230, left = -step * 0.5f * static_cast<float>(d.rewards.size() - 1);
+    for (size_t i = 0; i < d.rewards.size(); ++i) {
+        const Reward& r = d.rewards[i];
+        const float x = left + step * static_cast<float>(i);
+        auto mesh = toolOf(r.type);
+        if (mesh) {
+            auto* pic = bundle->add<Image>("Tool");
+            pic->mesh = mesh;
+            pic->raycastTarget = false;
+            pic->place({0.5f, 0.5f}, {x, 6}, {92, 92});
+        } else {
+            bundleIcons.push_back(bundle->add<Icon>("Icon", icons::Diamond));
+            bundleIcons.back()->place({0.5f, 0.5f}, {x, 6}, {92, 92});
+        }
+        bundleTexts.push_back(bundle->add<Label>(
+            "Quantity", mesh ? "x" + std::to_string(r.quality) : std::to_string(r.quality), 40));
+        bundleTexts.back()->place({0.5f, 0}, {x, 36}, {200, 56});
+        if (i + 1 < d.rewards.size()) {
+            bundleTexts.push_back(bundle->add<Label>("Plus", "+", 48));
+            bundleTexts.back()->place({0.5f, 0.5f}, {x + step * 0.5f, 6}, {60, 60});
+        }
     }
 }
 
 void DailyRewardItem::UpdateStatus(DailyRewardItemStatus t) {
     status = t;
-    icon->setActive(true);
-    quantityText->setActive(true);
+    const bool single = bundle == nullptr;
+    icon->setActive(single && tool->mesh == nullptr);
+    tool->setActive(single && tool->mesh != nullptr);
+    quantityText->setActive(single);
+    if (bundle) bundle->setActive(true);
     icon->setLocalScale(1);
+    tool->setLocalScale(1);
+    if (bundle) bundle->setLocalScale(1);
     isToday = false;
     claimedMark->setActive(false);
     if (t == DailyRewardItemStatus::CLAIMED) {
         claimedMark->setActive(true);
         icon->setActive(false);
+        tool->setActive(false);
         quantityText->setActive(false);
+        if (bundle) bundle->setActive(false);
     } else if (t == DailyRewardItemStatus::CLAIMING) {
         isToday = true;
     }
@@ -101,6 +138,8 @@ void DailyRewardItem::ApplyTheme(const PopupPalette& p) {
         case DailyRewardItemStatus::CLAIMING:
             color = p.primary;
             dayText->color = quantityText->color = icon->color = p.onPrimary;
+            for (Label* l : bundleTexts) l->color = p.onPrimary;
+            for (Icon* i : bundleIcons) i->color = p.onPrimary;
             break;
         case DailyRewardItemStatus::CLAIMED:
             color = p.title.withAlpha(0.06f);
@@ -112,6 +151,8 @@ void DailyRewardItem::ApplyTheme(const PopupPalette& p) {
             dayText->color = p.subtext;
             quantityText->color = p.title;
             icon->color = p.diamond;
+            for (Label* l : bundleTexts) l->color = p.title;
+            for (Icon* i : bundleIcons) i->color = p.diamond;
             break;
     }
 }
@@ -123,6 +164,8 @@ void DailyRewardItem::onUpdate() {
     const double phase = std::fmod(x, 0.3);
     const float p = static_cast<float>(phase < 0.15 ? phase : 0.3 - phase);
     icon->setLocalScale(1 + p);
+    tool->setLocalScale(1 + p);
+    if (bundle) bundle->setLocalScale(1 + p * 0.3f);
 }
 
 // ---------------------------------------------------------------- StateDailyReward

@@ -32,8 +32,12 @@ class DailyRewardItem : public engine::Image {
     explicit DailyRewardItem(int day);
     engine::Label* dayText;
     engine::Icon* icon;
+    engine::Image* tool;  ///< the hammer or spanner picture, in place of the icon
     engine::Label* quantityText;
     engine::Icon* claimedMark;
+    engine::UINode* bundle = nullptr;  ///< the last day's several rewards, side by side
+    std::vector<engine::Label*> bundleTexts;
+    std::vector<engine::Icon*> bundleIcons;
     bool isToday = false;
     DailyRewardItemStatus status = DailyRewardItemStatus::NOTCLAIM;
     void Init(const DailyReward& d);

@@ -30,30 +30,18 @@ struct GameBarSlot {
 
 constexpr float kStripHeight = 176;
 
-Vec2 showOffset(eDirection d) {
+// Where a sliding element rests outside its slot: half a slot to the side, or `vertical`
+// slots up or down (half on the way in, a whole one on the way out).
+Vec2 slideOffset(eDirection d, float vertical) {
     switch (d) {
         case eDirection::Left:
             return {-0.5f, 0};
         case eDirection::Right:
             return {0.5f, 0};
         case eDirection::Top:
-            return {0, 0.5f};
+            return {0, vertical};
         case eDirection::Bottom:
-            return {0, -0.5f};
-    }
-    return {0, 0};
-}
-
-Vec2 hideOffset(eDirection d) {
-    switch (d) {
-        case eDirection::Left:
-            return {-0.5f, 0};
-        case eDirection::Right:
-            return {0.5f, 0};
-        case eDirection::Top:
-            return {0, 1};
-        case eDirection::Bottom:
-            return {0, -1};
+            return {0, -vertical};
     }
     return {0, 0};
 }
@@ -153,6 +141,24 @@ void GameBarController::build() {
     noticePause->place({1, 1}, {-10, -10}, {40, 40});
     noticePause->SetDot(false);
 
+    // The promotion of the new game, beside the pause button.
+    promoSlot = top->add<UINode>("Promo");
+    promoSlot->place({0, 1}, {226, -88}, {112, 112});
+    promoFrame = promoSlot->add<Image>("Frame");
+    promoFrame->stretch();
+    promoFrame->cornerRadius = 30;
+    promoFrame->raycastTarget = false;
+    promoHolder = promoSlot->add<UINode>("Holder");
+    promoHolder->stretch(6, 6, 6, 6);
+    promoBadge = promoSlot->add<Image>("New");
+    promoBadge->place({0.5f, 0}, {0, -6}, {76, 30});
+    promoBadge->cornerRadius = 15;
+    promoBadge->raycastTarget = false;
+    auto* newText = AddLabel(*promoBadge, "Text", "NEW", 22);
+    newText->stretch();
+    promoSlot->groupAlpha = 0;
+    promoSlot->blocksRaycasts = false;
+
     // Score and best, in the middle.
     ScorePartCanvasGroup = top->add<UINode>("ScorePart");
     ScorePartCanvasGroup->stretch();
@@ -233,6 +239,17 @@ void GameBarController::onStart() {
 void GameBarController::onUpdate() {
     const bool video = core::hook<IAds>().IsRewardedVideoAvailable();
     if (freeDiamond->available() != video) freeDiamond->SetAvailable(video);
+    refreshPromo();
+}
+
+void GameBarController::refreshPromo() {
+    // The slot stays active, so the new-game button in it keeps its retries running.
+    const bool show = canShowPromo && GameData::IsFinishTutorial();
+    if (show == promoShown_) return;
+    promoShown_ = show;
+    promoSlot->blocksRaycasts = show;
+    killTweens(*promoSlot);
+    DOGroupFade(*promoSlot, show ? 1.f : 0.f, 0.25f).SetUpdate(true);
 }
 
 UINode* GameBarController::diamond() const {
@@ -250,7 +267,7 @@ void GameBarController::Show(UINode& rect, eDirection direction, float delay) {
     rect.setLocalScale(1.f);
     killTweens(rect);
     const Vec2 home{0.5f, 0.5f};
-    rect.anchorMin = rect.anchorMax = home + showOffset(direction);
+    rect.anchorMin = rect.anchorMax = home + slideOffset(direction, 0.5f);
     anchorPoint(rect, home, direction == eDirection::Top ? 0.45f : 0.25f)
         .SetEase(Ease::OutBack)
         .SetUpdate(true)
@@ -262,7 +279,8 @@ void GameBarController::Hide(UINode& rect, eDirection direction, float delay) {
     const Vec2 home{0.5f, 0.5f};
     rect.anchorMin = rect.anchorMax = home;
     UINode* r = &rect;
-    anchorPoint(rect, home + hideOffset(direction), direction == eDirection::Top ? 0.37f : 0.25f)
+    anchorPoint(rect, home + slideOffset(direction, 1.f),
+                direction == eDirection::Top ? 0.37f : 0.25f)
         .SetEase(Ease::InBack)
         .SetUpdate(true)
         .SetDelay(delay)
@@ -364,14 +382,14 @@ void GameBarController::HideScorePartCanvasGroup() {
 }
 
 void GameBarController::ShowScorePart() {
-    scoreText->setActive(true);
-    scoreText->color.a = 0;
-    DOFade(*scoreText, 1, 0.25f).SetDelay(0.2f).SetUpdate(true);
-    for (UINode* n : {static_cast<UINode*>(bestText), static_cast<UINode*>(crownBest),
-                      static_cast<UINode*>(crownScore)})
+    // The score fades in a moment after the best.
+    for (auto [text, delay] : {std::pair{scoreText, 0.2f}, std::pair{bestText, 0.f}}) {
+        text->setActive(true);
+        text->color.a = 0;
+        DOFade(*text, 1, 0.25f).SetDelay(delay).SetUpdate(true);
+    }
+    for (UINode* n : {static_cast<UINode*>(crownBest), static_cast<UINode*>(crownScore)})
         n->setActive(true);
-    bestText->color.a = 0;
-    DOFade(*bestText, 1, 0.25f).SetUpdate(true);
     for (Icon* c : {crownBest, crownScore}) {
         c->color.a = 0;
         auto& t = tweensFor(*c).add(tweenKey(*c), 0.25f);
@@ -620,6 +638,9 @@ void GameBarController::UpdateTheme() {
     shopDiamonPlus->color = s.gBDiamonPlus;
     static_cast<Icon*>(shopDiamonPlus->child("Icon"))->color = s.cMClassicText;
     freeDiamond->color = s.gBModeAndPause.withAlpha(0.16f);
+    promoFrame->color = s.gBModeAndPause.withAlpha(0.16f);
+    promoBadge->color = p.badge;
+    static_cast<Label*>(promoBadge->child("Text"))->color = Color::white();
     freeDiamond->label->color = s.gBScoreText;
     diamondVolumeText->color = p.diamond.withAlpha(diamondVolumeText->color.a);
     for (Label* l : {hammerVolumeText, spannerVolumeText})

@@ -1,7 +1,8 @@
 #pragma once
 // The strip along the top that stays over the board and most popups: the score and the best
 // score with their crowns, the diamond counter with its shop tab, the free-diamond video
-// button and the pause button, which turns into a close button while a popup is open. Every
+// button, the pause button, which turns into a close button while a popup is open, and the
+// promotion of the maker's new game once its icon has shown. Every
 // reward and charge of diamonds and free boosters goes through it, with its animations.
 #include <string>
 
@@ -47,6 +48,16 @@ class GameBarController : public engine::UINode, public IGameBar {
     engine::Image* imgGlow;
     engine::Image* imgShadow;
     engine::Image* strip;
+    /// The promotion, right of the pause button: hidden until `canShowPromo` (and during the
+    /// tutorial). The new-game button is placed in `promoHolder`, under the "NEW" mark.
+    engine::UINode* promoSlot;
+    engine::Image* promoFrame;
+    engine::UINode* promoHolder;
+    engine::Image* promoBadge;
+    /// The new game's icon has been shown: the promotion button shows from now on.
+    bool canShowPromo = false;
+    /// The promotion button shows (it fades in once `canShowPromo` is set).
+    bool IsPromoShowing() const { return promoShown_; }
     /// The crowns' colour while no record is being beaten.
     engine::Color normal;
 
@@ -106,6 +117,7 @@ class GameBarController : public engine::UINode, public IGameBar {
     /// The balance less what is still flying.
     double counterTarget() const;
     void showAmount(engine::Label& text, int amount, bool fadeOut);
+    void refreshPromo();
     void DoAnimIncreaseDiamond(bool isSound, bool firstStageOnly = false);
     void showBooster(engine::Image& picture, engine::Label& text, engine::Vec2 origin, int amount,
                      bool withOffset, float offsetX);
@@ -114,6 +126,7 @@ class GameBarController : public engine::UINode, public IGameBar {
     engine::Task C_BeatTheBest(bool isRestore);
 
     bool isClose_ = false;
+    bool promoShown_ = false;
     int pending_ = 0;
     int payouts_ = 0;
     engine::Vec2 hammerOriginPos, spannerOriginPos;

@@ -4,6 +4,7 @@
 #include "analytics/TrackingManager.h"
 #include "core/Hook.h"
 #include "core/IGameBar.h"
+#include "core/ISpendEvents.h"
 #include "data/GameData.h"
 #include "framework/AudioSystem.h"
 #include "gameplay/GameManager.h"
@@ -32,6 +33,7 @@ void SwitchTo(Gamemode mode) {
 void BuyTimeUnlock() {
     const int price = UnlockPrice();
     AudioSystem::playEffect("Mystery");
+    core::hook<ISpendEvents>().LogSpendCreditsEvent("unlockChallenge", price);
     core::hook<IGameBar>().DecreaseDiamond(price);
     GameData::UnlockTimeMode();
     TrackingManager::TrackEvent("UnlockedChallenge");

@@ -5,6 +5,7 @@
 #include "core/Hook.h"
 #include "core/IAds.h"
 #include "core/IGameBar.h"
+#include "core/ISpendEvents.h"
 #include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/ui/IconFont.h"
@@ -113,6 +114,7 @@ void StateContinue::OnContinueWithCoinClicked() {
         if (sm) sm->LoadPopup("ShopDiamond");
         return;
     }
+    core::hook<ISpendEvents>().LogSpendCreditsEvent("continue", price);
     core::hook<IGameBar>().DecreaseDiamond(price);
     if (sm) sm->ExitPopUp();
     if (GameManager* gm = GameManager::TryInstance()) gm->Continue();

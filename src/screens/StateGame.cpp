@@ -9,6 +9,7 @@
 #include "core/IGameBar.h"
 #include "core/IGemEffects.h"
 #include "core/IPiggyBank.h"
+#include "core/ISpendEvents.h"
 #include "data/GameData.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
@@ -485,6 +486,7 @@ void StateGame::StartClicked() {
     if (ShootManager* shooter = ShootManager::TryInstance()) shooter->currentNum = number;
     TrackingManager::TrackEvent("start_from_" + std::to_string(currentIndex));
     if (price > 0) {
+        core::hook<ISpendEvents>().LogSpendCreditsEvent("startFrom", price);
         core::hook<IGameBar>().DecreaseDiamond(price);
         if (gm) gm->UpdateGameData(false);
     }

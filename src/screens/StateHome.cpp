@@ -39,6 +39,13 @@ StateHome::StateHome() : PopupBase("Home", "", {980, 1440}, false) {
     logo_->place({0.5f, 1}, {0, -150}, {900, 170});
     best_ = AddLabel(*card, "Best", "", 48);
     best_->place({0.5f, 1}, {0, -265}, {900, 70});
+    // The maker's other games, in the card's free corner beside the logo.
+    moreGames_ =
+        AddButton(*card, "OnMoreGamesClicked", Style::Round, "", icons::Gamepad, {112, 112});
+    moreGames_->place({1, 1}, {-92, -96}, {112, 112});
+    moreGames_->addListener([this] { OnMoreGamesClicked(); });
+    moreGamesCaption_ = AddLabel(*card, "OnMoreGamesClickedCaption", "Games", 32);
+    moreGamesCaption_->place({1, 1}, {-92, -182}, {160, 44});
 
     play_ = AddButton(*card, "OnPlayClicked", Style::Primary, "PLAY", icons::Play, {640, 170});
     play_->place({0.5f, 1}, {0, -420}, {640, 170});
@@ -108,8 +115,10 @@ void StateHome::UpdateTheme() {
     logo_->color = p.title;
     best_->color = p.subtext;
     textChallengePrice->color = p.onSecondary;
-    for (PopupButton* b : {play_, ButtonChooseModeLock, ButtonChooseModeUnlock, RewardedVideo})
+    for (PopupButton* b :
+         {play_, ButtonChooseModeLock, ButtonChooseModeUnlock, RewardedVideo, moreGames_})
         b->ApplyTheme(p);
+    moreGamesCaption_->color = p.text;
     for (Entry& e : entries_) {
         e.button->ApplyTheme(p);
         e.caption->color = p.text;
@@ -194,6 +203,9 @@ void StateHome::OnChallengeUnlockClicked() {
 
 void StateHome::OnChallengeLockClicked() {
     open("ChallengeLocked");
+}
+void StateHome::OnMoreGamesClicked() {
+    open("MoreGames");
 }
 void StateHome::OnThemeClicked() {
     open("ChooseSkin");

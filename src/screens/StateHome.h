@@ -47,6 +47,7 @@ class StateHome : public PopupBase {
     void OnLeaderboardClicked();
     void OnMailUsClicked();
     void OnFreeDiamondClicked();
+    void OnMoreGamesClicked();
 
     /// Event keys of the daily popups the home screen opens by itself once a UTC day.
     static constexpr const char* AUTO_SHOW_PIGGY_BANK = "AutoShowPiggyBank";
@@ -61,6 +62,8 @@ class StateHome : public PopupBase {
     engine::Label* logo_ = nullptr;
     engine::Label* best_ = nullptr;
     PopupButton* play_ = nullptr;
+    PopupButton* moreGames_ = nullptr;
+    engine::Label* moreGamesCaption_ = nullptr;
     struct Entry {
         PopupButton* button;
         engine::Label* caption;

@@ -22,13 +22,26 @@ void LocalAnalyticsPlatform::LogEvent(const std::string& name, EventParams param
     sink_->push({name, std::move(params), platform::clock().nowUnixMillis()});
 }
 
-void LocalAnalyticsPlatform::SignInAnonymouslyAsync(std::function<void(bool, std::string)> done) {
+namespace {
+/// The installation's identifier under `key`, made the first time; "" when it cannot be kept.
+std::string installationId(const char* key) {
     auto& store = platform::settings();
-    std::string id = store.getText("AnonymousUserId", "");
+    std::string id = store.getText(key, "");
     if (id.empty()) {
         id = randomHexId();
-        if (!store.setText("AnonymousUserId", id)) id.clear();
+        if (!store.setText(key, id)) id.clear();
     }
+    return id;
+}
+}  // namespace
+
+void LocalAnalyticsPlatform::SignInAnonymouslyAsync(std::function<void(bool, std::string)> done) {
+    const std::string id = installationId("AnonymousUserId");
+    queue_->post([done = std::move(done), id] { done(!id.empty(), id); });
+}
+
+void LocalAnalyticsPlatform::GetAppInstanceIdAsync(std::function<void(bool, std::string)> done) {
+    const std::string id = installationId("AppInstanceId");
     queue_->post([done = std::move(done), id] { done(!id.empty(), id); });
 }
 

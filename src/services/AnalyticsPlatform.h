@@ -28,10 +28,13 @@ class IAnalyticsPlatform {
     virtual std::string LoginEventName() const { return "login"; }
     /// Sign in anonymously; `done(ok, accountId)` runs on the main thread.
     virtual void SignInAnonymouslyAsync(std::function<void(bool, std::string)> done) = 0;
+    /// The platform's identifier of this app installation; `done(ok, id)` runs on the main
+    /// thread.
+    virtual void GetAppInstanceIdAsync(std::function<void(bool, std::string)> done) = 0;
 };
 
-/// The stand-in: events into an `EventSink`, one anonymous account per installation (kept in
-/// the stored settings under "AnonymousUserId").
+/// The stand-in: events into an `EventSink`, one anonymous account and one app-instance id per
+/// installation (kept in the stored settings under "AnonymousUserId" and "AppInstanceId").
 class LocalAnalyticsPlatform : public IAnalyticsPlatform {
   public:
     LocalAnalyticsPlatform(std::unique_ptr<EventSink> sink,
@@ -43,6 +46,7 @@ class LocalAnalyticsPlatform : public IAnalyticsPlatform {
     /// The public address every later event carries as "ip" ("" for none).
     void SetIpAddress(const std::string& ip) { ip_ = ip; }
     void SignInAnonymouslyAsync(std::function<void(bool, std::string)> done) override;
+    void GetAppInstanceIdAsync(std::function<void(bool, std::string)> done) override;
 
     EventSink& sink() { return *sink_; }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -29,17 +28,6 @@ int64_t steadyMillis() {
 
 int openAppend(const fs::path& file) {
     return ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 size_t fileSize(const fs::path& file) {
@@ -228,7 +216,7 @@ void EventSink::appendQueued(const std::string& text, size_t lines) {
         openFd_ = openAppend(options_.queueFolder / kOpenFile);
         openedAtMillis_ = steadyMillis();
     }
-    if (openFd_ >= 0 && writeAll(openFd_, text)) {
+    if (openFd_ >= 0 && platform::writeAll(openFd_, text)) {
         openLines_ += lines;
         queued_ += lines;
     } else {
@@ -269,7 +257,7 @@ void EventSink::writeBatch(std::vector<EventRecord>& batch) {
             logFd_ = openAppend(options_.logFile);
             logBytes_ = 0;
         }
-        if (logFd_ >= 0 && writeAll(logFd_, logText)) {
+        if (logFd_ >= 0 && platform::writeAll(logFd_, logText)) {
             logBytes_ += logText.size();
             written_ += batch.size();
         }

@@ -22,4 +22,11 @@ void LocalSocialEvents::ActivateApp() {
     if (sink_) sink_->push({"activate_app", {}, platform::clock().nowUnixMillis()});
 }
 
+void LocalSocialEvents::LogSpentCredits(const std::string& content, int amount) {
+    if (!sink_) return;
+    sink_->push({kSpentCredits,
+                 {{"content", content}, {"amount", static_cast<int64_t>(amount)}},
+                 platform::clock().nowUnixMillis()});
+}
+
 }  // namespace services

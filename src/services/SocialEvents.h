@@ -1,6 +1,6 @@
 #pragma once
-// A social network's app-events service. The stand-in records its calls (initialisation and
-// the activate-app call) as lines of its own file in the data folder.
+// A social network's app-events service. The stand-in records its calls (initialisation, the
+// activate-app call and credits spent) as lines of its own file in the data folder.
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +20,8 @@ class ISocialEvents {
     /// Initialise; `done` runs on the main thread.
     virtual void InitAsync(std::function<void()> done) = 0;
     virtual void ActivateApp() = 0;
+    /// `amount` of the game's currency was spent on `content`.
+    virtual void LogSpentCredits(const std::string& content, int amount) = 0;
 };
 
 class LocalSocialEvents : public ISocialEvents {
@@ -30,6 +32,10 @@ class LocalSocialEvents : public ISocialEvents {
     bool IsInitialized() const override { return initialized_; }
     void InitAsync(std::function<void()> done) override;
     void ActivateApp() override;
+    void LogSpentCredits(const std::string& content, int amount) override;
+
+    /// The name of a spend's line in the file.
+    static constexpr const char* kSpentCredits = "spent_credits";
 
   private:
     std::unique_ptr<EventSink> sink_;

@@ -282,6 +282,7 @@ class FlakyPlatform : public services::IAnalyticsPlatform {
         logged.push_back(name);
     }
     void SignInAnonymouslyAsync(std::function<void(bool, std::string)>) override {}
+    void GetAppInstanceIdAsync(std::function<void(bool, std::string)>) override {}
 };
 
 TEST(ServicesInstance, AFailedStartKeepsItsCallbacksForTheNext) {

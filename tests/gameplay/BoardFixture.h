@@ -10,6 +10,7 @@
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "engine/App.h"
+#include "engine/Camera.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
@@ -137,3 +138,14 @@ class Board {
     std::unique_ptr<engine::App> app_;
     std::unique_ptr<app::Driver> driver_;
 };
+
+/// Press and release on a cell of the board, where the player's finger would be.
+inline std::string tapCell(Board& b, int col, int row) {
+    const double holder = b.dump()["holderY"].get<double>();
+    engine::Camera cam;
+    const engine::Vec2 c = cam.worldToCanvas(
+        {GameManager::GetBlockX(col), static_cast<float>(holder) - GameManager::GetBlockY(row)});
+    const std::string at =
+        std::to_string(c.x) + " " + std::to_string(engine::Camera::kRefHeight - c.y);
+    return "press " + at + "\nrelease " + at;
+}

@@ -14,17 +14,6 @@
 
 namespace {
 
-/// Press and release on a cell of the board, where the player's finger would be.
-std::string tapCell(Board& b, int col, int row) {
-    const double holder = b.dump()["holderY"].get<double>();
-    engine::Camera cam;
-    const engine::Vec2 c = cam.worldToCanvas(
-        {GameManager::GetBlockX(col), static_cast<float>(holder) - GameManager::GetBlockY(row)});
-    const std::string at =
-        std::to_string(c.x) + " " + std::to_string(engine::Camera::kRefHeight - c.y);
-    return "press " + at + "\nrelease " + at;
-}
-
 bool hasSound(const nlohmann::json& d, const std::string& name) {
     const auto& s = d["sounds"];
     return std::find(s.begin(), s.end(), name) != s.end();

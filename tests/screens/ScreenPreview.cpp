@@ -360,3 +360,138 @@ TEST(ScreenPreview, DISABLED_RewardScreens) {
         write(world, fileName("share-card", id));
     }
 }
+
+#include <SDL_image.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "core/IDailyFeatures.h"
+#include "framework/GameConfig.h"
+#include "platform/Network.h"
+#include "screens/StateHome.h"
+#include "services/PromoIcons.h"
+#include "social/MoreGamesContainer.h"
+
+namespace {
+// A made-up game icon: a diagonal gradient under a simple white motif.
+void writeIcon(const std::filesystem::path& file, uint32_t from, uint32_t to, int motif) {
+    constexpr int kSide = 256;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSide, kSide, 32, SDL_PIXELFORMAT_ARGB8888);
+    auto channel = [](uint32_t c, int shift) { return static_cast<float>((c >> shift) & 255); };
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const float t = (x + y) / (2.f * kSide);
+            const float u = x - kSide / 2.f, v = y - kSide / 2.f, r = std::sqrt(u * u + v * v);
+            // Coverage of the motif, softened over a pixel or two at its edges.
+            auto edge = [](float d) { return std::clamp(0.5f - d / 1.5f, 0.f, 1.f); };
+            float m = 0;
+            switch (motif) {
+                case 0:  // a ball on a wick
+                    m = std::max(edge(std::hypot(u, v + 14) - 62),
+                                 edge(std::max(std::fabs(u) - 7, std::fabs(v - 78) - 26)));
+                    break;
+                case 1:  // ripples
+                    m = edge(std::fabs(std::fmod(r, 44.f) - 22) - 7) * edge(r - 110);
+                    break;
+                case 2:  // a stack of bars
+                    for (int i = 0; i < 3; ++i)
+                        m = std::max(m, edge(std::max(std::fabs(u - (i - 1) * 14.f) - 70 + i * 12,
+                                                      std::fabs(v - 52 + i * 52.f) - 18)));
+                    break;
+                default:  // lanes and a runner
+                    m = std::max(edge(std::fabs(std::fmod(std::fabs(u) + 40, 80.f) - 40) - 5) *
+                                     edge(std::fabs(v) - 100),
+                                 edge(std::hypot(u - 40, v + 30) - 28));
+            }
+            float rgb[3];
+            for (int k = 0; k < 3; ++k) {
+                const int shift = 16 - 8 * k;
+                const float base = channel(from, shift) * (1 - t) + channel(to, shift) * t;
+                rgb[k] = base * (1 - m * 0.92f) + 255 * m * 0.92f;
+            }
+            auto* row = static_cast<uint8_t*>(s->pixels) + y * s->pitch;
+            reinterpret_cast<uint32_t*>(row)[x] =
+                0xff000000u | static_cast<uint32_t>(rgb[0]) << 16 |
+                static_cast<uint32_t>(rgb[1]) << 8 | static_cast<uint32_t>(rgb[2]);
+        }
+    std::filesystem::create_directories(file.parent_path());
+    IMG_SavePNG(s, file.string().c_str());
+    SDL_FreeSurface(s);
+}
+
+/// The shipped games with their icons in the cache, but for the fourth (`icons` of them).
+void seedPromotion(int icons) {
+    const std::vector<std::string> entries = social::BuiltInPromoEntries();
+    const uint32_t colours[][2] = {
+        {0xff7a45, 0xd81b60}, {0x26c6da, 0x3949ab}, {0xffca28, 0xef6c00}, {0x66bb6a, 0x00897b}};
+    std::string games;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::string entry = entries[i];
+        std::string icon, id;
+        services::parsePromoEntry(entry, icon, id);
+        if (static_cast<int>(i) < icons) {
+            writeIcon(social::PromoIconLoader().CacheFile(icon), colours[i % 4][0],
+                      colours[i % 4][1], static_cast<int>(i));
+        } else {
+            // Nothing listens there: the icon fails at once and the card stays.
+            entry = "http://127.0.0.1:9/none.png" + entry.substr(icon.size());
+        }
+        games += (games.empty() ? "" : ",") + entry;
+    }
+    std::ifstream in(GameConfig::defaultFile());
+    auto doc = nlohmann::json::parse(in);
+    doc["promotion"]["games"] = games;
+    GameConfig::use(GameConfig::fromText(doc.dump(), "preview"));
+}
+
+// A headless game at rest in skin `id`, no daily popup; `setup`, then `popup` for `seconds`.
+void renderPromo(const std::string& id, const std::string& file, const std::function<void()>& setup,
+                 const std::string& popup, float seconds) {
+    const auto folder = testing_support::makeTempFolder();
+    {
+        app::GameOptions go;
+        go.dataDir = folder.string();
+        go.memorySettings = true;
+        go.tutorialDone = true;
+        auto app = app::makeHeadlessGame(go, 3);
+        World& world = app->world();
+        World::Scope scope(world);
+        core::provide<IAds>(std::make_shared<PreviewVideos>());
+        core::provide<IDailyFeatures>(std::make_shared<IDailyFeatures>());
+        TimeFromEventHelper::OnEventExecute(StateHome::AUTO_SHOW_SPIN_WHEEL);
+        SkinManager::instance().UpdateCurrentSkin(id);
+        for (int i = 0; i < 30; ++i) app->step(1.f / 60);
+        StateManager::instance()->ExitPopUpAll();
+        for (int i = 0; i < 30; ++i) app->step(1.f / 60);
+        if (setup) setup();
+        if (!popup.empty()) StateManager::instance()->LoadPopup(popup);
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) app->step(1.f / 60);
+        write(world, fileName(file, id));
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+}  // namespace
+
+// The maker's other games with three icons and one card still without, with none yet, and
+// offline; home with its entry to them; the game bar with the new game's promotion.
+TEST(ScreenPreview, DISABLED_CrossPromotion) {
+    for (const std::string& id : skinsToRender()) {
+        renderPromo(
+            id, "moregames", [] { seedPromotion(3); }, "MoreGames", 1);
+        renderPromo(
+            id, "moregames-loading", [] { seedPromotion(0); }, "MoreGames", 1);
+        renderPromo(
+            id, "moregames-offline", [] { platform::setInternet(false); }, "MoreGames", 1);
+        renderPromo(id, "home", {}, "Home", 1);
+        renderPromo(
+            id, "game-promo",
+            [] {
+                seedPromotion(1);
+                RemoteConfigManager::instance().newGame = social::BuiltInPromoEntries()[0];
+                GameManager::instance().TapToPlay();
+            },
+            "", 4);
+    }
+}

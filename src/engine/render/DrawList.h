@@ -12,7 +12,7 @@ namespace engine {
 enum class TextAlign { Left, Center, Right };
 
 struct DrawCommand {
-    enum Kind { MeshKind, TextKind, ClipPush, ClipPop } kind = MeshKind;
+    enum Kind { MeshKind, TextKind, PictureKind, ClipPush, ClipPop } kind = MeshKind;
     std::shared_ptr<const Mesh> mesh;
     Affine transform;  ///< local to canvas
     Color tint;
@@ -22,6 +22,11 @@ struct DrawCommand {
     TextAlign align = TextAlign::Center;
     float boxWidth = 0;  ///< text box width in local units (for left/right alignment)
     Rect clip;           ///< canvas rectangle for ClipPush
+    // picture: an image file, fitted (aspect kept) into `pictureBox` (local units) with its
+    // corners rounded by `cornerRadius`; a file that does not load draws nothing
+    std::string picture;
+    Rect pictureBox;
+    float cornerRadius = 0;
 };
 
 struct DrawList {

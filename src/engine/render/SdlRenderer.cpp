@@ -50,6 +50,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r) : r_(r) {
 SdlRenderer::~SdlRenderer() {
     for (auto& [k, t] : texts_)
         if (t.tex) SDL_DestroyTexture(t.tex);
+    for (auto& [k, p] : pictures_) SDL_DestroyTexture(p.tex);
     for (auto& [px, f] : fonts_)
         if (f) TTF_CloseFont(f);
 }
@@ -284,6 +285,104 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
     }
 }
 
+SdlRenderer::PictureTexture* SdlRenderer::picture(const std::string& path) {
+    auto it = pictures_.find(path);
+    if (it != pictures_.end()) {
+        it->second.lastUsed = frame_;
+        return &it->second;
+    }
+    if (path.empty() || badPictures_.count(path)) return nullptr;
+    auto refuse = [this, &path](const std::string& why) -> PictureTexture* {
+        // A missing picture is asked for every frame; one line is enough.
+        if (badPictures_.size() >= 256) badPictures_.clear();
+        badPictures_.insert(path);
+        logLine("picture: not drawn, " + why + ": " + path);
+        return nullptr;
+    };
+    SDL_Surface* surf = IMG_Load(path.c_str());
+    if (!surf) return refuse(std::string("cannot load it (") + IMG_GetError() + ")");
+    if (surf->w <= 0 || surf->h <= 0 || surf->w > kMaxPictureSide || surf->h > kMaxPictureSide) {
+        SDL_FreeSurface(surf);
+        return refuse("too large");
+    }
+    SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
+    PictureTexture p{tex, surf->w, surf->h, frame_};
+    SDL_FreeSurface(surf);
+    if (!tex) return refuse(std::string("no texture (") + SDL_GetError() + ")");
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    if (pictures_.size() >= kMaxPictures) {
+        auto oldest = std::min_element(pictures_.begin(), pictures_.end(), [](auto& a, auto& b) {
+            return a.second.lastUsed < b.second.lastUsed;
+        });
+        SDL_DestroyTexture(oldest->second.tex);
+        pictures_.erase(oldest);
+    }
+    return &pictures_.emplace(path, p).first->second;
+}
+
+void SdlRenderer::drawPicture(const DrawCommand& c, const Affine& toWindow) {
+    const Rect& box = c.pictureBox;
+    if (box.w <= 0 || box.h <= 0) return;
+    PictureTexture* p = picture(c.picture);
+    if (!p) return;
+    // Fitted with its aspect kept, centred in the box, corners rounded.
+    const float k = std::min(box.w / p->w, box.h / p->h);
+    const float w = p->w * k, h = p->h * k;
+    const Vec2 centre = box.center();
+    const std::vector<Vec2> ring = shapes::roundedRectOutline(w, h, c.cornerRadius, 8);
+    const Affine t = toWindow * c.transform;
+    const SDL_Color col = toSdl(c.tint);
+    const size_t n = ring.size();
+    verts_.clear();
+    indices_.clear();
+    auto vertex = [&](Vec2 local, Vec2 window) {
+        SDL_Vertex v;
+        v.position = {window.x, window.y};
+        v.color = col;
+        v.tex_coord = {std::clamp(local.x / w + 0.5f, 0.f, 1.f),
+                       std::clamp(0.5f - local.y / h, 0.f, 1.f)};
+        verts_.push_back(v);
+    };
+    const Vec2 mid = t.apply(centre);
+    vertex({0, 0}, mid);
+    for (const Vec2& q : ring) vertex(q, t.apply(centre + q));
+    for (size_t i = 0; i < n; ++i)
+        indices_.insert(indices_.end(),
+                        {0, 1 + static_cast<int>(i), 1 + static_cast<int>((i + 1) % n)});
+    // The same one-pixel fading rim as meshes get, so the rounded corners are smooth.
+    for (size_t i = 0; i < n; ++i) {
+        auto pos = [this](size_t v) {
+            return Vec2{verts_[1 + v].position.x, verts_[1 + v].position.y};
+        };
+        const Vec2 a = pos((i + n - 1) % n), b = pos(i), d = pos((i + 1) % n);
+        auto outward = [&mid](Vec2 from, Vec2 to) {
+            Vec2 e = to - from;
+            const float len = e.length();
+            if (len < 1e-4f) return Vec2{};
+            Vec2 nrm{-e.y / len, e.x / len};
+            const Vec2 m = (from + to) * 0.5f;
+            if ((m.x - mid.x) * nrm.x + (m.y - mid.y) * nrm.y < 0) nrm = nrm * -1.f;
+            return nrm;
+        };
+        Vec2 s = outward(a, b) + outward(b, d);
+        const float l = s.length();
+        if (l > 1e-4f) s = s * (1.f / l);
+        SDL_Vertex v = verts_[1 + i];
+        v.position.x += s.x;
+        v.position.y += s.y;
+        v.color.a = 0;
+        verts_.push_back(v);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const int a = 1 + static_cast<int>(i), b = 1 + static_cast<int>((i + 1) % n);
+        const int oa = static_cast<int>(1 + n + i), ob = static_cast<int>(1 + n + (i + 1) % n);
+        indices_.insert(indices_.end(), {a, b, ob, a, ob, oa});
+    }
+    SDL_RenderGeometry(r_, p->tex, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
+}
+
 void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
     ++frame_;
     SDL_SetRenderDrawColor(r_, 8, 8, 12, 255);  // letterbox bars
@@ -305,6 +404,9 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
                 break;
             case DrawCommand::TextKind:
                 drawText(c, toWindow);
+                break;
+            case DrawCommand::PictureKind:
+                drawPicture(c, toWindow);
                 break;
             case DrawCommand::ClipPush: {
                 Vec2 a = toWindow.apply({c.clip.x, c.clip.y + c.clip.h});

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/Camera.h"
 #include "engine/render/DrawList.h"
@@ -33,6 +34,11 @@ class SdlRenderer {
     /// Path of the icon font (its glyphs sit in the Private Use Area).
     static std::string iconFontPath();
 
+    /// Pictures kept as textures at once; the least recently drawn goes first.
+    static constexpr size_t kMaxPictures = 32;
+    /// A picture larger than this a side is not drawn (no texture of that size everywhere).
+    static constexpr int kMaxPictureSide = 4096;
+
   private:
     struct TextTexture {
         SDL_Texture* tex = nullptr;
@@ -43,6 +49,14 @@ class SdlRenderer {
     TextTexture* text(const std::string& s, int px, bool icon = false);
     void drawMesh(const DrawCommand& c, const Affine& toWindow);
     void drawText(const DrawCommand& c, const Affine& toWindow);
+    struct PictureTexture {
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+        int lastUsed = 0;
+    };
+    /// The texture of a picture file, loaded on first use; null when it does not load.
+    PictureTexture* picture(const std::string& path);
+    void drawPicture(const DrawCommand& c, const Affine& toWindow);
     void trimCache();
     /// The edges of a mesh that belong to one triangle only, with each one's third corner.
     struct Outline {
@@ -54,6 +68,8 @@ class SdlRenderer {
     SDL_Renderer* r_;
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::unordered_map<std::string, TextTexture> texts_;
+    std::unordered_map<std::string, PictureTexture> pictures_;
+    std::unordered_set<std::string> badPictures_;  ///< logged once, never tried again
     std::vector<SDL_Vertex> verts_;
     std::vector<int> indices_;
     std::vector<Vec2> normals_, edgeNormals_;

@@ -53,6 +53,7 @@ inline constexpr uint32_t ListNumbers = 0xF27B;
 inline constexpr uint32_t TrophyAward = 0xF539;
 inline constexpr uint32_t Target = 0xF4FE;
 inline constexpr uint32_t ChevronRight = 0xF142;
+inline constexpr uint32_t WifiOff = 0xF5AA;
 
 /// The glyph as text, for a label.
 inline std::string glyph(uint32_t codepoint) {

@@ -13,6 +13,17 @@ void Image::drawUI(DrawList& out, const Affine& m, float alpha) const {
     if (c.a <= 0.001f) return;
     Rect r = localRect();
     Affine center = m * Affine::translate(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+    if (!picture.empty()) {
+        DrawCommand d;
+        d.kind = DrawCommand::PictureKind;
+        d.picture = picture;
+        d.transform = m;
+        d.pictureBox = r;
+        d.cornerRadius = cornerRadius;
+        d.tint = c;
+        out.commands.push_back(std::move(d));
+        return;
+    }
     if (mesh) {
         Rect b = mesh->bounds();
         float sx = b.w > 0 ? r.w / b.w : 1, sy = b.h > 0 ? r.h / b.h : 1;

@@ -10,7 +10,8 @@
 
 namespace engine {
 
-/// A filled rectangle (optionally rounded), or a mesh scaled to fit the rectangle.
+/// A filled rectangle (optionally rounded), a mesh scaled to fit the rectangle, or a picture
+/// file fitted into it.
 class Image : public UINode {
   public:
     explicit Image(std::string name = "Image", Color c = Color::white())
@@ -23,6 +24,10 @@ class Image : public UINode {
     std::shared_ptr<const Mesh> mesh;
     /// With a mesh: keep its aspect ratio inside the rectangle.
     bool preserveAspect = true;
+    /// Optional picture file (PNG, JPEG, ...), drawn in place of the body: fitted with its
+    /// aspect kept, corners rounded by `cornerRadius`, tinted by `color`. A file that does
+    /// not load draws nothing.
+    std::string picture;
     /// A soft drop shadow below the body.
     float shadow = 0;
     void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;

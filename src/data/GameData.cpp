@@ -328,7 +328,8 @@ bool GameData::IsTimeModeUnlocked() {
     return getInt("timeModeUnlocked", 0) == 1;
 }
 void GameData::InfUpdate() {
-    setInt("infUpdate", 1);
+    // Called at every start: a write that changes nothing would still cost a disk sync.
+    if (getInt("infUpdate", 0) != 1) setInt("infUpdate", 1);
 }
 bool GameData::NotInfUpdate() {
     return getInt("infUpdate", 0) == 0;

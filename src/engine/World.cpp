@@ -65,6 +65,7 @@ void World::registerNode(Node* n) {
     n->registryIndex_ = static_cast<int>(nodes_.size());
     nodes_.push_back(n);
     ++liveNodes_;
+    ++nodesJoined_;
     n->updatable_ = n->wantsUpdate();
 }
 
@@ -182,17 +183,21 @@ bool clippedOut(const UINode* n, Vec2 p) {
     return false;
 }
 
-UINode* raycastIn(UINode* n, Vec2 p) {
+// `world` and `size` are n's own: carried down the walk, since asking each element for them
+// would climb its ancestors again, and a press walks the whole UI.
+UINode* raycastIn(UINode* n, Vec2 p, const Affine& world, Vec2 size) {
     if (!n->activeInHierarchy() || !n->blocksRaycasts) return nullptr;
+    const Rect r = n->rectOfSize(size);
     const auto& kids = n->children();
     for (size_t i = kids.size(); i-- > 0;) {
         Node* c = kids[i].get();
         if (!c->isUI()) continue;
-        if (UINode* hit = raycastIn(static_cast<UINode*>(c), p)) return hit;
+        auto* u = static_cast<UINode*>(c);
+        if (!u->activeInHierarchy() || !u->blocksRaycasts) continue;
+        if (UINode* hit = raycastIn(u, p, world * u->localMatrixIn(r), u->sizeIn(size))) return hit;
     }
     if (!n->raycastTarget) return nullptr;
-    Vec2 local = n->worldMatrix().inverse().apply(p);
-    Rect r = n->localRect();
+    Vec2 local = world.inverse().apply(p);
     if (!r.contains(local) || clippedOut(n, p)) return nullptr;
     return n;
 }
@@ -205,7 +210,7 @@ UINode* World::raycast(Vec2 p) const {
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder > b->sortingOrder; });
     for (Canvas* cv : canvases)
-        if (UINode* hit = raycastIn(cv, p)) return hit;
+        if (UINode* hit = raycastIn(cv, p, cv->worldMatrix(), cv->size())) return hit;
     return nullptr;
 }
 

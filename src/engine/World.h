@@ -92,6 +92,9 @@ class World {
     void setUpdating(Node* n, bool on);
     void queueDestroy(Node* n);
     size_t nodeCount() const { return liveNodes_; }
+    /// Counts the nodes that ever joined this world: a lookup that found nothing stays
+    /// valid until it changes.
+    uint64_t nodesJoined() const { return nodesJoined_; }
 
   private:
     void processInput();
@@ -104,6 +107,7 @@ class World {
     Canvas* background_ = nullptr;
     std::vector<Node*> nodes_;
     size_t liveNodes_ = 0;
+    uint64_t nodesJoined_ = 0;
     std::vector<Node*> updatables_;  ///< active nodes with per-frame callbacks
     size_t liveUpdatables_ = 0;
     std::vector<Node*> destroyQueue_;

@@ -1,8 +1,8 @@
 #pragma once
 // The class-level `instance` of a scene-lasting component: the one live component of its type
 // in the current world, looked up the first time and cached there.
+#include <cstdint>
 #include <functional>
-
 #include <string>
 #include <typeinfo>
 
@@ -17,7 +17,12 @@ class MonoSingleton {
         engine::World* w = engine::World::current();
         if (!w) return nullptr;
         auto& slot = w->services.get<Slot>();
-        if (!slot.ptr) slot.ptr = search(w->root());
+        // A world without one (a headless one without services) is asked often: search it
+        // again only once new nodes joined.
+        if (!slot.ptr && slot.missedAt != w->nodesJoined()) {
+            slot.ptr = search(w->root());
+            slot.missedAt = slot.ptr ? kNever : w->nodesJoined();
+        }
         return slot.ptr;
     }
     /// The live instance; the scene must have one (a missing one aborts with its name).
@@ -40,8 +45,10 @@ class MonoSingleton {
     }
 
   private:
+    static constexpr uint64_t kNever = ~uint64_t{0};
     struct Slot {
         T* ptr = nullptr;
+        uint64_t missedAt = kNever;  ///< nodesJoined() when the last search found none
     };
     static T* search(engine::Node& n) {
         if (auto* t = dynamic_cast<T*>(&n)) return t;

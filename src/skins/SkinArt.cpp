@@ -122,21 +122,27 @@ Color white(float a) {
 
 }  // namespace
 
+// Every block widget shows these two, and they never change: one immutable copy each serves
+// all widgets of all worlds (a game builds hundreds of widgets).
 MeshPtr BlockBody() {
-    return shapes::roundedRect(kBlockSize, kBlockSize, kBlockRadius, 8);
+    static const MeshPtr body = shapes::roundedRect(kBlockSize, kBlockSize, kBlockRadius, 8);
+    return body;
 }
 
 MeshPtr InfinitySymbol() {
-    std::vector<Vec2> pts;
-    const float a = 0.4f;
-    for (int i = 0; i < 64; ++i) {
-        float t = 2 * kPi * i / 64;
-        float s = std::sin(t), c = std::cos(t), d = 1 + s * s;
-        pts.push_back({a * c / d, a * s * c / d});
-    }
-    auto m = std::make_shared<Mesh>();
-    m->addStroke(pts, 0.11f, Color::white(), true);
-    return m;
+    static const MeshPtr symbol = [] {
+        std::vector<Vec2> pts;
+        const float a = 0.4f;
+        for (int i = 0; i < 64; ++i) {
+            float t = 2 * kPi * i / 64;
+            float s = std::sin(t), c = std::cos(t), d = 1 + s * s;
+            pts.push_back({a * c / d, a * s * c / d});
+        }
+        auto m = std::make_shared<Mesh>();
+        m->addStroke(pts, 0.11f, Color::white(), true);
+        return MeshPtr(m);
+    }();
+    return symbol;
 }
 
 MeshPtr OverlayMillions() {

@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "screens/StateManager.h"
 #include "services/LocalAdNetwork.h"
+#include "support/TempWorld.h"
 
 namespace ads_test {
 
@@ -42,7 +43,6 @@ class AdsWorld {
 
     explicit AdsWorld(services::LocalAdSettings settings = sureSettings(), bool startLoops = true)
         : sm(StateManager::Create(world)) {
-        platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
         net = std::make_shared<LocalAdNetwork>(settings);
         bidder = std::make_shared<services::LocalBidSource>(*net);
         ads = &AdsManager::instance();
@@ -53,6 +53,8 @@ class AdsWorld {
 
     engine::World world;
     engine::World::Scope scope{world};
+    // Before the screen manager reads its first setting.
+    testing_support::TempDataFolder data{true};
     StateManager& sm;
     std::shared_ptr<LocalAdNetwork> net;
     std::shared_ptr<services::LocalBidSource> bidder;

@@ -333,6 +333,25 @@ TEST_F(GameDataTest, FlagsCountOnlyWhenOne) {
     EXPECT_FALSE(GameData::IsLoginedLB());
 }
 
+TEST_F(GameDataTest, InfUpdateWritesOnlyWhenTheFlagChanges) {
+    auto journal = std::make_shared<JournalStore>();
+    platform::useSettings(journal);
+    GameData::InfUpdate();
+    GameData::InfUpdate();
+    EXPECT_EQ(journal->journal, std::vector<std::string>{"set infUpdate"});
+    EXPECT_EQ(journal->getInt("infUpdate", 0), 1);
+    // Anything but 1 is not the flag yet, so it is written over.
+    for (const platform::SettingValue& v : {platform::SettingValue(2), platform::SettingValue(0),
+                                            platform::SettingValue(std::string("1"))}) {
+        journal->set("infUpdate", v);
+        journal->journal.clear();
+        GameData::InfUpdate();
+        EXPECT_EQ(journal->journal, std::vector<std::string>{"set infUpdate"});
+        EXPECT_EQ(journal->getInt("infUpdate", 0), 1);
+        EXPECT_FALSE(GameData::NotInfUpdate());
+    }
+}
+
 TEST_F(GameDataTest, TutorialFlagIsCachedAtCreation) {
     GameData::OnCreate();
     EXPECT_FALSE(GameData::IsFinishTutorial());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/World.h"
 #include "framework/MonoSingleton.h"
 #include "framework/SingletonMono.h"
@@ -38,6 +40,19 @@ TEST(MonoSingleton, LooksTheLiveComponentUpOnce) {
     EXPECT_EQ(Board::TryInstance(), nullptr);
     auto* b = world.root().add<engine::Group>("Holder")->add<Board>();
     // A miss is not cached: the component is found once it exists.
+    EXPECT_EQ(Board::TryInstance(), b);
+}
+
+TEST(MonoSingleton, AMissLastsOnlyUntilNodesJoin) {
+    engine::World world;
+    engine::World::Scope scope(world);
+    world.root().add<engine::Group>("Other");
+    EXPECT_EQ(Board::TryInstance(), nullptr);
+    EXPECT_EQ(Board::TryInstance(), nullptr);
+    // Built apart, then brought into the world as a whole.
+    auto holder = std::make_unique<engine::Group>("Holder");
+    auto* b = holder->add<engine::Group>("Inner")->add<Board>();
+    world.root().addChild(std::move(holder));
     EXPECT_EQ(Board::TryInstance(), b);
 }
 

@@ -144,6 +144,7 @@ TEST(ScreenPreview, DISABLED_PopupLook) {
     for (const std::string& id : skinsToRender()) {
         World world;
         World::Scope scope(world);
+        testing_support::TempDataFolder data{true};
         SkinManager::instance().UpdateCurrentSkin(id);
         world.camera.background = SkinManager::instance().CurrentSkinProperty().bgColor;
         StateManager& sm = StateManager::Create(world);
@@ -237,7 +238,9 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {
         for (const char* name : {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record",
                                  "RateUs", "DailyReward", "DailyGoal"}) {
+            testing_support::ScratchFolder folder;
             app::GameOptions go;
+            go.dataDir = folder.string();
             go.memorySettings = true;
             go.tutorialDone = true;
             auto app = app::makeHeadlessGame(go, 3);
@@ -271,7 +274,9 @@ struct PreviewVideos : IAds {
 void renderGame(const std::string& id, const std::string& file, const std::string& popup,
                 const std::function<void()>& setup, float seconds,
                 const std::function<void()>& after = {}) {
+    testing_support::ScratchFolder folder;
     app::GameOptions go;
+    go.dataDir = folder.string();
     go.memorySettings = true;
     auto app = app::makeHeadlessGame(go, 3);
     World& world = app->world();
@@ -337,6 +342,7 @@ TEST(ScreenPreview, DISABLED_RewardScreens) {
         // The share card as the end screen shows it: the free-share skin, and the diamonds.
         World world;
         World::Scope scope(world);
+        testing_support::TempDataFolder data{true};
         core::provide<SkinHooks>(std::make_shared<ShareSkin>());
         SkinManager::instance().UpdateCurrentSkin(id);
         world.camera.background = SkinManager::instance().CurrentSkinProperty().bgColor;

@@ -19,6 +19,7 @@
 #include "screens/ScreenLinks.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "support/TempWorld.h"
 
 namespace screens_test {
 
@@ -94,10 +95,11 @@ class ScreensTest : public ::testing::Test {
     FakeAds ads;
     engine::World world;
     engine::World::Scope scope{world};
+    // Before the screen manager reads its first setting.
+    testing_support::TempDataFolder data{true};
     StateManager& sm = StateManager::Create(world);
 
     ScreensTest() {
-        platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
         core::provideUnowned<IGameBar>(&bar);
         core::provideUnowned<IPlayControl>(&play);
         core::provideUnowned<IAds>(&ads);

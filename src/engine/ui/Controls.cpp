@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
@@ -195,17 +196,21 @@ std::string TimerText::Clock(double seconds) {
 }
 
 std::string TimerText::Tenths(double seconds, float smallPx) {
-    char buf[64];
+    // Written every frame while a count runs: built in one buffer, one string at the end.
+    char num[64];
     // to_chars ignores the process locale: the point is always a point.
     auto r =
-        std::to_chars(buf, buf + sizeof buf, std::max(0.0, seconds), std::chars_format::fixed, 1);
-    std::string s(buf, r.ptr);
+        std::to_chars(num, num + sizeof num, std::max(0.0, seconds), std::chars_format::fixed, 1);
+    const std::string_view s(num, static_cast<size_t>(r.ptr - num));
     const size_t dot = s.find('.');
-    if (dot == std::string::npos) return s;
+    if (dot == std::string_view::npos) return std::string(s);
     char px[16];
     auto p = std::to_chars(px, px + sizeof px, static_cast<int>(std::lround(smallPx)));
-    return s.substr(0, dot) + ".<size=" + std::string(px, p.ptr) + ">" + s.substr(dot + 1) +
-           "</size>";
+    std::string out;
+    out.reserve(s.size() + (p.ptr - px) + 16);
+    out.append(s.substr(0, dot)).append(".<size=").append(px, p.ptr).append(">");
+    out.append(s.substr(dot + 1)).append("</size>");
+    return out;
 }
 
 // ---------------------------------------------------------------- Shield

@@ -27,13 +27,19 @@ UINode* UINode::parentUI() const {
 
 Vec2 UINode::size() const {
     const UINode* p = parentUI();
-    Vec2 ps = p ? p->size() : Vec2{Camera::kRefWidth, Camera::kRefHeight};
+    return sizeIn(p ? p->size() : Vec2{Camera::kRefWidth, Camera::kRefHeight});
+}
+
+Vec2 UINode::sizeIn(Vec2 ps) const {
     return {(anchorMax.x - anchorMin.x) * ps.x + sizeDelta.x,
             (anchorMax.y - anchorMin.y) * ps.y + sizeDelta.y};
 }
 
 Rect UINode::localRect() const {
-    Vec2 s = size();
+    return rectOfSize(size());
+}
+
+Rect UINode::rectOfSize(Vec2 s) const {
     return {-s.x * pivot.x, -s.y * pivot.y, s.x, s.y};
 }
 
@@ -43,7 +49,10 @@ Affine UINode::localMatrix() const {
         // A canvas root sits with its lower-left corner at the canvas origin.
         return Affine::translate(size().x * pivot.x, size().y * pivot.y);
     }
-    Rect pr = p->localRect();
+    return localMatrixIn(p->localRect());
+}
+
+Affine UINode::localMatrixIn(const Rect& pr) const {
     Vec2 amin{pr.x + anchorMin.x * pr.w, pr.y + anchorMin.y * pr.h};
     Vec2 amax{pr.x + anchorMax.x * pr.w, pr.y + anchorMax.y * pr.h};
     Vec2 pos =

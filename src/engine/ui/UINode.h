@@ -31,6 +31,11 @@ class UINode : public Node {
     /// The element's rectangle in its own local space (origin at the pivot).
     Rect localRect() const;
     Affine localMatrix() const override;
+    /// The same three given the parent's size or rectangle, for walks down the tree that
+    /// carry them along instead of asking every ancestor again.
+    Vec2 sizeIn(Vec2 parentSize) const;
+    Rect rectOfSize(Vec2 size) const;
+    Affine localMatrixIn(const Rect& parentRect) const;
     /// Rectangle in canvas space (axis-aligned bounds of the transformed rect).
     Rect canvasRect() const;
 

@@ -96,10 +96,14 @@ TEST(SdlAudioDevice, MixesSoundsAtTheirVolumeIntoEveryChannel) {
         SdlAudioDevice device;
         ASSERT_TRUE(device.isOpen());
         AudioClip a = clipNamed("a"), b = clipNamed("b");
-        a.samples.assign(2000, 0.25f);
+        a.samples.assign(8000, 0.25f);
         b.samples.assign(1000, 0.5f);
+        // The audio thread runs as fast as it can: hold the first sound while the second
+        // joins, so the two surely overlap however slow this thread is.
         const int ha = device.play(a, 0.5f);
+        device.pauseAll();
         const int hb = device.play(b, 0.5f);
+        device.resumeAll();
         for (int i = 0; i < 400 && (device.isPlaying(ha) || device.isPlaying(hb)); ++i)
             SDL_Delay(5);
         EXPECT_FALSE(device.isPlaying(ha));
@@ -108,14 +112,16 @@ TEST(SdlAudioDevice, MixesSoundsAtTheirVolumeIntoEveryChannel) {
     std::vector<float> out;
     for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) out.push_back(x);
     std::remove(path.c_str());
-    // Stereo frames: both clips together, then the longer one alone, then silence.
+    // Stereo frames at three levels: the first alone, the second alone, both together.
     const auto count = [&](float level) {
-        return std::count_if(out.begin(), out.end(),
-                             [level](float x) { return std::abs(x - level) < 1e-6f; });
+        return static_cast<std::size_t>(std::count_if(
+            out.begin(), out.end(), [level](float x) { return std::abs(x - level) < 1e-6f; }));
     };
-    EXPECT_EQ(count(0.375f), 2 * 1000);
-    EXPECT_EQ(count(0.125f), 2 * 1000);
-    EXPECT_EQ(static_cast<std::size_t>(count(0.0f)), out.size() - 4000);
+    const std::size_t both = count(0.375f), firstAlone = count(0.125f), secondAlone = count(0.25f);
+    EXPECT_GT(both, 0u);
+    EXPECT_EQ(both + firstAlone, 2u * 8000);
+    EXPECT_EQ(both + secondAlone, 2u * 1000);
+    EXPECT_EQ(count(0.0f), out.size() - both - firstAlone - secondAlone);
 }
 
 TEST(SdlAudioDevice, WithoutADeviceItLogsOnceAndStaysSilent) {

@@ -56,7 +56,9 @@ std::string FaqDocument(const std::vector<Faq>& faqs) {
     nlohmann::json list = nlohmann::json::array();
     for (const Faq& f : faqs) list.push_back({{"question", f.first}, {"answer", f.second}});
     // Texts from outside may hold any bytes: replace what is not UTF-8 rather than throw.
-    return nlohmann::json{{"faqs", list}}.dump(2, ' ', false,
+    // Written without indentation, so a document that came within kMaxFaqBytes is kept within
+    // it and reads back on the next run.
+    return nlohmann::json{{"faqs", list}}.dump(-1, ' ', false,
                                                nlohmann::json::error_handler_t::replace);
 }
 

@@ -243,6 +243,19 @@ TEST(SupportDesk, FaqDocuments) {
     ASSERT_EQ(read.size(), social::kMaxFaqs);
     EXPECT_EQ(read[0], many[2]);
     EXPECT_EQ(read.back(), many[social::kMaxFaqs + 1]);
+
+    // A document that only just fits is kept in a form that still fits when read back.
+    nlohmann::json full = nlohmann::json::array();
+    for (size_t i = 0; i < social::kMaxFaqs; ++i)
+        full.push_back({{"question", "Q" + std::to_string(i)}, {"answer", std::string(1270, 'a')}});
+    const std::string near = nlohmann::json{{"faqs", full}}.dump();
+    ASSERT_LE(near.size(), social::kMaxFaqBytes);
+    ASSERT_GT(near.size(), social::kMaxFaqBytes - 1000);
+    const auto accepted = social::ParseFaqs(near);
+    ASSERT_EQ(accepted.size(), social::kMaxFaqs);
+    const std::string kept = social::FaqDocument(accepted);
+    EXPECT_LE(kept.size(), social::kMaxFaqBytes);
+    EXPECT_EQ(social::ParseFaqs(kept), accepted);
 }
 
 TEST(SupportDesk, HelpCentreMailAndPolicyFromHome) {

@@ -22,8 +22,8 @@ HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), netw
     card_->onClick = [this] { network_.ClickFullScreen(); };
     badge_ = popup_look::AddLabel(*card_, "Badge", "SPONSORED", 34);
     badge_->place({0.5f, 1}, {0, -70}, {700, 50});
-    auto* icon = popup_look::AddLabel(*card_, "Icon", icons::glyph(icons::Gamepad), 260);
-    icon->place({0.5f, 0.5f}, {0, 170}, {400, 300});
+    cardIcon_ = card_->add<Icon>("Icon", icons::Gamepad);
+    cardIcon_->place({0.5f, 0.5f}, {0, 170}, {300, 300});
     title_ = popup_look::AddLabel(*card_, "Title", "", popup_look::TITLE_PX);
     title_->place({0.5f, 0.5f}, {0, -60}, {820, 110});
     subtitle_ = popup_look::AddLabel(*card_, "Subtitle", "", popup_look::TEXT_PX);
@@ -40,8 +40,24 @@ HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), netw
     banner_->shadow = 8;
     banner_->raycastTarget = true;
     banner_->onClick = [this] { network_.ClickBanner(); };
+    // The strip reads as an ad at a glance: a tag, what it offers, and a call to act.
+    bannerTag_ = banner_->add<Image>("Tag");
+    bannerTag_->raycastTarget = false;
+    bannerTag_->cornerRadius = 12;
+    bannerTag_->place({0, 0.5f}, {70, 0}, {76, 46});
+    bannerTagText_ = popup_look::AddLabel(*bannerTag_, "Text", "AD", 28);
+    bannerTagText_->stretch();
+    bannerIcon_ = banner_->add<Icon>("Icon", icons::Gamepad);
+    bannerIcon_->place({0, 0.5f}, {170, 0}, {96, 96});
     bannerText_ = popup_look::AddLabel(*banner_, "Text", "", 42);
-    bannerText_->stretch(30, 30, 10, 10);
+    bannerText_->align = TextAlign::Left;
+    bannerText_->place({0, 0.5f}, {500, 0}, {500, 100});
+    bannerAction_ = banner_->add<Image>("Action");
+    bannerAction_->raycastTarget = false;
+    bannerAction_->cornerRadius = 40;
+    bannerAction_->place({1, 0.5f}, {-120, 0}, {190, 84});
+    bannerActionText_ = popup_look::AddLabel(*bannerAction_, "Text", "", 34);
+    bannerActionText_->stretch();
     backdrop_->setActive(false);
     banner_->setActive(false);
     network_.SetPresenter(this);
@@ -58,25 +74,25 @@ void HouseAds::Install(World& world) {
     world.root().add<HouseAds>(*ads->LocalNetwork());
 }
 
-std::string HouseAds::promotion(std::string& subtitle) {
+HouseAds::Promotion HouseAds::promotion() {
     // Every other ad a mode, the others the skins in turn.
     const int n = next_++;
     if (n % 2 == 0) {
-        subtitle = n % 4 == 0 ? "The board sinks:\nkeep it up with every merge!"
-                              : "Five columns, endless merges.\nHow far can you go?";
-        return n % 4 == 0 ? "Play TIME mode" : "Play CLASSIC mode";
+        if (n % 4 == 0)
+            return {"Play TIME mode", "The board sinks:\nkeep it up with every merge!", "PLAY",
+                    icons::TimerSand};
+        return {"Play CLASSIC mode", "Five columns, endless merges.\nHow far can you go?", "PLAY",
+                icons::Gamepad};
     }
     static const std::vector<SkinProperty> skins = [] {
         std::vector<SkinProperty> all = AuthoredSkins();
         std::erase_if(all, [](const SkinProperty& s) { return s.ID == "Default"; });
         return all;
     }();
-    if (skins.empty()) {
-        subtitle = "New looks for every block.";
-        return "Try a new skin";
-    }
-    subtitle = "A whole new look for\nevery block and the board.";
-    return "Try the " + skins[(n / 2) % skins.size()].ID + " skin";
+    if (skins.empty())
+        return {"Try a new skin", "New looks for every block.", "TRY", icons::Palette};
+    return {"Try the " + skins[(n / 2) % skins.size()].ID + " skin",
+            "A whole new look for\nevery block and the board.", "TRY", icons::Palette};
 }
 
 void HouseAds::theme() {
@@ -87,18 +103,24 @@ void HouseAds::theme() {
     subtitle_->color = p.text;
     countdown_->color = p.highlight;
     close_->ApplyTheme(p);
-    if (auto* icon = static_cast<Label*>(card_->child("Icon"))) icon->color = p.primary;
+    cardIcon_->color = p.primary;
     banner_->color = p.panel;
     bannerText_->color = p.title;
+    bannerTag_->color = p.subtext;
+    bannerTagText_->color = p.panel;
+    bannerIcon_->color = p.primary;
+    bannerAction_->color = p.primary;
+    bannerActionText_->color = p.onPrimary;
 }
 
 void HouseAds::ShowFullScreen(services::AdUnit unit, const std::string&) {
     theme();
     unit_ = unit;
     showing_ = true;
-    std::string subtitle;
-    title_->text = promotion(subtitle);
-    subtitle_->text = subtitle;
+    const Promotion promo = promotion();
+    title_->text = promo.title;
+    subtitle_->text = promo.subtitle;
+    cardIcon_->glyph = promo.glyph;
     left_ = unit == services::AdUnit::RewardedVideo ? REWARDED_LENGTH : INTERSTITIAL_CLOSE_AFTER;
     // A rewarded video may be closed at any time, for nothing; an interstitial only once its
     // countdown has run.
@@ -115,8 +137,10 @@ void HouseAds::EndFullScreen() {
 
 void HouseAds::ShowBannerStrip(services::BannerEdge edge) {
     theme();
-    std::string subtitle;
-    bannerText_->text = promotion(subtitle);
+    const Promotion promo = promotion();
+    bannerText_->text = promo.title;
+    bannerIcon_->glyph = promo.glyph;
+    bannerActionText_->text = promo.action;
     if (edge == services::BannerEdge::Top)
         banner_->place({0.5f, 1}, {0, -90}, {1000, 150});
     else

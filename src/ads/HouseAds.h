@@ -2,6 +2,7 @@
 // The local ad network's house ads in the window, in the popup look: a full-screen card that
 // promotes the game's own skins and modes, with a countdown and a close button, and a banner
 // strip along the edge of the view. Headless runs have none of this; the driver ends each ad.
+#include <cstdint>
 #include <string>
 
 #include "engine/ui/UINode.h"
@@ -10,6 +11,7 @@
 class PopupButton;
 
 namespace engine {
+class Icon;
 class Image;
 class Label;
 class World;
@@ -39,8 +41,12 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
   private:
     void OnCloseClicked();
     void theme();
+    struct Promotion {
+        std::string title, subtitle, action;
+        uint32_t glyph = 0;
+    };
     /// The next thing of the game to promote: a skin or a mode.
-    std::string promotion(std::string& subtitle);
+    Promotion promotion();
 
     services::LocalAdNetwork& network_;
     engine::Image* backdrop_;
@@ -50,8 +56,14 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     engine::Label* subtitle_;
     engine::Label* countdown_;
     PopupButton* close_;
+    engine::Icon* cardIcon_;
     engine::Image* banner_;
+    engine::Image* bannerTag_;
+    engine::Label* bannerTagText_;
+    engine::Icon* bannerIcon_;
     engine::Label* bannerText_;
+    engine::Image* bannerAction_;
+    engine::Label* bannerActionText_;
     services::AdUnit unit_ = services::AdUnit::Interstitial;
     bool showing_ = false;
     float left_ = 0;

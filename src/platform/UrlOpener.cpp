@@ -49,14 +49,19 @@ bool openDataFile(const std::filesystem::path& file) {
         engine::logLine("Refused to open a file outside the data folder");
         return false;
     }
+    // Escape what an address would read as its own syntax, so the opener gets this very file.
     std::string address = "file://";
     for (char c : path.string()) {
-        if (c == ' ')
-            address += "%20";
-        else if (c == '\r' || c == '\n')
-            return false;
-        else
+        if (c == '\r' || c == '\n') return false;
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || c == '%' || c == '#' || c == '?' || u >= 0x7f) {
+            static const char* hex = "0123456789ABCDEF";
+            address += '%';
+            address += hex[u >> 4];
+            address += hex[u & 15];
+        } else {
             address += c;
+        }
     }
     engine::Services::current().get<Opened>().urls.push_back(address);
     engine::World* w = engine::World::current();

@@ -229,8 +229,7 @@ void ShareService::ShareResult(bool fromEnd, int network) {
     core::hook<IGameEventLog>().sessionFlag = false;
     const auto file = platform::DataFolder::path() / kFileName;
     if (!WriteShareCard(CurrentCard(), file)) return;
-    handOver(file, network);
-    if (!fromEnd) return;
+    if (!handOver(file, network) || !fromEnd) return;
     // The share is not waited for: the free skin comes as soon as the target opened.
     SkinManager& skins = SkinManager::instance();
     if (skins.MeetConditionToActiveFreeSkinShare()) skins.UnlockFreeSkinShare();

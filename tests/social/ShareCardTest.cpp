@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
@@ -144,6 +145,14 @@ TEST(ShareCard, OnlyPngFilesOfTheDataFolderOpen) {
         EXPECT_FALSE(platform::openDataFile(folder / ".." / "elsewhere.png"));
         EXPECT_FALSE(platform::openDataFile(folder / "missing.png"));
         EXPECT_TRUE(platform::openedUrls().empty());
+        // A name with address syntax in it still names this very file.
+        const auto odd = folder / "card #1?%.png";
+        std::ofstream(odd) << "png";
+        EXPECT_TRUE(platform::openDataFile(odd));
+        ASSERT_EQ(platform::openedUrls().size(), 1u);
+        const std::string& url = platform::openedUrls()[0];
+        EXPECT_EQ(url.rfind("file://", 0), 0u) << url;
+        EXPECT_TRUE(url.ends_with("/card%20%231%3F%25.png")) << url;
     });
 }
 

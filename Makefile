@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps build run server test test-asan test-tsan bench clean
+.PHONY: deps build run server test test-dates test-asan test-tsan bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -21,6 +21,15 @@ server: deps
 
 test: build
 	ctest --preset release -j $(JOBS)
+
+# The suite again with the process clock far from today: 400 days on, and a leap day that turns
+# into March during the run. A test that reads the real date fails here, not on a later day.
+# The monotonic clock stays real, and the tests that start a redis-server (which libfaketime
+# breaks) stay out.
+FAKETIME_RUN = FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f
+test-dates: build
+	$(FAKETIME_RUN) '+400d' ctest --preset release -j $(JOBS) -LE redis
+	$(FAKETIME_RUN) '@2028-02-29 23:59:50' ctest --preset release -j $(JOBS) -LE redis
 
 test-asan: deps
 	@cmake --preset asan >/dev/null

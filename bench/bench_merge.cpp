@@ -14,6 +14,7 @@ static void BM_ResolveChainMove(benchmark::State& state) {
     auto dir = std::filesystem::temp_directory_path() / "zorbly-bench-merge";
     std::filesystem::remove_all(dir);
     app::GameOptions go;
+    go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
     go.dataDir = dir.string();
     go.tutorialDone = true;
     auto game = app::makeHeadlessGame(go, 1);

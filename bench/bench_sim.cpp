@@ -57,6 +57,7 @@ void BM_BuildWorld(benchmark::State& state) {
     for (auto _ : state) {
         std::filesystem::remove_all(dir);
         app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
         go.dataDir = dir.string();
         go.tutorialDone = true;
         benchmark::DoNotOptimize(app::makeHeadlessGame(go, 1));
@@ -68,6 +69,7 @@ void BM_IdleFrame(benchmark::State& state) {
     const auto dir = benchFolder();
     std::filesystem::remove_all(dir);
     app::GameOptions go;
+    go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
     go.dataDir = dir.string();
     go.tutorialDone = true;
     auto game = app::makeHeadlessGame(go, 1);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
+#include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Http.h"
 #include "platform/MemorySettingsStore.h"
@@ -52,6 +54,7 @@
 #include "services/AdQualitySdk.h"
 #include "social/MoreGamesContainer.h"
 #include "social/ShareCard.h"
+#include "social/StateLeaderboard.h"
 
 namespace app {
 
@@ -117,7 +120,12 @@ const GameConfig& processConfig(const std::string& file) {
 
 void buildGame(engine::App& app, const GameOptions& options) {
     engine::World::Scope scope(app.world());
+    if (options.clock)
+        platform::useClock(std::make_shared<platform::ManualClock>(*options.clock * 1000));
     GameConfig::use(processConfig(options.configFile));
+    // How long a headless run's outside services take to answer, in game time.
+    app.world().mainQueue->setAnswerDelay(
+        std::clamp(GameConfig::current().number("network.latencySeconds", 0), 0.0, 60.0));
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                       : std::filesystem::path(options.dataDir));
     if (options.memorySettings)
@@ -196,6 +204,14 @@ void registerGameCommands(Driver& driver) {
             for (const auto& s : share->shares())
                 shared.push_back({{"file", s.file}, {"target", s.target}});
         j["shared"] = std::move(shared);
+        // The leaderboard view as it shows now (rows and rank), null while it is closed.
+        nlohmann::json board;
+        if (StateManager* sm = StateManager::instance())
+            if (auto* lb = dynamic_cast<social::StateLeaderboard*>(
+                    sm->FindPopup(social::StateLeaderboard::kName));
+                lb && lb->isShowing)
+                board = {{"rows", lb->RowTexts()}, {"rank", lb->RankText()}};
+        j["leaderboard"] = std::move(board);
         const social::PromoStatus promo = social::CurrentPromoStatus();
         j["promo"] = {
             {"panel", promo.panel}, {"icons", promo.icons}, {"canShowPromo", promo.canShowPromo}};

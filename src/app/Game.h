@@ -3,6 +3,7 @@
 // headless under the driver.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace engine {
@@ -36,6 +37,10 @@ struct GameOptions {
     /// Start in the loading scene, which holds the game scene back until consent, the remote
     /// configuration and the version check allow it (windowed runs; `--loading-scene`).
     bool loadingScene = false;
+    /// The wall clock the world starts from (seconds since 1970, UTC), set before the first
+    /// frame so start-up's daily features read it; it then stands still until a script moves
+    /// it (`--clock`). Unset: the system clock.
+    std::optional<int64_t> clock;
     /// Window: quit as soon as the first frame is on screen, for timing the start-up.
     bool quitAfterFirstFrame = false;
 };

@@ -6,6 +6,7 @@
 
 #include "app/Game.h"
 #include "app/sim/Report.h"
+#include "platform/Clock.h"
 
 int main(int argc, char** argv) {
     CLI::App cli{"Zorbly: shoot numbered blocks up into the board; equal neighbours merge."};
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
                    "Address of the remote configuration for this run (http://, https:// or "
                    "file://; default: the configuration file's)");
 
+    std::string clock;
+    cli.add_option("--clock", clock,
+                   "Start the wall clock the daily features read at this UTC time "
+                   "(2026-12-24T00:00:05Z); it stands still until a script moves it");
     cli.add_flag("--quit-after-first-frame", opt.quitAfterFirstFrame,
                  "Quit once the window's first frame is shown (for timing the start-up)");
 
@@ -68,6 +73,14 @@ int main(int argc, char** argv) {
     if (!opt.script.empty() && !opt.headless) {
         std::cerr << "zorbly: --script runs headless; add --headless" << std::endl;
         return 2;
+    }
+    if (!clock.empty()) {
+        int64_t t = 0;
+        if (!platform::parseIsoUtc(clock, t)) {
+            std::cerr << "zorbly: --clock takes a UTC time like 2026-12-24T00:00:05Z" << std::endl;
+            return 2;
+        }
+        opt.clock = t;
     }
     opt.loadingScene = loading || !opt.headless;
     return app::runGame(opt);

@@ -120,7 +120,7 @@ void World::step(float realDelta) {
     time.time += time.deltaTime;
     scheduler.beginFrame();
 
-    mainQueue->drain();
+    mainQueue->drainAt(time.unscaledTime, headless);
     processInput();
 
     time.fixedAccumulator += time.deltaTime;

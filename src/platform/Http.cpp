@@ -167,6 +167,7 @@ HttpWorker::~HttpWorker() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        for (Job& job : jobs_) job.queue->cancel(job.ticket);
         jobs_.clear();
     }
     wake_.notify_all();
@@ -177,7 +178,8 @@ void HttpWorker::send(HttpRequest request, std::shared_ptr<engine::MainThreadQue
                       std::function<void(HttpResponse)> onMain) {
     {
         std::lock_guard lock(mutex_);
-        jobs_.push_back({std::move(request), std::move(queue), std::move(onMain)});
+        const auto ticket = queue->reserve();
+        jobs_.push_back({std::move(request), std::move(queue), std::move(onMain), ticket});
     }
     wake_.notify_one();
 }
@@ -193,12 +195,15 @@ void HttpWorker::run() {
             jobs_.pop_front();
         }
         HttpResponse response = client_->send(job.request, &stop_);
-        if (stop_) return;
+        if (stop_) {
+            job.queue->cancel(job.ticket);
+            return;
+        }
         // `alive_` is read and cleared on the main thread only.
-        job.queue->post(
-            [alive = alive_, fn = std::move(job.onMain), r = std::move(response)]() mutable {
-                if (*alive) fn(std::move(r));
-            });
+        job.queue->fulfil(job.ticket, [alive = alive_, fn = std::move(job.onMain),
+                                       r = std::move(response)]() mutable {
+            if (*alive) fn(std::move(r));
+        });
     }
 }
 

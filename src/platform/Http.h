@@ -63,7 +63,9 @@ class CurlHttpClient : public IHttpClient {
 /// The scheme of `url` as one of HttpScheme, or 0 when it has none we know.
 unsigned schemeOf(const std::string& url);
 
-/// One worker thread that runs requests in order and posts each answer to the main thread.
+/// One worker thread that runs requests in order and hands each answer to the main thread at
+/// the place the request reserved in its queue (see MainThreadQueue: a headless world sees it
+/// at the next frame, always).
 /// Destroying it cancels what is in flight and drops what waits; their callbacks never run.
 class HttpWorker {
   public:
@@ -81,6 +83,7 @@ class HttpWorker {
         HttpRequest request;
         std::shared_ptr<engine::MainThreadQueue> queue;
         std::function<void(HttpResponse)> onMain;
+        uint64_t ticket = 0;  ///< the answer's place in the main-thread queue
     };
     void run();
 

@@ -161,6 +161,7 @@ TEST(AdQualityAtLaunch, TheLocalMonitorLearnsTheInstanceId) {
         std::ofstream(config) << R"({"ads": {"appKey": "launch-key", "quality": {"refuseStart": )"
                               << (c.refuse ? "true" : "false") << "}}}";
         app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
         go.dataDir = (folder / "data").string();
         go.configFile = config.string();
         go.tutorialDone = true;

@@ -38,6 +38,7 @@ TEST(AdsPreview, DISABLED_HouseAdsAndConsent) {
     for (const char* skin : {"Default", "Dark", "Pastel"}) {
         auto dir = testing_support::makeTempFolder();
         app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
         go.dataDir = dir.string();
         go.memorySettings = true;
         auto game = app::makeHeadlessGame(go, 5);

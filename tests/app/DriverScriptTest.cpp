@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ class DriverScript : public ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     /// Run the game headless on `script`, from a file or (with `viaStdin`) from standard input.
-    Result run(const std::string& script, bool viaStdin = false) {
+    /// `clock`: the wall clock the run starts from (never the real date).
+    Result run(const std::string& script, bool viaStdin = false,
+               const std::string& clock = "2026-12-24T10:00:00Z") {
         const fs::path scriptFile = dir / "script.txt", out = dir / "out.txt",
                        err = dir / "err.txt";
         std::ofstream(scriptFile) << script;
@@ -54,7 +57,8 @@ class DriverScript : public ::testing::Test {
         const std::string dataDir = (dir / "data").string();
         std::vector<std::string> args = {
             ZORBLY_BINARY, "--headless", "--script", viaStdin ? "-" : scriptFile.string(),
-            "--data-dir",  dataDir,      "--seed",   "1"};
+            "--data-dir",  dataDir,      "--seed",   "1",
+            "--clock",     clock};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -197,6 +201,27 @@ TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
     EXPECT_EQ(after["preview"], before["preview"]);
     EXPECT_EQ(after["nextNum"], before["nextNum"]);
     EXPECT_EQ(after["state"], "TouchToPlay");
+}
+
+// The date a run starts at is the one start-up reads: the day's quest list is stamped with it,
+// not with the real date, and a later `clock set` still moves it.
+TEST_F(DriverScript, TheClockOptionIsTheDateStartUpReads) {
+    ASSERT_EQ(run("setting finishTutorial int 1\n").status, 0);
+    Result r = run("wait 0.3\ndump\nget DailyQuest\nclock set 2027-03-02T09:00:00Z\ndump\n", false,
+                   "2027-03-01T08:00:00Z");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(r.out);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty() && l[0] == '{') lines.push_back(nlohmann::json::parse(l));
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0]["clock"], "2027-03-01T08:00:00Z");
+    // The stamp counts 100 ns ticks from the year 1; its top bit says it is UTC.
+    const int64_t raw = std::stoll(lines[1]["value"].get<std::string>());
+    const int64_t seconds = (raw & ((int64_t{1} << 62) - 1)) / 10000000 - 62135596800;
+    EXPECT_EQ(seconds, 1803888000) << "2027-03-01T08:00:00Z";
+    EXPECT_EQ(lines[2]["clock"], "2027-03-02T09:00:00Z");
+    EXPECT_NE(run("quit\n", false, "2027-02-29T00:00:00Z").status, 0) << "no such day";
 }
 
 // A killed program loses no quest progress: each count is stored as it happens.

@@ -123,6 +123,7 @@ class Startup : public ::testing::Test {
                               {"policy", {{"supportMail", "support@example.com"}}}}
                    .dump();
         app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
         go.dataDir = (dir / "data").string();
         go.configFile = config.string();
         go.services = false;

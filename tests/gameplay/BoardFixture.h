@@ -24,6 +24,8 @@ inline std::string pow2(int e) {
 
 class Board {
   public:
+    /// Where every fixture world's wall clock starts: 2026-12-24T10:00:00Z.
+    static constexpr int64_t kClock = 1798106400;
     /// `setupBeforeStart` runs before the scene's first frame (stored settings to restore from).
     /// `tutorialDone`: the profile has finished the tutorial (a new one starts with it).
     /// `configFile`: the configuration file in place of the shipped one.
@@ -41,6 +43,8 @@ class Board {
         go.dataDir = dir_.string();
         go.tutorialDone = tutorialDone;
         go.configFile = std::move(configFile);
+        // No test reads the real date: the world's wall clock starts at a fixed time.
+        go.clock = kClock;
         app_ = app::makeHeadlessGame(go, seed);
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);

@@ -169,6 +169,7 @@ void RenderGame(const std::string& id, bool tutorial, const std::string& dataSet
                 const std::vector<Shot>& shots) {
     const auto folder = testing_support::makeTempFolder();
     app::GameOptions go;
+    go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
     go.dataDir = folder.string();
     go.memorySettings = true;
     go.tutorialDone = !tutorial;
@@ -240,6 +241,7 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
                                  "RateUs", "DailyReward", "DailyGoal"}) {
             testing_support::ScratchFolder folder;
             app::GameOptions go;
+            go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
             go.dataDir = folder.string();
             go.memorySettings = true;
             go.tutorialDone = true;
@@ -276,6 +278,7 @@ void renderGame(const std::string& id, const std::string& file, const std::strin
                 const std::function<void()>& after = {}) {
     testing_support::ScratchFolder folder;
     app::GameOptions go;
+    go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
     go.dataDir = folder.string();
     go.memorySettings = true;
     auto app = app::makeHeadlessGame(go, 3);
@@ -451,6 +454,7 @@ void renderPromo(const std::string& id, const std::string& file, const std::func
     const auto folder = testing_support::makeTempFolder();
     {
         app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
         go.dataDir = folder.string();
         go.memorySettings = true;
         go.tutorialDone = true;

@@ -87,6 +87,8 @@ class RemoteFaqs : public ::testing::Test {
         std::ofstream(file) << nlohmann::json{{"faq",
                                                {{"address", server.url(path)},
                                                 {"timeoutSeconds", timeoutSeconds}}},
+                                              // Answers come 3 s of game time after the ask.
+                                              {"network", {{"latencySeconds", 3}}},
                                               {"policy", {{"supportMail", "support@example.com"}}}}
                                    .dump();
         return file.string();

@@ -115,6 +115,8 @@ class GamePlayer {
         go.memorySettings = true;
         go.services = false;
         go.tutorialDone = true;
+        // A fixed date, so a report reproduces on any day (2026-12-24T10:00:00Z).
+        go.clock = 1798106400;
         app_ = makeHeadlessGame(go, r_.seed);
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
     }

@@ -15,52 +15,88 @@ namespace {
 
 constexpr size_t kMaxText = 64 * 1024;
 
-void keep(const std::string& key, const std::string& why) {
-    engine::logLine("Remote config: \"" + key + "\" " + why + "; keeping the default");
-}
+// One pass of the readers: over every key, logging each value it keeps the default for, or
+// over one key alone, quietly, to judge a new value.
+struct Reading {
+    const services::IRemoteConfigService& s;
+    const std::string* only = nullptr;
+    bool accepted = true;
 
-void readWhole(const services::IRemoteConfigService& s, const std::string& key, float& field,
-               int64_t lo, int64_t hi) {
-    auto v = s.GetLong(key);
-    if (!v) return keep(key, "is not a whole number");
-    if (*v < lo || *v > hi) return keep(key, "is out of range");
+    bool wants(const std::string& key) const { return !only || *only == key; }
+    void keep(const std::string& key, const std::string& why) {
+        accepted = false;
+        if (!only)
+            engine::logLine("Remote config: \"" + key + "\" " + why + "; keeping the default");
+    }
+};
+
+void readWhole(Reading& r, const std::string& key, float& field, int64_t lo, int64_t hi) {
+    if (!r.wants(key)) return;
+    auto v = r.s.GetLong(key);
+    if (!v) return r.keep(key, "is not a whole number");
+    if (*v < lo || *v > hi) return r.keep(key, "is out of range");
     field = static_cast<float>(*v);
 }
 
-void readWhole(const services::IRemoteConfigService& s, const std::string& key, int& field,
-               int64_t lo, int64_t hi) {
-    auto v = s.GetLong(key);
-    if (!v) return keep(key, "is not a whole number");
-    if (*v < lo || *v > hi) return keep(key, "is out of range");
+void readWhole(Reading& r, const std::string& key, int& field, int64_t lo, int64_t hi) {
+    if (!r.wants(key)) return;
+    auto v = r.s.GetLong(key);
+    if (!v) return r.keep(key, "is not a whole number");
+    if (*v < lo || *v > hi) return r.keep(key, "is out of range");
     field = static_cast<int>(*v);
 }
 
-void readDecimal(const services::IRemoteConfigService& s, const std::string& key, float& field,
-                 double lo, double hi) {
-    auto v = s.GetDouble(key);
-    if (!v) return keep(key, "is not a number");
-    if (*v < lo || *v > hi) return keep(key, "is out of range");
+void readDecimal(Reading& r, const std::string& key, float& field, double lo, double hi) {
+    if (!r.wants(key)) return;
+    auto v = r.s.GetDouble(key);
+    if (!v) return r.keep(key, "is not a number");
+    if (*v < lo || *v > hi) return r.keep(key, "is out of range");
     field = static_cast<float>(*v);
 }
 
-void readBool(const services::IRemoteConfigService& s, const std::string& key, bool& field) {
-    auto v = s.GetBool(key);
-    if (!v) return keep(key, "is not true or false");
+void readBool(Reading& r, const std::string& key, bool& field) {
+    if (!r.wants(key)) return;
+    auto v = r.s.GetBool(key);
+    if (!v) return r.keep(key, "is not true or false");
     field = *v;
 }
 
-void readText(const services::IRemoteConfigService& s, const std::string& key, std::string& field,
-              bool jsonObject = false) {
-    auto v = s.GetString(key);
-    if (!v) return keep(key, "is not a text");
-    if (v->size() > kMaxText) return keep(key, "is too long");
+void readText(Reading& r, const std::string& key, std::string& field, bool jsonObject = false) {
+    if (!r.wants(key)) return;
+    auto v = r.s.GetString(key);
+    if (!v) return r.keep(key, "is not a text");
+    if (v->size() > kMaxText) return r.keep(key, "is too long");
     // The readers parse these themselves, but a value that is no object at all would only
     // leave them guessing.
     if (jsonObject) {
         auto doc = AFramework::ReadJson(*v, nullptr, {16, kMaxText});
-        if (!doc || !doc->is_object()) return keep(key, "is not a JSON object");
+        if (!doc || !doc->is_object()) return r.keep(key, "is not a JSON object");
     }
     field = std::move(*v);
+}
+
+/// Every remote value the game reads, with its kind and range.
+void readAll(Reading& r, RemoteConfigManager& rc) {
+    readWhole(r, "InterCooldownTime", rc.interCooldownTime, 0, 86400);
+    readWhole(r, "RatingCooldownTime", rc.ratingCooldownTime, 0, 7 * 86400);
+    readWhole(r, "AdBreakCooldownTime", rc.adBreakCooldownTime, 0, 86400);
+    readWhole(r, "NumberToShowCompliment", rc.numberToShowCompliment, 2, 1 << 30);
+    readBool(r, "CanShowSplashAd", rc.canShowSplashAd);
+    readDecimal(r, "BoosterDiscountPercent", rc.boosterDiscountPercent, 0, 100);
+    readWhole(r, "DefaultMode", rc.defaultMode, 0, 1);
+    readText(r, "FreeSkinShare", rc.freeSkinShare);
+    readWhole(r, "AFKDuration", rc.afkDuration, 1, 86400);
+    readWhole(r, "ActiveFromAFKDuration", rc.activeFromAFKDuration, 1, 86400);
+    readText(r, "NewGame", rc.newGame);
+    readBool(r, "ShouldForceUpdate", rc.ShouldForceUpdate);
+    readText(r, "SkinPrice", rc.skinPrice, true);
+    readText(r, "CustomData", rc.customData);
+    readWhole(r, "ProgressBarOption", rc.progressBarOption, INT_MIN, INT_MAX);
+    readWhole(r, "PriceChallengeMode", rc.priceChallengeMode, 0, INT_MAX);
+    readText(r, "OptionContinue", rc.optionContinue, true);
+    readBool(r, "ShowInterBeforeCompliment", rc.ShowInterBeforeCompliment);
+    readBool(r, "UseHeaderBidding", rc.useHeaderBidding);
+    readBool(r, "UseHeaderBiddingVideo", rc.useHeaderBiddingVideo);
 }
 
 }  // namespace
@@ -123,6 +159,7 @@ void RemoteConfigLoader::Fetch() {
         {"UseHeaderBiddingVideo", rc.useHeaderBiddingVideo},
     };
     auto alive = alive_;
+    service_->SetValueCheck(&RemoteConfigLoader::Accepts);
     service_->SetDefaultsAsync(std::move(defaults), [this, alive] {
         if (!*alive) return;
         service_->FetchAsync(0, [this, alive](services::FetchStatus status) {
@@ -144,24 +181,14 @@ void RemoteConfigLoader::Fetch() {
 
 void RemoteConfigLoader::ReadValues(const services::IRemoteConfigService& s,
                                     RemoteConfigManager& rc) {
-    readWhole(s, "InterCooldownTime", rc.interCooldownTime, 0, 86400);
-    readWhole(s, "RatingCooldownTime", rc.ratingCooldownTime, 0, 7 * 86400);
-    readWhole(s, "AdBreakCooldownTime", rc.adBreakCooldownTime, 0, 86400);
-    readWhole(s, "NumberToShowCompliment", rc.numberToShowCompliment, 2, 1 << 30);
-    readBool(s, "CanShowSplashAd", rc.canShowSplashAd);
-    readDecimal(s, "BoosterDiscountPercent", rc.boosterDiscountPercent, 0, 100);
-    readWhole(s, "DefaultMode", rc.defaultMode, 0, 1);
-    readText(s, "FreeSkinShare", rc.freeSkinShare);
-    readWhole(s, "AFKDuration", rc.afkDuration, 1, 86400);
-    readWhole(s, "ActiveFromAFKDuration", rc.activeFromAFKDuration, 1, 86400);
-    readText(s, "NewGame", rc.newGame);
-    readBool(s, "ShouldForceUpdate", rc.ShouldForceUpdate);
-    readText(s, "SkinPrice", rc.skinPrice, true);
-    readText(s, "CustomData", rc.customData);
-    readWhole(s, "ProgressBarOption", rc.progressBarOption, INT_MIN, INT_MAX);
-    readWhole(s, "PriceChallengeMode", rc.priceChallengeMode, 0, INT_MAX);
-    readText(s, "OptionContinue", rc.optionContinue, true);
-    readBool(s, "ShowInterBeforeCompliment", rc.ShowInterBeforeCompliment);
-    readBool(s, "UseHeaderBidding", rc.useHeaderBidding);
-    readBool(s, "UseHeaderBiddingVideo", rc.useHeaderBiddingVideo);
+    Reading r{s};
+    readAll(r, rc);
+}
+
+bool RemoteConfigLoader::Accepts(const std::string& key, const nlohmann::json& value) {
+    services::SingleRemoteValue one(key, value);
+    Reading r{one, &key};
+    RemoteConfigManager scratch;
+    readAll(r, scratch);
+    return r.accepted;  // keys the game does not read are kept as they come
 }

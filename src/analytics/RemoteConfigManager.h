@@ -63,6 +63,8 @@ class RemoteConfigLoader : public engine::Node {
     /// Read every key from `service` into `rc`; a value of the wrong kind or out of range
     /// keeps the field as it is, with one log line per key.
     static void ReadValues(const services::IRemoteConfigService& service, RemoteConfigManager& rc);
+    /// Whether the game can use `value` under `key` (a key it does not read always passes).
+    static bool Accepts(const std::string& key, const nlohmann::json& value);
 
   private:
     engine::Task C_WaitAndFetch();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 
 #include "analytics/TrackingManager.h"
@@ -44,7 +45,8 @@ int bump(const std::string& key) {
 
 double getNumber(const char* key) {
     std::string text = store().getText(key, "0");
-    if (auto v = data::parseNumberText(text)) return *v;
+    // Scores and numbers are finite and never below zero; anything else is damage.
+    if (auto v = data::parseNumberText(text); v && std::isfinite(*v) && *v >= 0) return *v;
     engine::logLine(std::string("Stored ") + key + " is not a number: " + text);
     return 0;
 }

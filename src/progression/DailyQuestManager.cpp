@@ -163,6 +163,7 @@ bool DailyQuestManager::load(const std::string& text) {
             return false;
         }
         if (t < 0 || t > 6) return false;
+        if (p < 0 || p > kMaxProgress) return false;  // progress that play cannot reach
         std::string lower;
         for (char c : received) lower += static_cast<char>(std::tolower(c));
         if (lower != "true" && lower != "false") return false;

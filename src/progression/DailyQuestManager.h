@@ -43,6 +43,8 @@ class DailyQuestManager : public engine::Node, public MonoSingleton<DailyQuestMa
   public:
     static constexpr const char* KEY_DAILY_QUEST = "DailyQuest";
     static constexpr const char* KEY_DAILY_QUEST_PROGRESS = "DailyQuestProgress";
+    /// Far past every quest's target: stored progress beyond it is damage.
+    static constexpr int kMaxProgress = 1000000;
     static constexpr const char* KEY_REACHY = "DailyQuestReachY";
 
     DailyQuestManager();

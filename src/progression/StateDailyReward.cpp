@@ -8,6 +8,7 @@
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "data/TimeFromEventHelper.h"
+#include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
@@ -206,7 +207,11 @@ void StateDailyReward::UpdateTheme() {
 }
 
 int StateDailyReward::GetDayOfDailyReward() {
-    return platform::settings().getInt(DAY_KEY, 0);
+    // The count picks the day's rewards: one that no run of claims can reach is damage.
+    const int day = platform::settings().getInt(DAY_KEY, 0);
+    if (day >= 0 && day <= kMaxDayCount) return day;
+    engine::logLine("Stored DailyRewardDay is out of range; the calendar starts again");
+    return 0;
 }
 void StateDailyReward::UpdateDayOfDailyReward() {
     platform::settings().setInt(DAY_KEY, GetDayOfDailyReward() + 1);

@@ -55,6 +55,8 @@ class StateDailyReward : public PopupBase {
     static constexpr int MULTIPLE_TIME = 2;
     static constexpr const char* DAILY_REWARD_KEY = "DailyReward";
     static constexpr const char* DAY_KEY = "DailyRewardDay";
+    /// More claims than thousands of years of days give: a larger count is damage.
+    static constexpr int kMaxDayCount = 1000000;
 
     StateDailyReward();
     std::vector<DailyRewardItem*> DailyRewardItems;

@@ -5,9 +5,9 @@
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "framework/JsonRead.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "framework/JsonRead.h"
 
 namespace services {
 
@@ -104,8 +104,19 @@ void LocalRemoteConfigService::FetchAsync(int64_t cacheExpirySeconds,
 void LocalRemoteConfigService::ActivateAsync(std::function<void(bool)> done) {
     bool changed = false;
     if (fetched_.is_object()) {
-        changed = fetched_ != active_;
-        active_ = fetched_;
+        // The new document's good values over the last good ones: a key the game cannot use
+        // keeps what it had, here and in the kept file.
+        nlohmann::json merged = active_.is_object() ? active_ : nlohmann::json::object();
+        for (const auto& [key, value] : fetched_.items()) {
+            if (check_ && !check_(key, value)) {
+                engine::logLine("Remote config: the new \"" + key.substr(0, 64) +
+                                "\" is unusable; keeping its last good value");
+                continue;
+            }
+            merged[key] = value;
+        }
+        changed = merged != active_;
+        active_ = std::move(merged);
         if (!options_.activeFile.empty() &&
             !platform::writeFileAtomically(options_.activeFile, active_.dump()))
             engine::logLine("Remote config: cannot keep the activated values for later runs");
@@ -121,17 +132,17 @@ const nlohmann::json* LocalRemoteConfigService::lookup(const std::string& key) c
     return nullptr;
 }
 
-std::optional<int64_t> LocalRemoteConfigService::GetLong(const std::string& key) const {
-    const nlohmann::json* v = lookup(key);
-    if (!v) return std::nullopt;
-    if (v->is_number_integer()) {
-        if (v->is_number_unsigned() &&
-            v->get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+namespace remote_value {
+
+std::optional<int64_t> asLong(const nlohmann::json& v) {
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() &&
+            v.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
             return std::nullopt;
-        return v->get<int64_t>();
+        return v.get<int64_t>();
     }
-    if (v->is_number_float()) {
-        double d = v->get<double>();
+    if (v.is_number_float()) {
+        double d = v.get<double>();
         // 45.0 is a whole number; 45.5 and 1e300 are not.
         if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.0e18)
             return static_cast<int64_t>(d);
@@ -139,26 +150,44 @@ std::optional<int64_t> LocalRemoteConfigService::GetLong(const std::string& key)
     return std::nullopt;
 }
 
-std::optional<double> LocalRemoteConfigService::GetDouble(const std::string& key) const {
-    const nlohmann::json* v = lookup(key);
-    if (!v || !v->is_number()) return std::nullopt;
-    double d = v->get<double>();
+std::optional<double> asDouble(const nlohmann::json& v) {
+    if (!v.is_number()) return std::nullopt;
+    double d = v.get<double>();
     if (!std::isfinite(d)) return std::nullopt;
     return d;
 }
 
+std::optional<bool> asBool(const nlohmann::json& v) {
+    if (!v.is_boolean()) return std::nullopt;
+    return v.get<bool>();
+}
+
+std::optional<std::string> asString(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_object() || v.is_array()) return v.dump();
+    return std::nullopt;
+}
+
+}  // namespace remote_value
+
+std::optional<int64_t> LocalRemoteConfigService::GetLong(const std::string& key) const {
+    const nlohmann::json* v = lookup(key);
+    return v ? remote_value::asLong(*v) : std::nullopt;
+}
+
+std::optional<double> LocalRemoteConfigService::GetDouble(const std::string& key) const {
+    const nlohmann::json* v = lookup(key);
+    return v ? remote_value::asDouble(*v) : std::nullopt;
+}
+
 std::optional<bool> LocalRemoteConfigService::GetBool(const std::string& key) const {
     const nlohmann::json* v = lookup(key);
-    if (!v || !v->is_boolean()) return std::nullopt;
-    return v->get<bool>();
+    return v ? remote_value::asBool(*v) : std::nullopt;
 }
 
 std::optional<std::string> LocalRemoteConfigService::GetString(const std::string& key) const {
     const nlohmann::json* v = lookup(key);
-    if (!v) return std::nullopt;
-    if (v->is_string()) return v->get<std::string>();
-    if (v->is_object() || v->is_array()) return v->dump();
-    return std::nullopt;
+    return v ? remote_value::asString(*v) : std::nullopt;
 }
 
 }  // namespace services

@@ -47,6 +47,48 @@ class IRemoteConfigService {
     virtual std::optional<bool> GetBool(const std::string& key) const = 0;
     /// A text value; a JSON object or array in the document reads as its JSON text.
     virtual std::optional<std::string> GetString(const std::string& key) const = 0;
+
+    /// Whether the game can use `value` under `key`.
+    using ValueCheck = std::function<bool(const std::string& key, const nlohmann::json& value)>;
+    /// Judge the keys of a fetched document one by one when it is activated: a key that fails
+    /// keeps its last good value, so one bad value never costs the others theirs.
+    virtual void SetValueCheck(ValueCheck) {}
+};
+
+/// How a document's values read as each kind (the getters' rules, for one value).
+namespace remote_value {
+std::optional<int64_t> asLong(const nlohmann::json& v);
+std::optional<double> asDouble(const nlohmann::json& v);
+std::optional<bool> asBool(const nlohmann::json& v);
+std::optional<std::string> asString(const nlohmann::json& v);
+}  // namespace remote_value
+
+/// One key's value alone, read as the source reads it: a new value is judged with the same
+/// readers the game uses before it joins the kept document.
+class SingleRemoteValue : public IRemoteConfigService {
+  public:
+    SingleRemoteValue(std::string key, const nlohmann::json& value)
+        : key_(std::move(key)), value_(value) {}
+    void SetDefaultsAsync(std::vector<std::pair<std::string, RemoteValue>>,
+                          std::function<void()>) override {}
+    void FetchAsync(int64_t, std::function<void(FetchStatus)>) override {}
+    void ActivateAsync(std::function<void(bool)>) override {}
+    std::optional<int64_t> GetLong(const std::string& key) const override {
+        return key == key_ ? remote_value::asLong(value_) : std::nullopt;
+    }
+    std::optional<double> GetDouble(const std::string& key) const override {
+        return key == key_ ? remote_value::asDouble(value_) : std::nullopt;
+    }
+    std::optional<bool> GetBool(const std::string& key) const override {
+        return key == key_ ? remote_value::asBool(value_) : std::nullopt;
+    }
+    std::optional<std::string> GetString(const std::string& key) const override {
+        return key == key_ ? remote_value::asString(value_) : std::nullopt;
+    }
+
+  private:
+    std::string key_;
+    const nlohmann::json& value_;
 };
 
 struct RemoteConfigOptions {
@@ -72,6 +114,7 @@ class LocalRemoteConfigService : public IRemoteConfigService {
     std::optional<double> GetDouble(const std::string& key) const override;
     std::optional<bool> GetBool(const std::string& key) const override;
     std::optional<std::string> GetString(const std::string& key) const override;
+    void SetValueCheck(ValueCheck check) override { check_ = std::move(check); }
 
     /// The file name of the kept document in the data folder.
     static constexpr const char* kActiveFileName = "remote-config.json";
@@ -84,6 +127,7 @@ class LocalRemoteConfigService : public IRemoteConfigService {
     nlohmann::json defaults_ = nlohmann::json::object();
     nlohmann::json active_ = nlohmann::json::object();
     nlohmann::json fetched_;  ///< null until a fetch succeeds
+    ValueCheck check_;
     int64_t fetchedAtMillis_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     platform::HttpWorker worker_;  // last: it stops before the rest goes

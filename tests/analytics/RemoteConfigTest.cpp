@@ -172,7 +172,7 @@ TEST_F(RemoteConfig, AnOfflineStartUsesTheLastGoodValues) {
         RemoteConfigManager rc = run(server.url("/values"));
         EXPECT_TRUE(log.contains("Load Config Failed."));
         EXPECT_FLOAT_EQ(rc.interCooldownTime, 50.f);
-        EXPECT_EQ(rc.newGame, "") << "the kept document is the last good one, whole";
+        EXPECT_EQ(rc.newGame, "later") << "a key a later document lacks keeps its value";
     }
     RemoteConfigManager offline = run("http://127.0.0.1:1/");
     EXPECT_TRUE(offline.isFinish);
@@ -185,6 +185,30 @@ TEST_F(RemoteConfig, AnOfflineStartUsesTheLastGoodValues) {
     EXPECT_TRUE(damaged.isFinish);
     EXPECT_FLOAT_EQ(damaged.interCooldownTime, 30.f);
     EXPECT_TRUE(log.contains("unreadable"));
+}
+
+// One unusable value in a new document costs only that key its new value: it keeps the last
+// good one, in this run, in the kept file and offline, while the document's good keys apply.
+TEST_F(RemoteConfig, AnUnusableValueKeepsItsLastGoodOne) {
+    setAnswer(R"({"InterCooldownTime":45,"DefaultMode":1,"SkinPrice":{"Dark":7}})");
+    run(server.url("/values"));
+    setAnswer(R"({"InterCooldownTime":"soon","DefaultMode":0,"AFKDuration":70,)"
+              R"("SkinPrice":"not json","NumberToShowCompliment":1})");
+    for (const std::string& address : {server.url("/values"), std::string("http://127.0.0.1:1/")}) {
+        SCOPED_TRACE(address);
+        engine::LogCapture log;
+        RemoteConfigManager rc = run(address);
+        EXPECT_FLOAT_EQ(rc.interCooldownTime, 45.f);
+        EXPECT_EQ(nlohmann::json::parse(rc.skinPrice), nlohmann::json::parse(R"({"Dark":7})"));
+        EXPECT_EQ(rc.numberToShowCompliment, RemoteConfigManager{}.numberToShowCompliment);
+        EXPECT_EQ(rc.defaultMode, 0);
+        EXPECT_FLOAT_EQ(rc.afkDuration, 70.f);
+        EXPECT_FALSE(log.contains("keeping the default"));
+    }
+    auto kept = nlohmann::json::parse(
+        std::ifstream(folder / services::LocalRemoteConfigService::kActiveFileName));
+    EXPECT_EQ(kept["InterCooldownTime"], 45);
+    EXPECT_FALSE(kept.contains("NumberToShowCompliment"));
 }
 
 TEST_F(RemoteConfig, NoFetchBeforeThePlatformStarts) {

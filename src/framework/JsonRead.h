@@ -17,7 +17,14 @@ struct JsonLimits {
     std::size_t maxDepth = 64;
     /// The whole text in bytes.
     std::size_t maxBytes = std::size_t{1} << 20;
+    /// A text the parser refuses for single tokens is read again with each number too large
+    /// for a double as null, and each unpaired surrogate or broken UTF-8 byte in a string as
+    /// U+FFFD: one damaged member then costs that member, not the whole document.
+    bool mendTokens = false;
 };
+
+/// `text` with the tokens `JsonLimits::mendTokens` mends replaced; `mended` counts them.
+std::string MendJsonTokens(std::string_view text, std::size_t& mended);
 
 /// The value of `text`, or nothing when it is not JSON or lies outside `limits`; `why` then
 /// says which, for the caller's log line. Never throws.

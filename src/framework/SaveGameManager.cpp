@@ -288,7 +288,9 @@ std::string SaveGameManager::DictionaryToJson(const LoadGameDictionary& dictiona
 }
 
 bool SaveGameManager::JsonToDictionary(const std::string& text, LoadGameDictionary& dictionary) {
-    auto read = ReadJson(text);
+    JsonLimits limits;
+    limits.mendTokens = true;
+    auto read = ReadJson(text, nullptr, limits);
     if (!read || !read->is_object()) return false;
     const nlohmann::json& doc = *read;
     auto keys = doc.find("_keys");

@@ -85,7 +85,9 @@ nlohmann::ordered_json GameManager::readSavedGame(bool quiet) {
     const std::string text = GameData::GetGameData();
     if (text.empty()) return nlohmann::ordered_json::object();
     std::string why = "not a JSON object";
-    auto parsed = AFramework::ReadOrderedJson(text, &why);
+    AFramework::JsonLimits limits;
+    limits.mendTokens = true;  // one unreadable member costs that member, not the game
+    auto parsed = AFramework::ReadOrderedJson(text, &why, limits);
     if (parsed && parsed->is_object()) return std::move(*parsed);
     if (!quiet)
         engine::logLine("saved game: the stored text is damaged (" + why +

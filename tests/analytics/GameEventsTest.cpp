@@ -48,16 +48,18 @@ TEST(GameEvents, KeptRemotePricesReachTheSkins) {
     const auto dir = testing_support::makeTempFolder();
     std::ofstream(dir / services::LocalRemoteConfigService::kActiveFileName)
         << R"({"SkinPrice":{"Default":-1,"Dark":7},"PriceChallengeMode":99})";
-    Board b(7, true, dir.string());
-    engine::World::Scope s(b.app().world());
-    // The kept document is read on a worker; a loaded machine may need more than a few frames.
-    b.driver().runUntil([] { return RemoteConfigManager::instance().isFinish; }, 10.f);
-    EXPECT_TRUE(RemoteConfigManager::instance().isFinish);
-    EXPECT_EQ(RemoteConfigManager::instance().priceChallengeMode, 99);
-    std::map<std::string, int> prices;
-    for (const auto& skin : SkinManager::instance().skinProperties)
-        prices[skin.ID] = skin.dimondToUnlock;
-    EXPECT_EQ(prices["Dark"], 7);
+    {
+        Board b(7, true, dir.string());
+        engine::World::Scope s(b.app().world());
+        b.run("wait 0.1");
+        EXPECT_TRUE(RemoteConfigManager::instance().isFinish);
+        EXPECT_EQ(RemoteConfigManager::instance().priceChallengeMode, 99);
+        std::map<std::string, int> prices;
+        for (const auto& skin : SkinManager::instance().skinProperties)
+            prices[skin.ID] = skin.dimondToUnlock;
+        EXPECT_EQ(prices["Dark"], 7);
+    }
+    // Only once the game is gone: its event files are written until then.
     std::filesystem::remove_all(dir);
 }
 

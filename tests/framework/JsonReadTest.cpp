@@ -65,3 +65,42 @@ TEST(JsonRead, CallerLimitsAndMemberOrder) {
     ASSERT_TRUE(ordered);
     EXPECT_EQ(ordered->dump(), R"({"z":1,"a":2})");
 }
+
+// Mending reads each token the parser refuses as damaged, and leaves every other byte alone.
+TEST(JsonRead, MendedTokensCostOnlyTheirMember) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* read;  // the value read with mending; empty when the text stays refused
+    };
+    const Case cases[] = {
+        {"a number too large", R"({"a":1e400,"b":2})", R"({"a":null,"b":2})"},
+        {"too large and negative", R"([-1e400,1])", R"([null,1])"},
+        {"a 400-digit whole number", "[" + std::string(400, '9') + "]", "[null]"},
+        {"too small is zero already", R"([1e-400])", "[0.0]"},
+        {"a lone high surrogate", R"({"a":"x\ud800y"})", "{\"a\":\"x\xef\xbf\xbdy\"}"},
+        {"a lone low surrogate in a key", R"({"\udc00":1})", "{\"\xef\xbf\xbd\":1}"},
+        {"a pair stays", R"(["\ud83d\ude00"])", "[\"\xf0\x9f\x98\x80\"]"},
+        {"a broken UTF-8 byte",
+         "[\"a\xff"
+         "b\"]",
+         "[\"a\xef\xbf\xbd"
+         "b\"]"},
+        {"a surrogate in UTF-8 bytes", "[\"\xed\xa0\x80\"]",
+         "[\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\"]"},
+        {"mending does not mend syntax", R"({"a":1e400,)", ""},
+        {"NaN is no token to mend", R"({"a":NaN})", ""},
+    };
+    JsonLimits mend;
+    mend.mendTokens = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto v = ReadJson(c.text, nullptr, mend);
+        if (!*c.read) {
+            EXPECT_FALSE(v.has_value());
+            continue;
+        }
+        ASSERT_TRUE(v.has_value());
+        EXPECT_EQ(v->dump(), nlohmann::json::parse(c.read).dump());
+    }
+}

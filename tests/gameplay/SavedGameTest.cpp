@@ -133,7 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                     damaged("7 damaged member(s) left out or read as defaults: highestNum, "
                             "gameDuration, reviveCount, currentNumIndex, blocks[0].col and 2 "
                             "more")},
-        RestoreCase{"overflowing_number", kEmpty, 0, 2, 2, 0, kNewGame + "not JSON"},
+        // One token the parser refuses costs its member, not the game.
+        RestoreCase{"overflowing_number", "[[8],[],[],[],[]]", 0, 2, 2, 8,
+                    damaged("1 damaged member(s) left out or read as defaults: score")},
+        RestoreCase{"unpaired_surrogate", "[[4],[],[],[],[]]", 0, 2, 2, 4,
+                    damaged("1 damaged member(s) left out or read as defaults: score")},
         RestoreCase{"nan_and_infinity", kEmpty, 0, 2, 2, 0, kNewGame + "not JSON"},
         RestoreCase{"deep_nesting", kEmpty, 0, 2, 2, 0, kNewGame + "nested deeper than 64 levels"},
         RestoreCase{"a_million_blocks", kEmpty, 0, 2, 2, 0, kNewGame + "larger than"},

@@ -52,7 +52,10 @@ int bumpCounter(const char* key) {
 
 nlohmann::json paramsJson(const Parameters& params) {
     nlohmann::json j = nlohmann::json::object();
-    for (const auto& [k, v] : params) std::visit([&j, &k](const auto& x) { j[k] = x; }, v);
+    for (const auto& param : params) {
+        const std::string& key = param.first;
+        std::visit([&j, &key](const auto& x) { j[key] = x; }, param.second);
+    }
     return j;
 }
 

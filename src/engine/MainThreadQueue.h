@@ -78,7 +78,8 @@ class MainThreadQueue {
         for (const auto& [t, s] : slots_)
             if (t <= last && (holdUntilDue ? s.due <= now_ : s.ready)) order.emplace_back(s.due, t);
         std::sort(order.begin(), order.end());
-        for (const auto& [due, t] : order) {
+        for (const auto& entry : order) {
+            const Ticket t = entry.second;  // a plain name: lambdas may not capture bindings
             auto it = slots_.find(t);
             if (!it->second.ready && holdUntilDue) {
                 // A worker always answers within its request's time-out; this only guards

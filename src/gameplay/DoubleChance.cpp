@@ -28,7 +28,7 @@ void GameManager::DoubleHighestBlock() {
 
     // The block pops to its new number (real time: the game stands still under the popup).
     world()->tweens.complete(b);
-    tw::DelayedCall(b, 0.3f, [b] { AudioSystem::playEffect("Double"); }).SetUpdate(true);
+    tw::DelayedCall(b, 0.3f, [] { AudioSystem::playEffect("Double"); }).SetUpdate(true);
     tw::Scale(b, 1.1f, 0.1f).SetDelay(0.3f).SetUpdate(true);
     tw::Scale(b, 0, 0.2f).SetDelay(0.55f).SetUpdate(true).OnComplete([b, number] {
         b->SetNumber(number);

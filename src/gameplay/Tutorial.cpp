@@ -20,11 +20,6 @@
 
 using namespace engine;
 
-namespace {
-// The hand stands six rows below the top row, under the column of the step.
-constexpr float kHandY = -6.72f;
-}  // namespace
-
 const Prefab* GameManager::tutorialTemplate() {
     static const Prefab p{"TutorialHand", [] { return std::make_unique<TutorialAnim>(); }};
     return &p;

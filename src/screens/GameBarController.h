@@ -96,7 +96,7 @@ class GameBarController : public engine::UINode, public IGameBar {
 
     void ShowScorePart();
     void RefreshNoticePause();
-    void RefreshNoticePauseAtGame();
+    void RefreshNoticePauseAtGame() override;
 
     // --- buttons ---
     void OnPauseClicked();

@@ -314,26 +314,20 @@ void GameBarController::UpdatePauseSprite(bool isClose) {
 }
 
 void GameBarController::OnPauseClicked() {
-    World& w = World::require();
-    w.time.timeScale = 0;
     StateManager* sm = StateManager::instance();
-    if (!sm) {
-        w.time.timeScale = 1;
-        return;
-    }
+    if (!sm) return;
     if (!sm->ShowingPopups().empty()) {
-        const std::string top = sm->CurrentPopupName();
-        sm->ExitPopUp();
-        // Giving up the continue offer leads to the end screen, leaving the end screen home.
-        if (top == "Continue") sm->LoadPopup("End");
-        if (top == "End") sm->LoadPopup("Home");
+        // Over a popup this is that popup's own close, the one its card offers: two close
+        // buttons on one screen must not do two different things.
+        sm->ShowingPopups().back()->CloseByPlayer();
         return;
     }
     if (sm->stateGame->IsStartFromShowing()) {
-        w.time.timeScale = 1;
         sm->stateGame->OnCloseClicked();
         return;
     }
+    World& w = World::require();
+    w.time.timeScale = 0;
     if (auto* gm = GameManager::TryInstance()) gm->UpdateGameData(false);
     // Until the pause screen exists, nothing opens and the game goes on.
     if (!sm->LoadPopup("Pause")) w.time.timeScale = 1;

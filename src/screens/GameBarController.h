@@ -99,6 +99,8 @@ class GameBarController : public engine::UINode, public IGameBar {
     void RefreshNoticePauseAtGame() override;
 
     // --- buttons ---
+    /// Over the game: pause. Over a popup: that popup's close (CloseByPlayer); over the
+    /// start-from choice: the choice's close.
     void OnPauseClicked();
     void OnShopDiamondClicked();
     void OnFreeDiamondClicked();

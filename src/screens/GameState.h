@@ -31,6 +31,10 @@ class GameState : public engine::UINode {
     /// The exit animation has ended: stop drawing the screen.
     virtual void OnCompleteExit();
     virtual void OnKeyBack() {}
+    /// The player's close: what this screen's close button does, whether the one on its card
+    /// or the game bar's over it. False, doing nothing, where the screen has none and is left
+    /// only through one of its own choices (home is left by Play).
+    virtual bool CloseByPlayer() { return false; }
     virtual void UpdateTheme() {}
     /// The panel has arrived at its home anchors.
     virtual void OnFinishAnimIn() {}

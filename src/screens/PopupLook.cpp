@@ -181,6 +181,12 @@ void PopupBase::OnCloseClicked() {
     if (StateManager* sm = StateManager::instance()) sm->ExitPopUp();
 }
 
+bool PopupBase::CloseByPlayer() {
+    if (!closeButton) return false;
+    OnCloseClicked();
+    return true;
+}
+
 void PopupBase::UpdateTheme() {
     const PopupPalette p = PopupPalette::Current();
     background->color = p.backdrop.withAlpha(background->color.a);

@@ -84,6 +84,8 @@ class PopupBase : public GameState {
 
     /// The close button: leave the popup (ExitPopUp). Popups with more to do override it.
     virtual void OnCloseClicked();
+    /// OnCloseClicked, where the card has its close button.
+    bool CloseByPlayer() override;
     /// Colours the card, the title and the close button; derived popups call it first.
     void UpdateTheme() override;
 };

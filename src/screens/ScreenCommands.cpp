@@ -6,6 +6,41 @@
 #include "screens/GameBarController.h"
 #include "screens/StateManager.h"
 
+namespace {
+// A close may open the next popup (giving up the continue offer shows the end screen, whose
+// close goes home); far more closes than any such chain needs ends one that never stops.
+constexpr int kMaxCloses = 32;
+
+std::string noClose(const GameState& popup) {
+    return "\"" + popup.name() + "\" has no close; tap one of its buttons";
+}
+
+// The player's close, pressed until no popup is left. A close that leaves the list as it was
+// may have taken a first step (the pause screen drops its restart question first); a second
+// one that does the same means the popup will not close now (a spinning wheel).
+std::string closeAll(StateManager& manager) {
+    int closed = 0;
+    const GameState* stayed = nullptr;
+    for (int i = 0; i < kMaxCloses; ++i) {
+        if (manager.ShowingPopups().empty()) return std::string();
+        const std::vector<GameState*> before = manager.ShowingPopups();
+        GameState* top = before.back();
+        if (!top->CloseByPlayer()) return closed ? std::string() : noClose(*top);
+        if (manager.ShowingPopups() != before) {
+            ++closed;
+            stayed = nullptr;
+        } else if (stayed == top) {
+            return closed ? std::string() : "\"" + top->name() + "\" does not close now";
+        } else {
+            stayed = top;
+        }
+    }
+    return manager.ShowingPopups().empty()
+               ? std::string()
+               : "popups kept opening after " + std::to_string(kMaxCloses) + " closes";
+}
+}  // namespace
+
 bool runScreenCommand(const std::vector<std::string>& words, std::string& error) {
     error.clear();
     if (words.empty()) return false;
@@ -36,10 +71,12 @@ bool runScreenCommand(const std::vector<std::string>& words, std::string& error)
         error = "no popup is showing";
         return true;
     }
-    if (command == "close")
-        manager->ExitPopUp();
-    else
-        manager->ExitPopUpAll();
+    if (command == "closeall") {
+        error = closeAll(*manager);
+        return true;
+    }
+    GameState* top = manager->ShowingPopups().back();
+    if (!top->CloseByPlayer()) error = noClose(*top);
     return true;
 }
 

@@ -6,10 +6,12 @@
 
 /// Run a screen command given as its words, the command name first:
 ///   popup NAME   open the popup (LoadPopup); a popup already showing is no error
-///   close        close the top popup (ExitPopUp)
-///   closeall     close every popup (ExitPopUpAll)
+///   close        the player's close of the top popup (CloseByPlayer): what its close
+///                button does; an error, changing nothing, when it has none
+///   closeall     that close on the top popup again and again, until none shows, one has no
+///                close, or one stays put; an error only when nothing closed
 /// Returns false when the words are no screen command. On failure `error` holds the reason
-/// (unknown popup, nothing to close, no screen manager, wrong arguments) and nothing changed.
+/// (unknown popup, nothing to close, no close, no screen manager, wrong arguments).
 bool runScreenCommand(const std::vector<std::string>& words, std::string& error);
 
 /// Add "popups": the names of the showing popups, bottom first.

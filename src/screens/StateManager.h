@@ -72,9 +72,10 @@ class StateManager : public engine::Node {
     /// tap cannot stack a popup twice; an unknown name is logged and ignored. True when the
     /// popup was opened.
     bool LoadPopup(const std::string& name);
-    /// Close the top popup.
+    /// Take the top popup down. This is only the removal a popup's own close ends with; what a
+    /// player's close does besides is the popup's CloseByPlayer.
     void ExitPopUp();
-    /// Close every showing popup at once.
+    /// Take every showing popup down at once, none of them running its own close.
     void ExitPopUpAll();
     /// The top popup's name, or "" when none shows.
     std::string CurrentPopupName() const;

@@ -185,15 +185,16 @@ nlohmann::json lastDump(const std::string& out) {
 TEST_F(DriverScript, AGameSurvivesIntoTheNextRunOfTheProgram) {
     ASSERT_EQ(run("setting finishTutorial int 1\n").status, 0);
     Result first =
-        run("wait 0.3\ncloseall\nwait 0.5\ntaptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview "
-            "64\nshoot 1\n"
+        run("wait 0.3\ncloseall\nwait 0.5\ntap Home/OnPlayClicked\nwait 0.5\n"
+            "taptoplay\ncell 0 0 64\ncell 3 0 8\ncell 3 1 2\npreview 64\nshoot 1\n"
             "preview 4\nshoot 4\ndump\n");
     ASSERT_EQ(first.status, 0) << first.err;
     auto before = lastDump(first.out);
     ASSERT_EQ(before["board"].dump(), "[[128],[],[],[8,2],[4]]");
     // Home (and the day's reward, which stops the clock) open first; the game restores behind
     // them once the player leaves them.
-    Result second = run("wait 0.3\ncloseall\nwait 0.5\nsettle\ndump\n");
+    Result second =
+        run("wait 0.3\ncloseall\nwait 0.5\ntap Home/OnPlayClicked\nwait 0.5\nsettle\ndump\n");
     ASSERT_EQ(second.status, 0) << second.err;
     auto after = lastDump(second.out);
     EXPECT_EQ(after["board"], before["board"]);
@@ -230,7 +231,8 @@ TEST_F(DriverScript, QuestProgressSurvivesAKillBetweenMoves) {
     // A profile past the tutorial starts at home; the player leaves it for the board.
     ASSERT_EQ(run("setting finishTutorial int 1\n").status, 0);
     Result first = run(day +
-                       "wait 0.3\ncloseall\nwait 0.5\ntaptoplay\ncell 0 0 8\npreview 8\nshoot 0\n"
+                       "wait 0.3\ncloseall\nwait 0.5\ntap Home/OnPlayClicked\nwait 0.5\n"
+                       "taptoplay\ncell 0 0 8\npreview 8\nshoot 0\n"
                        "cell 2 0 4\npreview 4\nshoot 2\ndump\n");
     ASSERT_EQ(first.status, 0) << first.err;
     auto quests = lastDump(first.out)["quests"];

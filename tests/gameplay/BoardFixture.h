@@ -15,6 +15,7 @@
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
 #include "platform/SettingsStore.h"
+#include "screens/StateManager.h"
 
 inline std::string pow2(int e) {
     char buf[64];
@@ -49,9 +50,20 @@ class Board {
         driver_ = std::make_unique<app::Driver>(*app_, out_, err_);
         app::registerGameCommands(*driver_);
         run("wait 0.3");
-        // A profile that finished the tutorial starts at home; these games start from the
-        // board, as a player does who presses play there.
-        if (!dump()["popups"].empty()) run("closeall\nwait 0.5");
+        // A profile that finished the tutorial starts at home, under the day's popup when one
+        // is due; these games start from the board, as a player does who closes that popup
+        // and presses play, or the Time button to go on in Time.
+        if (topPopup() != "" && topPopup() != "Home") run("closeall\nwait 0.5");
+        if (topPopup() == "Home") {
+            bool time = false;
+            {
+                engine::World::Scope s(app_->world());
+                time = GameManager::instance().gameMode == Gamemode::Time;
+            }
+            waitForInput();
+            run(std::string("tap Home/") + (time ? "OnChallengeUnlockClicked" : "OnPlayClicked") +
+                "\nwait 0.5");
+        }
         if (tapToPlay) run("taptoplay");
         run("dump");  // drain the start-up sounds
     }
@@ -132,6 +144,16 @@ class Board {
     nlohmann::json dump() {
         engine::World::Scope s(app_->world());
         return driver_->dump();
+    }
+    /// The top popup's name, "" when none shows.
+    std::string topPopup() {
+        engine::World::Scope s(app_->world());
+        return StateManager::instance()->CurrentPopupName();
+    }
+    /// Run frames until the input shield of a popup that moved is down, so a tap lands.
+    void waitForInput() {
+        engine::World::Scope s(app_->world());
+        driver_->runUntil([] { return !StateManager::instance()->IsShieldEnabled(); }, 2.f);
     }
 
   private:

@@ -24,7 +24,12 @@ TEST_F(ScreensTest, DriverCommandsAndDump) {
         {{"close", "now"}, true, true, false, {"Home", "Pause"}},
         {{"close"}, true, false, true, {"Home"}},
         {{"popup", "Record"}, true, false, true, {"Home", "Record"}},
-        {{"closeall"}, true, false, true, {}},
+        {{"popup", "Pause"}, true, false, true, {"Home", "Record", "Pause"}},
+        // Home has no close: everything above it goes, home stays, and nothing is wrong.
+        {{"closeall"}, true, false, true, {"Home"}},
+        // With nothing but home left there is nothing a close could do.
+        {{"close"}, true, true, false, {"Home"}},
+        {{"closeall"}, true, true, false, {"Home"}},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -38,6 +43,42 @@ TEST_F(ScreensTest, DriverCommandsAndDump) {
         addScreenDump(dump);
         EXPECT_EQ(dump["popups"], nlohmann::json(c.popupsAfter)) << c.words[0];
     }
+    std::string error;
+    runScreenCommand({"close"}, error);
+    EXPECT_EQ(error, "\"Home\" has no close; tap one of its buttons");
+    EXPECT_EQ(popup("Home")->exits, 0);
+}
+
+TEST_F(ScreensTest, CloseAllEndsWhereAPlayerWouldStop) {
+    auto closeAll = [&] {
+        std::string error;
+        runScreenCommand({"closeall"}, error);
+        run(0.5f);
+        return error;
+    };
+    // A close that refuses for now is tried twice, then left showing.
+    for (const char* name : {"Pause", "Record"}) sm.LoadPopup(name);
+    popup("Record")->leaves = false;
+    EXPECT_EQ(closeAll(), "\"Record\" does not close now");
+    EXPECT_EQ(popup("Record")->closes, 2);
+    EXPECT_EQ(showing(), (std::vector<std::string>{"Pause", "Record"}));
+    // Once something closed, the stop is no error.
+    popup("Record")->leaves = true;
+    popup("Pause")->leaves = false;
+    EXPECT_EQ(closeAll(), "");
+    EXPECT_EQ(showing(), std::vector<std::string>{"Pause"});
+    // A close may open the next popup; a chain of them is followed to its end...
+    popup("Pause")->leaves = true;
+    popup("Pause")->opens = "ChooseMode";
+    popup("ChooseMode")->opens = "Home";
+    EXPECT_EQ(closeAll(), "");
+    EXPECT_EQ(showing(), std::vector<std::string>{"Home"});
+    // ...and one that never ends is cut off.
+    popup("Home")->closable = true;
+    popup("Home")->opens = "Record";
+    popup("Record")->opens = "Home";
+    EXPECT_EQ(closeAll(), "popups kept opening after 32 closes");
+    EXPECT_EQ(showing().size(), 1u);
 }
 
 TEST(ScreenCommands, WithoutAManager) {

@@ -181,8 +181,18 @@ void RenderGame(const std::string& id, bool tutorial, const std::string& dataSet
         std::istringstream in(script);
         EXPECT_EQ(driver.run(in), 0) << err.str();
     };
-    // A profile past the tutorial starts at home; the pictures are of the board behind it.
-    run((tutorial ? "" : "wait 0.3\ncloseall\nwait 0.5\n") + dataSetup + "skin " + id + "\n");
+    // A profile past the tutorial starts at home, under the day's popup when one is due; the
+    // pictures are of the board behind it, where a player goes who closes that and plays.
+    if (!tutorial) {
+        auto top = [&] {
+            World::Scope scope(game->world());
+            return StateManager::instance()->CurrentPopupName();
+        };
+        run("wait 0.3");
+        if (top() != "Home") run("closeall\nwait 0.5");
+        run("wait 0.5\ntap Home/OnPlayClicked\nwait 0.5");
+    }
+    run(dataSetup + "skin " + id + "\n");
     {
         // Values written by the commands above reach the bar as a new scene would show them.
         World::Scope scope(game->world());

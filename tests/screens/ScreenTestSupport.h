@@ -65,11 +65,23 @@ struct FakeAds : IAds {
     }
 };
 
-/// A popup that counts its hooks and otherwise behaves like the base.
+/// A popup that counts its hooks and otherwise behaves like the base. Its close, where it has
+/// one, leaves it as a plain close button does.
 class TestPopup : public GameState {
   public:
     using GameState::GameState;
-    int enters = 0, exits = 0, completes = 0, arrivals = 0, keyBacks = 0;
+    int enters = 0, exits = 0, completes = 0, arrivals = 0, keyBacks = 0, closes = 0;
+    bool closable = true;
+    bool leaves = true;  ///< false: the close refuses for now, as a spinning wheel's does
+    std::string opens;   ///< a popup the close opens in this one's place
+    bool CloseByPlayer() override {
+        if (!closable) return false;
+        ++closes;
+        if (!leaves) return true;
+        StateManager::instance()->ExitPopUp();
+        if (!opens.empty()) StateManager::instance()->LoadPopup(opens);
+        return true;
+    }
     void OnEnter(bool isAnim) override {
         ++enters;
         GameState::OnEnter(isAnim);
@@ -104,6 +116,8 @@ class ScreensTest : public ::testing::Test {
         core::provideUnowned<IPlayControl>(&play);
         core::provideUnowned<IAds>(&ads);
         for (const char* name : {"Home", "ChooseMode", "Pause", "Record"}) add(name);
+        // As the game's home, left only by its buttons.
+        popup("Home")->closable = false;
     }
 
     TestPopup* add(const std::string& name) { return sm.AddPopup<TestPopup>(name); }

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -12,6 +13,7 @@
 #include "gameplay/BoardFixture.h"
 #include "platform/DataFolder.h"
 #include "platform/UrlOpener.h"
+#include "screens/PopupLook.h"
 #include "screens/StateManager.h"
 #include "screens/StateRecord.h"
 #include "skins/SkinManager.h"
@@ -101,6 +103,10 @@ TEST(ShareCard, RecordsShareThePanelAsSeenToTheFirstNetworkWithoutTheFreeSkin) {
         return social::RegionOnScreen(record->card->canvasRect(),
                                       engine::World::require().viewport);
     });
+    const int corner = g.inWorld([] {
+        return static_cast<int>(
+            std::ceil(popup_look::CARD_RADIUS * engine::World::require().viewport.scale));
+    });
     ASSERT_GT(region.w, 0);
     g.run("tap Record/OnShareClicked");
 
@@ -116,10 +122,13 @@ TEST(ShareCard, RecordsShareThePanelAsSeenToTheFirstNetworkWithoutTheFreeSkin) {
     // The panel's upper part (title, ranks) is what the screen showed there; the share
     // button below it is pressed by now and looks different. The outermost pixels are left
     // out: there the renderer smooths the card's rounded corners against the picture's edge.
+    // So are the squares of the top corners, where the board shows past the rounding: its
+    // marching line moves on in the frames of the tap.
     int differing = 0;
     for (int y = 2; y < a->h / 2; ++y)
         for (int x = 2; x < a->w - 2; ++x)
-            differing += pixel(a, x, y) != pixel(b, region.x + x, region.y + y);
+            if (y >= corner || (x >= corner && x < a->w - corner))
+                differing += pixel(a, x, y) != pixel(b, region.x + x, region.y + y);
     EXPECT_EQ(differing, 0);
     for (SDL_Surface* s : {shot, screen, a, b}) SDL_FreeSurface(s);
     std::filesystem::remove_all(dir);

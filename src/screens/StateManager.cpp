@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
 #include "core/IGameBar.h"
@@ -57,10 +58,6 @@ class ScreenRequests : public IPopupRequests {
 };
 }  // namespace
 
-ScreenRemoteValues& ScreenRemoteValues::current() {
-    return engine::Services::current().get<ScreenRemoteValues>();
-}
-
 StateManager* StateManager::instance() {
     auto* slot = engine::Services::current().find<StateManagerSlot>();
     return slot ? slot->manager : nullptr;
@@ -89,7 +86,7 @@ StateManager::~StateManager() {
 
 void StateManager::build(engine::World& world) {
     // The first frame's rating check may pass at once.
-    durationFromRating = ScreenRemoteValues::current().ratingCooldownTime;
+    durationFromRating = RemoteConfigManager::instance().ratingCooldownTime;
 
     screenCanvas_ = world.root().add<engine::Canvas>("Screens");
     screenCanvas_->sortingOrder = SCREENS_SORTING_ORDER;
@@ -334,12 +331,12 @@ void StateManager::onUpdate() {
 }
 
 bool StateManager::CanShowRating() const {
-    return durationFromRating >= ScreenRemoteValues::current().ratingCooldownTime &&
+    return durationFromRating >= RemoteConfigManager::instance().ratingCooldownTime &&
            !GameData::isRated();
 }
 
 bool StateManager::CanShowAdBreak() const {
-    return durationFromAdBreak > ScreenRemoteValues::current().adBreakCooldownTime &&
+    return durationFromAdBreak > RemoteConfigManager::instance().adBreakCooldownTime &&
            !play().IsLongRest();
 }
 
@@ -352,7 +349,7 @@ void StateManager::AfterUseBooster() {
     play().ResetPrepareToShow();
     durationFromAdBreak =
         std::min(durationFromAdBreak,
-                 ScreenRemoteValues::current().adBreakCooldownTime - AD_BREAK_AFTER_BOOSTER);
+                 RemoteConfigManager::instance().adBreakCooldownTime - AD_BREAK_AFTER_BOOSTER);
 }
 
 bool StateManager::CanShowInter() const {

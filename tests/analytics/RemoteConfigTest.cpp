@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -209,6 +211,71 @@ TEST_F(RemoteConfig, AnUnusableValueKeepsItsLastGoodOne) {
         std::ifstream(folder / services::LocalRemoteConfigService::kActiveFileName));
     EXPECT_EQ(kept["InterCooldownTime"], 45);
     EXPECT_FALSE(kept.contains("NumberToShowCompliment"));
+}
+
+// Each key reaches its own field and no other: a document with that key alone, at a value no
+// default has, changes exactly that field.
+TEST_F(RemoteConfig, EveryKeyReachesItsOwnField) {
+    using F = std::function<nlohmann::json(const RemoteConfigManager&)>;
+    const std::vector<std::pair<std::string, F>> fields = {
+        {"InterCooldownTime", [](auto& r) { return r.interCooldownTime; }},
+        {"RatingCooldownTime", [](auto& r) { return r.ratingCooldownTime; }},
+        {"AdBreakCooldownTime", [](auto& r) { return r.adBreakCooldownTime; }},
+        {"NumberToShowCompliment", [](auto& r) { return r.numberToShowCompliment; }},
+        {"CanShowSplashAd", [](auto& r) { return r.canShowSplashAd; }},
+        {"BoosterDiscountPercent", [](auto& r) { return r.boosterDiscountPercent; }},
+        {"DefaultMode", [](auto& r) { return r.defaultMode; }},
+        {"FreeSkinShare", [](auto& r) { return r.freeSkinShare; }},
+        {"AFKDuration", [](auto& r) { return r.afkDuration; }},
+        {"ActiveFromAFKDuration", [](auto& r) { return r.activeFromAFKDuration; }},
+        {"NewGame", [](auto& r) { return r.newGame; }},
+        {"ShouldForceUpdate", [](auto& r) { return r.ShouldForceUpdate; }},
+        {"SkinPrice", [](auto& r) { return r.skinPrice; }},
+        {"CustomData", [](auto& r) { return r.customData; }},
+        {"ProgressBarOption", [](auto& r) { return r.progressBarOption; }},
+        {"PriceChallengeMode", [](auto& r) { return r.priceChallengeMode; }},
+        {"OptionContinue", [](auto& r) { return r.optionContinue; }},
+        {"ShowInterBeforeCompliment", [](auto& r) { return r.ShowInterBeforeCompliment; }},
+        {"UseHeaderBidding", [](auto& r) { return r.useHeaderBidding; }},
+        {"UseHeaderBiddingVideo", [](auto& r) { return r.useHeaderBiddingVideo; }},
+    };
+    const std::map<std::string, nlohmann::json> values = {
+        {"InterCooldownTime", 11},
+        {"RatingCooldownTime", 12},
+        {"AdBreakCooldownTime", 5},
+        {"NumberToShowCompliment", 4096},
+        {"CanShowSplashAd", false},
+        {"BoosterDiscountPercent", 15.5},
+        {"DefaultMode", 1},
+        {"FreeSkinShare", "Coral"},
+        {"AFKDuration", 17},
+        {"ActiveFromAFKDuration", 18},
+        {"NewGame", "a&b&c"},
+        {"ShouldForceUpdate", true},
+        {"SkinPrice", R"({"Dark":19})"},
+        {"CustomData", "c 2 0"},
+        {"ProgressBarOption", 21},
+        {"PriceChallengeMode", 22},
+        {"OptionContinue", R"({"data":[]})"},
+        {"ShowInterBeforeCompliment", true},
+        {"UseHeaderBidding", true},
+        {"UseHeaderBiddingVideo", true},
+    };
+    ASSERT_EQ(values.size(), fields.size());
+    setAnswer("{}");
+    const RemoteConfigManager defaults = run(server.url("/values"));
+    for (const auto& [key, field] : fields) {
+        SCOPED_TRACE(key);
+        fs::remove(folder / services::LocalRemoteConfigService::kActiveFileName);
+        setAnswer(nlohmann::json{{key, values.at(key)}}.dump());
+        const RemoteConfigManager rc = run(server.url("/values"));
+        EXPECT_NE(field(rc), field(defaults));
+        EXPECT_EQ(field(rc), values.at(key));
+        for (const auto& [other, otherField] : fields)
+            if (other != key) {
+                EXPECT_EQ(otherField(rc), otherField(defaults)) << other;
+            }
+    }
 }
 
 TEST_F(RemoteConfig, NoFetchBeforeThePlatformStarts) {

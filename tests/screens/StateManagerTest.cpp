@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenTestSupport.h"
+#include "analytics/RemoteConfigManager.h"
 #include "engine/Log.h"
 #include "platform/SettingsStore.h"
 
@@ -239,7 +240,7 @@ TEST_F(ScreensTest, ClocksRunOnGameTimeAfterTheTutorial) {
 }
 
 TEST_F(ScreensTest, RatingClock) {
-    auto& remote = ScreenRemoteValues::current();
+    auto& remote = RemoteConfigManager::instance();
     EXPECT_FLOAT_EQ(sm.DurationFromRating(), remote.ratingCooldownTime);
     EXPECT_TRUE(sm.CanShowRating());  // the first check may pass at once
     platform::settings().set("rate", 1);
@@ -253,7 +254,7 @@ TEST_F(ScreensTest, RatingClock) {
 }
 
 TEST_F(ScreensTest, AdBreakClock) {
-    auto& remote = ScreenRemoteValues::current();
+    auto& remote = RemoteConfigManager::instance();
     remote.adBreakCooldownTime = 60;
     struct Case {
         float clock;
@@ -275,7 +276,7 @@ TEST_F(ScreensTest, BoosterUsePushesTheAdBreakAway) {
         float cooldown, clock, after;
     } const cases[] = {{60, 55, 40}, {60, 30, 30}, {300, 290, 280}, {300, 0, 0}};
     for (const auto& c : cases) {
-        ScreenRemoteValues::current().adBreakCooldownTime = c.cooldown;
+        RemoteConfigManager::instance().adBreakCooldownTime = c.cooldown;
         sm.SetDurationFromAdBreak(c.clock);
         int before = play.drops;
         sm.AfterUseBooster();

@@ -39,13 +39,11 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
 	ctest --preset asan -j $(JOBS)
 
-# The tests whose code runs threads: settings and saves, the simulator, the main-thread queue
-# and every threaded service, and the sound device with its audio thread.
-TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|EventSink|Collector|GameEvents|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound|AudioDevice
+# The tests whose code runs threads carry the label `threads` (tests/ThreadedTests.cmake).
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -L threads
 
 # The build packagers and newcomers run: no preset, so no -Werror. Only the game is built (CI
 # may have two cores), installed into a temporary prefix and started headless from there.

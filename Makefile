@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps build run server test test-dates test-asan test-tsan bench clean
+.PHONY: deps build run server test test-dates test-asan test-tsan check-plain bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -11,7 +11,10 @@ build: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
-run: build
+# The game alone: the tests and benchmarks wait for `make test` and `make bench`.
+run: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target zorbly
 	./build/release/zorbly $(ARGS)
 
 server: deps
@@ -36,13 +39,27 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
 	ctest --preset asan -j $(JOBS)
 
-# The tests whose code runs threads: settings and saves, the simulator, the main-thread queue
-# and every threaded service, and the sound device with its audio thread.
-TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|EventSink|Collector|GameEvents|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound|AudioDevice
+# The tests whose code runs threads carry the label `threads` (tests/ThreadedTests.cmake).
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
-	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -R '$(TSAN_TESTS)'
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -L threads
+
+# The build packagers and newcomers run: no preset, so no -Werror. Only the game is built (CI
+# may have two cores), installed into a temporary prefix and started headless from there.
+PLAIN_PREFIX = $(CURDIR)/build/plain-install
+check-plain: deps
+	@cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/plain -j $(JOBS) --target zorbly
+	@rm -rf $(PLAIN_PREFIX)
+	cmake --install build/plain --prefix $(PLAIN_PREFIX)
+	@for f in bin/zorbly share/zorbly/config/zorbly.json share/zorbly/config/faq.json \
+	    share/zorbly/assets/font-bold share/zorbly/assets/font-icons; do \
+	  test -f $(PLAIN_PREFIX)/$$f || { echo "check-plain: $$f was not installed" >&2; exit 1; }; \
+	done
+	echo quit | $(PLAIN_PREFIX)/bin/zorbly --headless --data-dir $(PLAIN_PREFIX)/data --script -
+	@rm -rf $(PLAIN_PREFIX)
+	@echo "check-plain: the installed game started headless and quit"
 
 bench: build
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done

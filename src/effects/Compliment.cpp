@@ -8,6 +8,7 @@
 #include "core/IAds.h"
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
+#include "engine/Concat.h"
 #include "engine/Coroutine.h"
 #include "engine/Ease.h"
 #include "engine/Tweens.h"
@@ -74,7 +75,7 @@ Compliment::Compliment() : PopupBase("Compliment", "NEW BLOCK!", {960, 1240}) {
     for (int z = 0; z < 7; ++z) {
         auto* zone = bar_->add<Image>("Zone" + std::to_string(z));
         zone->raycastTarget = false;
-        auto* label = zone->add<Label>("Label", "x" + std::to_string(kMultiplier[z]), 34);
+        auto* label = zone->add<Label>("Label", engine::Concat("x", kMultiplier[z]), 34);
         label->stretch();
         zones_.push_back(zone);
     }

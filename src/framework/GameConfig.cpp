@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/Services.h"
+#include "engine/ShippedFiles.h"
 #include "framework/JsonRead.h"
 
 namespace {
@@ -38,7 +39,7 @@ GameConfig GameConfig::load(const std::filesystem::path& file) {
 }
 
 std::filesystem::path GameConfig::defaultFile() {
-    return ZORBLY_DEFAULT_CONFIG;
+    return engine::shippedFile("config/zorbly.json", ZORBLY_DEFAULT_CONFIG);
 }
 
 const nlohmann::json& GameConfig::at(const std::string& path) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Concat.h"
 #include "engine/Ease.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
@@ -68,7 +69,7 @@ void Prize::UpdatePrize() {
     icon->setActive(!isTool);
     tool->setActive(isTool);
     quantityText->text =
-        type == PrizeType::Gem ? std::to_string(quanlity) : "x" + std::to_string(quanlity);
+        type == PrizeType::Gem ? std::to_string(quanlity) : engine::Concat("x", quanlity);
     quantityText->color = quanlytiTextColor;
     icon->color = quanlytiTextColor;
 }

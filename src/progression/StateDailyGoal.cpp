@@ -7,6 +7,7 @@
 #include "core/Hook.h"
 #include "core/IAds.h"
 #include "core/IGameBar.h"
+#include "engine/Concat.h"
 #include "engine/NodeTweens.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -302,7 +303,7 @@ void StateDailyGoal::ShowQuestCompletePanel(DailyQuestDatas* d) {
     panelOpen_ = true;
     Transparent->setActive(true);
     Transparent->raycastTarget = true;
-    panelReward_->text = popup_look::WithIcon(icons::Diamond, "+" + std::to_string(d->reward));
+    panelReward_->text = popup_look::WithIcon(icons::Diamond, engine::Concat("+", d->reward));
     VideoReward->SetText("CLAIM " + std::to_string(3 * d->reward), icons::Video);
     DOGroupFade(*Transparent, 1, 0.3f).SetUpdate(true);
     DOGroupFade(*VideoRewardButton, 1, 0.3f).SetDelay(0.3f).SetUpdate(true);

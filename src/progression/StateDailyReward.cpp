@@ -8,6 +8,7 @@
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "data/TimeFromEventHelper.h"
+#include "engine/Concat.h"
 #include "engine/Log.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -100,7 +101,7 @@ void DailyRewardItem::Init(const DailyReward& d) {
             bundleIcons.back()->place({0.5f, 0.5f}, {x, 6}, {92, 92});
         }
         bundleTexts.push_back(bundle->add<Label>(
-            "Quantity", mesh ? "x" + std::to_string(r.quality) : std::to_string(r.quality), 40));
+            "Quantity", mesh ? engine::Concat("x", r.quality) : std::to_string(r.quality), 40));
         bundleTexts.back()->place({0.5f, 0}, {x, 36}, {200, 56});
         if (i + 1 < d.rewards.size()) {
             bundleTexts.push_back(bundle->add<Label>("Plus", "+", 48));

@@ -10,6 +10,7 @@
 #include "core/IGameBar.h"
 #include "data/GameData.h"
 #include "data/TimeFromEventHelper.h"
+#include "engine/Concat.h"
 #include "engine/NodeTweens.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -137,8 +138,8 @@ void StateSpinwheel::onUpdate() {
     if (SpinwheelTimeVerify::CanSpin()) {
         spinButton->SetAvailable(!IsSpinning() && !videoPending_ &&
                                  core::hook<IAds>().IsRewardedVideoAvailable());
-        spinsLeftText->text = "(" + std::to_string(SpinwheelTimeVerify::SpinsLeft()) + "/" +
-                              std::to_string(SpinwheelTimeVerify::MAX_SPIN) + ")";
+        spinsLeftText->text = engine::Concat("(", SpinwheelTimeVerify::SpinsLeft(), "/",
+                                             SpinwheelTimeVerify::MAX_SPIN, ")");
     } else {
         spinButton->SetAvailable(false);
         spinsLeftText->text = popup_look::WithIcon(

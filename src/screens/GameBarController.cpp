@@ -8,6 +8,7 @@
 #include "core/IGemEffects.h"
 #include "core/IPlayControl.h"
 #include "data/GameData.h"
+#include "engine/Concat.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
@@ -197,10 +198,10 @@ void GameBarController::build() {
     diamondVolumeText->align = TextAlign::Right;
     diamondVolumeText->place({1, 1}, {-440, -70}, {200, 70});
     diamondVolumeText->setActive(false);
-    freeDiamond = AddButton(
-        *top, "OnFreeDiamondClicked", Style::Secondary,
-        "+" + std::to_string(Constant::VIDEO_DIAMOND) + " " + icons::glyph(icons::Diamond), 0,
-        {220, 64});
+    freeDiamond =
+        AddButton(*top, "OnFreeDiamondClicked", Style::Secondary,
+                  engine::Concat("+", Constant::VIDEO_DIAMOND, " ", icons::glyph(icons::Diamond)),
+                  0, {220, 64});
     freeDiamond->place({1, 1}, {-180, -146}, {220, 64});
     freeDiamond->addListener([this] { OnFreeDiamondClicked(); });
     freeDiamond->label->anchoredPosition = {26, 0};
@@ -478,7 +479,7 @@ void GameBarController::CheckVisibleHighScore() {
 
 void GameBarController::showAmount(Label& text, int amount, bool fadeOut) {
     text.setActive(true);
-    text.text = "+" + std::to_string(amount);
+    text.text = engine::Concat("+", amount);
     killTweens(text);
     text.color.a = 0;
     DOFade(text, 1, 0.3f).SetUpdate(true);

@@ -1,6 +1,7 @@
 #include "screens/SmallSkinUIElement.h"
 
 #include "analytics/RemoteConfigManager.h"
+#include "engine/Concat.h"
 #include "engine/ui/IconFont.h"
 #include "screens/PopupLook.h"
 #include "screens/SkinCard.h"
@@ -60,5 +61,5 @@ void SmallSkinUIElement::UpdateState(bool isFreeCoin) {
     freeDiamondGroup->setActive(isFreeCoin);
     freeSkinGroup->setActive(!isFreeCoin);
     if (isFreeCoin)
-        diamondText->text = "+" + std::to_string(RemoteConfigManager::instance().shareFreeDiamond);
+        diamondText->text = engine::Concat("+", RemoteConfigManager::instance().shareFreeDiamond);
 }

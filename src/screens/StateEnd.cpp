@@ -123,7 +123,8 @@ void StateEnd::OnEnter(bool isAnim) {
     if (gm) gm->ChangeLeaderBoardOnEnd();
     score_ = gm ? gm->score : 0;
     best_ = GameData::GetHighScore();
-    txtScore->text = "0";
+    // A character, not "0": GCC 12 at -O3 warns (-Wrestrict) on a one-letter literal here.
+    txtScore->text = '0';
     txtBest->text = popup_look::WithIcon(icons::Crown, "0");
     StopAllCoroutines();
     StartCoroutine(CountScore());

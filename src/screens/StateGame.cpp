@@ -11,6 +11,7 @@
 #include "core/IPiggyBank.h"
 #include "core/ISpendEvents.h"
 #include "data/GameData.h"
+#include "engine/Concat.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
@@ -91,7 +92,7 @@ void BoosterButton::UpdatePrice(int useTimes) {
         txtPrice->text = popup_look::WithIcon(icons::Diamond, std::to_string(price));
         const float d = RemoteConfigManager::instance().boosterDiscountPercent;
         txtDiscount->setActive(d > 0);
-        if (d > 0) txtDiscount->text = "-" + std::to_string(std::lround(d * 100)) + "%";
+        if (d > 0) txtDiscount->text = engine::Concat("-", std::lround(d * 100), "%");
         return;
     }
     priceTag->setActive(false);
@@ -586,7 +587,7 @@ void StateGame::ShowPiggyBankFreeVideo() {
     DOGroupFade(*panel, 1, 0.3f).OnComplete([this] {
         piggyBankPrize = 10 * World::require().rng.range(5, 21);
         PiggyBankPrizeText->text =
-            popup_look::WithIcon(icons::Diamond, "+" + std::to_string(piggyBankPrize));
+            popup_look::WithIcon(icons::Diamond, engine::Concat("+", piggyBankPrize));
         CountDownText->Start(PiggyBankDiamondDuration);
     });
 }

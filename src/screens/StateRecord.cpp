@@ -6,6 +6,7 @@
 #include "core/ILeaderboard.h"
 #include "core/IShare.h"
 #include "data/GameData.h"
+#include "engine/Concat.h"
 #include "engine/Tweens.h"
 #include "engine/ui/IconFont.h"
 #include "framework/GPoolManager.h"
@@ -41,7 +42,7 @@ const Prefab* RecordUIElement::Template() {
 
 void RecordUIElement::UpdateUI(int e) {
     const int count = GameData::GetBigBlock(std::pow(2.0, e + 1));
-    txtQuanlity->text = "x" + std::to_string(std::max(count, 0));
+    txtQuanlity->text = engine::Concat("x", std::max(count, 0));
     if (count <= 0)
         blockUI->UpdateBlockUIGray(e);
     else
@@ -119,7 +120,7 @@ std::string StateRecord::ConvertRankToText(int rank) {
         if (last == 2) suffix = "nd";
         if (last == 3) suffix = "rd";
     }
-    return "#" + std::to_string(rank) + "<sup>" + suffix + "</sup>";
+    return engine::Concat("#", rank, "<sup>", suffix, "</sup>");
 }
 
 bool StateRecord::HasInternet() {
@@ -158,11 +159,12 @@ void StateRecord::OnEnter(bool isAnim) {
     txtNodata->setActive(_recordUiElements.empty());
     for (size_t i = 0; i < _recordUiElements.size(); ++i)
         _recordUiElements[i]->UpdateUI(static_cast<int>(i) + FIRST_EXPONENT);
-    txtQuanlityInfBlock->text = "x" + std::to_string(std::max(GameData::GetBigBlock(-1), 0));
+    txtQuanlityInfBlock->text = engine::Concat("x", std::max(GameData::GetBigBlock(-1), 0));
 
     if (HasInternet()) {
-        txtRankClassic->text = "-";
-        txtRankChallenge->text = "-";
+        // A character, not "-": GCC 12 at -O3 warns (-Wrestrict) on a one-letter literal here.
+        txtRankClassic->text = '-';
+        txtRankChallenge->text = '-';
         UpdateRankClassicText(boards.CachedRank(0));
         UpdateRankChallengeText(boards.CachedRank(1));
     } else {

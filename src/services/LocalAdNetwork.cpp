@@ -381,7 +381,8 @@ void LocalAdNetwork::emitImpression(AdUnit unit, const std::string& placement) {
     e.impression.adUnit = unitText(unit);
     e.impression.adNetwork = "house";
     e.impression.instanceName = "house";
-    e.impression.instanceId = "0";
+    // A character, not "0": GCC 12 at -O3 warns (-Wrestrict) on a one-letter literal here.
+    e.impression.instanceId = '0';
     e.impression.placement = placement;
     e.impression.revenue = revenue;
     e.impression.lifetimeRevenue = lifetimeRevenue_;

@@ -1,5 +1,6 @@
 #include "social/StateLeaderboard.h"
 
+#include "engine/Concat.h"
 #include "engine/ui/IconFont.h"
 #include "social/LeaderboardService.h"
 
@@ -87,8 +88,7 @@ void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool
         std::string who =
             mine ? "You"
                  : "Player " + e.player.substr(e.player.size() > 6 ? e.player.size() - 6 : 0);
-        rows_[i]->text =
-            "#" + std::to_string(e.rank) + "   " + who + "   " + std::to_string(e.score);
+        rows_[i]->text = engine::Concat("#", e.rank, "   ", who, "   ", e.score);
     }
     if (fromServer) {
         status_->text = rows.empty() ? "No scores yet" : "";

@@ -12,6 +12,7 @@
 #include "core/Hook.h"
 #include "core/IGameEventLog.h"
 #include "engine/Log.h"
+#include "engine/ShippedFiles.h"
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/GameConfig.h"
@@ -63,7 +64,7 @@ std::string FaqDocument(const std::vector<Faq>& faqs) {
 }
 
 std::vector<Faq> LoadShippedFaqs() {
-    std::ifstream in(ZORBLY_FAQ_FILE);
+    std::ifstream in(engine::shippedFile("config/faq.json", ZORBLY_FAQ_FILE));
     std::stringstream text;
     text << in.rdbuf();
     auto faqs = ParseFaqs(text.str());

@@ -33,6 +33,7 @@ std::string readFile(const fs::path& p) {
 class DriverScript : public ::testing::Test {
   protected:
     fs::path dir;
+    std::string binary = ZORBLY_BINARY;
 
     void SetUp() override {
         std::string tmpl = (fs::path(::testing::TempDir()) / "zorbly-driver-XXXXXX").string();
@@ -56,15 +57,15 @@ class DriverScript : public ::testing::Test {
         posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string dataDir = (dir / "data").string();
         std::vector<std::string> args = {
-            ZORBLY_BINARY, "--headless", "--script", viaStdin ? "-" : scriptFile.string(),
-            "--data-dir",  dataDir,      "--seed",   "1",
-            "--clock",     clock};
+            binary,       "--headless", "--script", viaStdin ? "-" : scriptFile.string(),
+            "--data-dir", dataDir,      "--seed",   "1",
+            "--clock",    clock};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         Result r;
         pid_t pid = 0;
-        int spawned = posix_spawn(&pid, ZORBLY_BINARY, &fa, nullptr, argv.data(), environ);
+        int spawned = posix_spawn(&pid, binary.c_str(), &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         if (spawned != 0) return r;
         int ws = 0;
@@ -151,6 +152,21 @@ TEST_F(DriverScript, ScriptsAndTheirOutput) {
             EXPECT_LT(r.err.size(), 200u) << "input is echoed cut short";
         }
     }
+}
+
+// An installed game reads what it ships with beside its own binary, wherever the tree was
+// installed to: the damaged configuration placed there is the one it reports.
+TEST_F(DriverScript, AnInstalledGameReadsItsConfigurationBesideItsBinary) {
+    const fs::path bin = dir / "prefix" / "bin";
+    const fs::path config = bin / ZORBLY_DATA_FROM_BINARY / "config" / "zorbly.json";
+    fs::create_directories(config.parent_path());
+    fs::copy_file(ZORBLY_BINARY, bin / "zorbly");
+    std::ofstream(config) << "{ damaged";
+    binary = (bin / "zorbly").string();
+    Result r = run("quit\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string named = "Config: " + fs::canonical(config).string() + " is ";
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
 }
 
 TEST_F(DriverScript, ScreenshotWritesAPng) {

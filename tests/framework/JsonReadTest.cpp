@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/Concat.h"
 #include "framework/JsonRead.h"
 
 using AFramework::JsonLimits;
@@ -59,7 +60,7 @@ TEST(JsonRead, CallerLimitsAndMemberOrder) {
     JsonLimits tight{2, 16};
     EXPECT_TRUE(ReadJson("[[1]]", nullptr, tight));
     EXPECT_FALSE(ReadJson("[[[1]]]", nullptr, tight));
-    EXPECT_TRUE(ReadJson("[" + std::string(14, ' ') + "]", nullptr, tight));
+    EXPECT_TRUE(ReadJson(engine::Concat("[", std::string(14, ' '), "]"), nullptr, tight));
     EXPECT_FALSE(ReadJson("[" + std::string(15, ' ') + "]", nullptr, tight));
     auto ordered = ReadOrderedJson(R"({"z":1,"a":2})");
     ASSERT_TRUE(ordered);

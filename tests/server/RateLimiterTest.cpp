@@ -37,7 +37,9 @@ TEST(LeaderboardRateLimiter, ForgetsPlayersWhoseBucketIsFullAgain) {
     // A player still inside the limit is kept by a sweep.
     RateLimiter strict(1, 1);
     EXPECT_TRUE(strict.allow("kept", t0, retry));
-    for (int i = 0; i < 5000; ++i) strict.allow("x" + std::to_string(i), t0, retry);
+    // Appended, not "x" + to_string: GCC 12 at -O3 warns (-Wrestrict) on the latter.
+    for (int i = 0; i < 5000; ++i)
+        strict.allow(std::string("x").append(std::to_string(i)), t0, retry);
     EXPECT_FALSE(strict.allow("kept", t0 + 1s, retry));
 }
 

@@ -57,7 +57,11 @@ TEST_F(LeaderboardRedisRestart, NoAcknowledgedScoreIsLostWhenRedisIsKilled) {
         writers.emplace_back([&, w] {
             auto c = client();
             for (std::int64_t i = 1; !stop && i < 100000; ++i) {
-                std::string player = "w" + std::to_string(w) + "-" + std::to_string(i % 50);
+                // Appended, not "w" + to_string: GCC 12 at -O3 warns (-Wrestrict) on the latter.
+                std::string player = std::string("w")
+                                         .append(std::to_string(w))
+                                         .append("-")
+                                         .append(std::to_string(i % 50));
                 auto r = c.submit("time-score", player, i);
                 if (r.ok()) {
                     std::lock_guard lock(mutex);

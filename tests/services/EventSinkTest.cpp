@@ -5,6 +5,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/Concat.h"
 #include "services/EventSink.h"
 #include "support/LoopbackCollector.h"
 #include "support/TempWorld.h"
@@ -59,7 +60,7 @@ TEST_F(EventSinkTest, EveryEventArrivesOnceThroughTwoFailures) {
     LoopbackCollector collector;
     collector.plan({Mode::Fail, Mode::Fail}, Mode::Accept);
     auto s = sink(options(collector.url()));
-    for (int i = 0; i < 7; ++i) push(*s, "e" + std::to_string(i));
+    for (int i = 0; i < 7; ++i) push(*s, engine::Concat("e", i));
     ASSERT_TRUE(collector.waitFor(7));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // nothing more comes
     EXPECT_EQ(names(collector.events()),
@@ -89,7 +90,7 @@ TEST_F(EventSinkTest, AFullQueueDropsAndCountsAcrossRuns) {
     o.queueLimit = 5;
     {
         auto s = sink(o);
-        for (int i = 0; i < 8; ++i) push(*s, "e" + std::to_string(i));
+        for (int i = 0; i < 8; ++i) push(*s, engine::Concat("e", i));
         ASSERT_TRUE(s->waitWritten(2000));
         EXPECT_EQ(s->stats().queued, 5u);
         EXPECT_EQ(s->stats().dropped, 3u);
@@ -111,7 +112,7 @@ TEST_F(EventSinkTest, ARefusedBatchIsDroppedNotRetried) {
     LoopbackCollector collector;
     collector.plan({Mode::Refuse}, Mode::Accept);
     auto s = sink(options(collector.url()));
-    for (int i = 0; i < 4; ++i) push(*s, "e" + std::to_string(i));
+    for (int i = 0; i < 4; ++i) push(*s, engine::Concat("e", i));
     ASSERT_TRUE(collector.waitFor(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(names(collector.events()), (std::multiset<std::string>{"e3"}));
@@ -125,7 +126,7 @@ TEST_F(EventSinkTest, AnAnswerLostWithTheRunIsSentAgainUnderTheSameIds) {
     auto o = options(collector.url());
     {
         auto s = sink(o);
-        for (int i = 0; i < 3; ++i) push(*s, "e" + std::to_string(i));
+        for (int i = 0; i < 3; ++i) push(*s, engine::Concat("e", i));
         ASSERT_TRUE(collector.waitFor(3));
     }  // gone while the collector holds its answer
     collector.plan({}, Mode::Accept);

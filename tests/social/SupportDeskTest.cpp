@@ -13,6 +13,7 @@
 #include "core/IDailyFeatures.h"
 #include "core/ILeaderboard.h"
 #include "data/TimeFromEventHelper.h"
+#include "engine/Concat.h"
 #include "engine/Log.h"
 #include "gameplay/BoardFixture.h"
 #include "platform/AtomicFile.h"
@@ -167,7 +168,7 @@ TEST_F(RemoteFaqs, ABadAnswerKeepsWhatWasThereWithOneLogLine) {
         nlohmann::json list = nlohmann::json::array();
         for (int i = 0; i < 48; ++i)
             list.push_back(
-                {{"question", "Q" + std::to_string(i)}, {"answer", std::string(1400, 'a')}});
+                {{"question", engine::Concat("Q", i)}, {"answer", std::string(1400, 'a')}});
         return nlohmann::json{{"faqs", list}}.dump();
     }();
     ASSERT_GT(large.size(), social::kMaxFaqBytes);
@@ -238,7 +239,7 @@ TEST(SupportDesk, FaqDocuments) {
     // What a list can show is bounded, and a kept list reads back as it was.
     std::vector<social::Faq> many;
     for (size_t i = 0; i < social::kMaxFaqs + 5; ++i)
-        many.emplace_back("Q" + std::to_string(i), "A \"quoted\" \\ answer");
+        many.emplace_back(engine::Concat("Q", i), "A \"quoted\" \\ answer");
     many[0].second = std::string(social::kMaxAnswerBytes + 1, 'a');
     many[1].first = std::string(social::kMaxQuestionBytes + 1, 'q');
     auto read = social::ParseFaqs(social::FaqDocument(many));
@@ -249,7 +250,7 @@ TEST(SupportDesk, FaqDocuments) {
     // A document that only just fits is kept in a form that still fits when read back.
     nlohmann::json full = nlohmann::json::array();
     for (size_t i = 0; i < social::kMaxFaqs; ++i)
-        full.push_back({{"question", "Q" + std::to_string(i)}, {"answer", std::string(1270, 'a')}});
+        full.push_back({{"question", engine::Concat("Q", i)}, {"answer", std::string(1270, 'a')}});
     const std::string near = nlohmann::json{{"faqs", full}}.dump();
     ASSERT_LE(near.size(), social::kMaxFaqBytes);
     ASSERT_GT(near.size(), social::kMaxFaqBytes - 1000);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "engine/Log.h"
+#include "engine/ShippedFiles.h"
 #include "engine/render/RichText.h"
 
 namespace engine {
@@ -31,14 +32,16 @@ bool ensureTtf() {
 std::string SdlRenderer::fontPath() {
     if (const char* env = std::getenv("ZORBLY_FONT")) return env;
     std::error_code ec;
-    if (std::filesystem::exists(ZORBLY_FONT_PATH, ec)) return ZORBLY_FONT_PATH;
+    const auto copy = shippedFile("assets/font-bold", ZORBLY_FONT_PATH);
+    if (std::filesystem::exists(copy, ec)) return copy.string();
     return ZORBLY_FONT_SYSTEM_PATH;
 }
 
 std::string SdlRenderer::iconFontPath() {
     if (const char* env = std::getenv("ZORBLY_ICON_FONT")) return env;
     std::error_code ec;
-    if (std::filesystem::exists(ZORBLY_ICON_FONT_PATH, ec)) return ZORBLY_ICON_FONT_PATH;
+    const auto copy = shippedFile("assets/font-icons", ZORBLY_ICON_FONT_PATH);
+    if (std::filesystem::exists(copy, ec)) return copy.string();
     return ZORBLY_ICON_FONT_SYSTEM_PATH;
 }
 

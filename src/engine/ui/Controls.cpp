@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "engine/NodeTweens.h"
@@ -190,9 +191,14 @@ void TimerText::onUpdate() {
 std::string TimerText::Clock(double seconds) {
     long long s = static_cast<long long>(std::ceil(std::max(0.0, seconds) - 1e-9));
     const long long h = s / 3600, m = (s / 60) % 60, sec = s % 60;
-    auto two = [](long long v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    if (h > 0) return std::to_string(h) + ":" + two(m) + ":" + two(sec);
-    return std::to_string(m) + ":" + two(sec);
+    // One snprintf rather than string sums: GCC 12 at -O3 reads a literal prefixed onto a
+    // temporary string as an overlapping copy (-Wrestrict) and would fail a -Werror build.
+    char buf[32];
+    if (h > 0)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", h, m, sec);
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", m, sec);
+    return buf;
 }
 
 std::string TimerText::Tenths(double seconds, float smallPx) {

@@ -4,8 +4,8 @@
 # event sink and the ad network, so a file that builds one (through gameplay/BoardFixture.h or
 # the fixtures built on it) belongs here too. Their tests carry the ctest label `threads`, which
 # `make test-tsan` runs under ThreadSanitizer. Suites are read from these files, so a new test
-# in one of them is labelled without touching this list; a new file that starts threads is
-# added here.
+# in one of them is labelled without touching this list. A file that includes a fixture or
+# support header that starts threads (see the markers below) is found without being listed.
 set(ZORBLY_THREADED_TEST_FILES
   ads/AdFlowsTest.cpp
   ads/AdQualityTest.cpp
@@ -34,11 +34,13 @@ set(ZORBLY_THREADED_TEST_FILES
   platform/HttpTest.cpp
   progression/ChooseSkinTest.cpp
   progression/DailyFeaturesTest.cpp
+  progression/DamagedCountersTest.cpp
   progression/PiggyBankTest.cpp
   progression/SpinWheelTest.cpp
   screens/EndAndOffersTest.cpp
   screens/FlowScreensTest.cpp
   screens/GameScreenTest.cpp
+  screens/PlayerCloseTest.cpp
   screens/ScreenPreview.cpp
   services/EventSinkTest.cpp
   services/IpLookupTest.cpp
@@ -53,7 +55,20 @@ set(ZORBLY_THREADED_TEST_FILES
 function(zorbly_discover_tests_by_threads target)
   set(suites "")
   set(files "")
-  foreach(name ${ZORBLY_THREADED_TEST_FILES})
+  # Files that start threads through the usual ways in, listed or not.
+  set(markers "gameplay/BoardFixture\\.h|PlayFixture\\.h|RewardTestSupport\\.h|AdsTestSupport\\.h|support/GameProcess\\.h|support/LoopbackServer\\.h|std::thread|HttpWorker|makeHeadlessGame|ZORBLY_BINARY")
+  file(GLOB_RECURSE all_tests RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/tests
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Preview.cpp)
+  list(FILTER all_tests EXCLUDE REGEX "^server/")
+  set(threaded ${ZORBLY_THREADED_TEST_FILES})
+  foreach(name ${all_tests})
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name} hits REGEX "${markers}")
+    if(hits)
+      list(APPEND threaded ${name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES threaded)
+  foreach(name ${threaded})
     set(file ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name})
     if(NOT EXISTS ${file})
       message(FATAL_ERROR "tests/ThreadedTests.cmake names ${name}, which is not in tests/")

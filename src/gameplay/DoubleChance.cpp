@@ -23,7 +23,7 @@ void GameManager::DoubleHighestBlock() {
     const double doubled = b->num * 2;
     const bool beyond = std::ilogb(doubled) > Constant::MAX_INDEX;
     const double number = beyond ? -1 : doubled;
-    board.at(col, row).num = number;
+    play.board.at(col, row).num = number;
     b->num = number;
 
     // The block pops to its new number (real time: the game stands still under the popup).
@@ -41,22 +41,22 @@ void GameManager::DoubleHighestBlock() {
     });
 
     tw::DelayedCall(this, 1.1f, [this, doubled, beyond] {
-        if (doubled > highestNum || beyond) {
+        if (doubled > play.highestNum || beyond) {
             State next = State::PrepareToRemove;
             if (!beyond) {
-                highestNum = doubled;
+                play.highestNum = doubled;
                 if (doubled >= 2048) {
                     core::hook<IGameEventLog>().LogHighNum(doubled);
-                    canShowAdbreak = true;
+                    play.canShowAdbreak = true;
                 }
             } else {
-                highestNum = std::ldexp(1.0, Constant::MAX_INDEX);
+                play.highestNum = std::ldexp(1.0, Constant::MAX_INDEX);
                 next = State::Remove;
             }
             if (ShootManager::instance().OnHighestNumberChange()) SetState(next);
             CheckAndUpdateHighestAllBlocks();
         }
-        isPrepareToShowCompliment = true;
+        play.requests.compliment = true;
         Merge();
     }).SetUpdate(true);
 }

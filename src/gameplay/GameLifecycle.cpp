@@ -124,7 +124,7 @@ void GameManager::onStart() {
         if (previewBlock) notBlock->SetNumber(previewBlock->num);
         if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     }
-    waitToBeatHighScore = GameData::GetHighScore() > score;
+    waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }
 
 void GameManager::beginGame() {
@@ -183,13 +183,8 @@ void GameManager::SetState(State s) {
 }
 
 void GameManager::ResetGame(double startScore) {
-    diamondSpawnCounter = 0;
     longRestHandler.Reset();
     screens().ResetAdBreakTime();
-    canShowAdbreak = false;
-    reviveCount = 0;
-    canRevive = true;
-    hammerCount = spannerCount = 0;
     if (isBoosterOverlayOpen) {
         isBoosterOverlayOpen = false;
         core::hook<IBoosterOverlay>().AfterUseBoosterHammer();
@@ -197,8 +192,6 @@ void GameManager::ResetGame(double startScore) {
     }
     swapBlock01 = swapBlock02 = nullptr;
     core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
-    hasInf = false;
-    hasDiamondOnboard = false;
     StopAllCoroutines();
     effects_->StopAllCoroutines();
     gameState_ = State::None;
@@ -212,7 +205,6 @@ void GameManager::ResetGame(double startScore) {
                 blocks[c][r] = nullptr;
                 GPoolManager::Despawn(b);
             }
-    board.clear();
     if (previewBlock) {
         Block* p = previewBlock;
         previewBlock = nullptr;
@@ -228,10 +220,11 @@ void GameManager::ResetGame(double startScore) {
     }
     ShootManager::instance().OnReset();
 
-    score = currentDisplayScore = startScore;
+    // Every rule count of the last game starts over here, in one place.
+    play.newGame(startScore);
+    currentDisplayScore = startScore;
     UpdateScoreText(false, false);
     core::hook<IGameBar>().HideCrownScore();
-    highestNum = 0;
     biggestBlock = nullptr;
     sameTimeMerges = 0;
     flagShootAndNoMerge = -1;
@@ -251,14 +244,14 @@ void GameManager::Restart(double startHighest, double startScore) {
     ResetGame(startScore);
     ClearGameData();
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
-    waitToBeatHighScore = GameData::GetHighScore() > score;
+    waitToBeatHighScore = GameData::GetHighScore() > play.score;
     alertSignController->UpdateState(CheckAlert());
     SetState(State::TouchToPlay);
     core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
                                            gameMode == Gamemode::Time);
     gameDuration = 0;
     if (startHighest != 0) {
-        highestNum = startHighest;
+        play.highestNum = startHighest;
         ShootManager::instance().OnHighestNumberChange();
     }
     UpdatePreviewBlock();
@@ -290,18 +283,19 @@ void GameManager::SwitchMode() {
 }
 
 void GameManager::ChangeLeaderBoardOnEnd() {
-    GameData::SetHighScore(score);
-    GameData::SetHighNum(highestNum);
+    GameData::SetHighScore(play.score);
+    GameData::SetHighNum(play.highestNum);
     if (GameData::IsLoginedLB())
-        core::hook<ILeaderboard>().PostLeaderboard(static_cast<int>(gameMode), score, highestNum);
+        core::hook<ILeaderboard>().PostLeaderboard(static_cast<int>(gameMode), play.score,
+                                                   play.highestNum);
 }
 
 void GameManager::OnPause() {
-    if (!IsTutorialFinished() || score <= 0) return;
+    if (!IsTutorialFinished() || play.score <= 0) return;
     ChangeLeaderBoardOnEnd();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
-    if (score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
+    if (play.score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -385,12 +379,12 @@ bool anyBlockBelow(const gameplay::Board& board, Block* const nodes[][Constant::
 }  // namespace
 
 bool GameManager::CheckAlert() const {
-    return gameMode == Gamemode::Time && anyBlockBelow(board, blocks, kAlertY);
+    return gameMode == Gamemode::Time && anyBlockBelow(play.board, blocks, kAlertY);
 }
 
 bool GameManager::CheckEndGame() const {
-    if (gameMode == Gamemode::Time) return anyBlockBelow(board, blocks, Constant::END_POS_Y);
-    return board.classicFull();
+    if (gameMode == Gamemode::Time) return anyBlockBelow(play.board, blocks, Constant::END_POS_Y);
+    return play.board.classicFull();
 }
 
 Task GameManager::PrepareToEndAnim() {
@@ -411,8 +405,8 @@ void GameManager::Die() {
     ClearGameData();
     // The bests are kept the moment the game is lost, whatever the screens do next (a kill
     // under the continue offer must not lose a new best).
-    GameData::SetHighScore(score);
-    GameData::SetHighNum(highestNum);
+    GameData::SetHighScore(play.score);
+    GameData::SetHighNum(play.highestNum);
     if (screens().CanShowContinue()) {
         IPopupRequests& sm = screens();
         if (sm.CanShowInter() &&
@@ -440,8 +434,7 @@ void GameManager::Continue() {
 }
 
 Task GameManager::ContinueCorutine() {
-    canRevive = false;
-    ++reviveCount;
+    play.revive();
     isDoingAnimShoot = true;
     world()->tweens.kill(blockHolder);
     Vec3 p = blockHolder->position();
@@ -451,12 +444,11 @@ Task GameManager::ContinueCorutine() {
     int removed = 0;
     int level = ShootManager::instance().botLimit;
     for (int levels = 0; removed < quota && levels < 20; ++levels, ++level) {
-        for (const gameplay::Removed& x : board.removeNumber(AFramework::PowerOfTwo(level))) {
+        for (const gameplay::Removed& x : play.board.removeNumber(AFramework::PowerOfTwo(level))) {
             Block*& b = blocks[x.pos.col][x.pos.row];
             if (b && x.cell.rider) {
                 b->FlyDiamond();
-                hasDiamondOnboard = false;
-                diamondSpawnCounter = 0;
+                play.collectRider();
             }
             if (b) b->DoAnimDestroy();
             b = nullptr;
@@ -479,12 +471,12 @@ Task GameManager::IncreaseScoreSeq(bool isRestore) {
     double start = currentDisplayScore;
     float t = 0;
     while (t < 0.3f) {
-        currentDisplayScore = start + (score - start) * t / 0.3;
+        currentDisplayScore = start + (play.score - start) * t / 0.3;
         UpdateScoreText(isRestore, false);
         co_await NextFrame{};
         t += world()->time.deltaTime;
     }
-    currentDisplayScore = score;
+    currentDisplayScore = play.score;
     UpdateScoreText(isRestore, true);
 }
 
@@ -516,5 +508,5 @@ Task GameManager::ConfettiEffect(float firstWait) {
 }
 
 void GameManager::UpdateFlagWaitToBeatHighScore() {
-    waitToBeatHighScore = GameData::GetHighScore() > score;
+    waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }

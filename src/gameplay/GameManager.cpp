@@ -124,13 +124,14 @@ bool GameManager::IsBlockOnBoard() const {
 }
 
 int GameManager::BlocksOnBoard() const {
-    return board.count();
+    return play.board.count();
 }
 
 Block* GameManager::GetFirstHighestBlockOnBoard() const {
     for (int c = 0; c < kCols; ++c)
         for (int r = 0; r < kRows; ++r)
-            if (board.at(c, r).numbered() && board.at(c, r).num == highestNum) return blocks[c][r];
+            if (play.board.at(c, r).numbered() && play.board.at(c, r).num == play.highestNum)
+                return blocks[c][r];
     return nullptr;
 }
 
@@ -148,17 +149,17 @@ Block* GameManager::SetCell(int col, int row, double num, bool isCoin) {
     b->setLocalPosition(GetBlockPos(col, row));
     if (isCoin) {
         b->SetDiamond();
-        hasDiamondOnboard = true;
+        play.hasDiamondOnboard = true;
     } else {
         b->SetNumber(num);
     }
-    board.place(col, row, num, isCoin);
+    play.board.place(col, row, num, isCoin);
     blocks[col][row] = b;
     return b;
 }
 
 void GameManager::ClearCell(int col, int row) {
-    board.take(col, row);
+    play.board.take(col, row);
     if (Block* b = blocks[col][row]) {
         blocks[col][row] = nullptr;
         GPoolManager::Despawn(b);
@@ -199,13 +200,13 @@ int GameManager::GetColByTouchPos() const {
 }
 
 int GameManager::GetHighestRowToShoot(int col) const {
-    return board.landingRow(col);
+    return play.board.landingRow(col);
 }
 
 bool GameManager::CheckShoot(int col, int row) const {
     // Only the row-7 shot compares numbers, and it needs a waiting block to compare.
     if (row > gameplay::Board::kLastRow && !previewBlock) return false;
-    return board.acceptsShot(col, row, previewBlock ? previewBlock->num : 0);
+    return play.board.acceptsShot(col, row, previewBlock ? previewBlock->num : 0);
 }
 
 void GameManager::aim(bool isDrag) {
@@ -357,7 +358,7 @@ void GameManager::Shoot(int col, int row) {
     float flight = std::clamp(distance(p, t) / Constant::SPEED, 0.07f, 1.f);
     shot->OnStartShoot();
     notBlock->DoAnimShoot(flight);
-    bool diamondCell = board.at(col, row).diamond;
+    bool diamondCell = play.board.at(col, row).diamond;
     if (diamondCell) {
         float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
         tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
@@ -365,9 +366,8 @@ void GameManager::Shoot(int col, int row) {
     world()->tweens.kill(shot);
     tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] {
         ShootManager::instance().UpdateNum();
-        if (board.land(col, row, shot->num, shot->isHasCoin)) {
-            hasDiamondOnboard = false;
-            diamondSpawnCounter = 0;
+        if (play.board.land(col, row, shot->num, shot->isHasCoin)) {
+            play.collectRider();
             GameData::IncreaseDiamond(1);
             if (Block* d = blocks[col][row]) {
                 core::hook<IGameBar>().FlyCollectedDiamond(d->position());
@@ -380,9 +380,9 @@ void GameManager::Shoot(int col, int row) {
         shot->OnFinishShoot();
         bool merged = Merge();
         MoveBlocksUpALittle();
-        const gameplay::Cell& landed = board.at(col, row);
-        if (!merged && !landed.empty() && landed.num >= highestNum) {
-            highestNum = landed.num;
+        const gameplay::Cell& landed = play.board.at(col, row);
+        if (!merged && !landed.empty() && landed.num >= play.highestNum) {
+            play.highestNum = landed.num;
             if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
         }
     });
@@ -392,13 +392,13 @@ void GameManager::Shoot(int col, int row) {
 
 void GameManager::CheckConditionAndEnqueueBlock(Block* b) {
     auto [c, r] = GetCoorByBlock(b);
-    if (c >= 0) board.enqueue(board.at(static_cast<int>(c), static_cast<int>(r)).id);
+    if (c >= 0) play.board.enqueue(play.board.at(static_cast<int>(c), static_cast<int>(r)).id);
 }
 
 std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(const Block* b) const {
     auto [c, r] = GetCoorByBlock(b);
     std::array<gameplay::Pos, 4> cells;
-    int n = board.sameNumOf({static_cast<int>(c), static_cast<int>(r)}, cells);
+    int n = play.board.sameNumOf({static_cast<int>(c), static_cast<int>(r)}, cells);
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < n; ++i) out.push_back({cells[i].col, cells[i].row});
     return out;
@@ -406,14 +406,14 @@ std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(const Block* b) con
 
 bool GameManager::CheckSameNumberAndMerge(uint32_t piece) {
     gameplay::MergeEvent e;
-    if (!board.merge(piece, e)) return false;
+    if (!play.board.merge(piece, e)) return false;
     StartCoroutine(PlayMergeAnim(blocks[e.target.col][e.target.row], e));
     return true;
 }
 
 bool GameManager::Merge() {
     // Playing a merge never starts another cycle, so the list stays valid throughout.
-    const std::vector<uint32_t>& candidates = board.candidates();
+    const std::vector<uint32_t>& candidates = play.board.candidates();
     if (candidates.empty()) {
         OnSettle();
         return false;
@@ -449,8 +449,7 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     auto collect = [this](Block* b, bool rider) {
         if (!rider) return;
         b->FlyDiamond();
-        hasDiamondOnboard = false;
-        diamondSpawnCounter = 0;
+        play.collectRider();
         flagMergeDiamond = true;
     };
     // The board has merged already; the absorbed nodes leave in the order it found them.
@@ -471,10 +470,10 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     flagShootAndNoMerge = 1;
     if (kind != MergeKind::InfWithInf) {
         absorb(true);
-        score += merge.scoreGained;
+        play.score += merge.scoreGained;
         if (kind == MergeKind::NewInfinite) {
-            if (!hasInf) {
-                hasInf = true;
+            if (!play.hasInf) {
+                play.hasInf = true;
                 effects_->StartCoroutine(ConfettiEffect(0.1f));
             }
             TrackingManager::TrackEvent("INFINITY");
@@ -485,7 +484,7 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
         MoveBlocksUp();
         co_await Wait{0.1f};
     } else {
-        score += merge.scoreGained;
+        play.score += merge.scoreGained;
         IncreaseScore(false);
         absorb(false);
         co_await Wait{0.1f};
@@ -496,7 +495,7 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     if (kind == MergeKind::InfWithInf) {
         tw::Scale(target, 1.f, 0.1f).OnComplete([target] { target->AfterSwapAnim(30); });
         TrackingManager::TrackEvent("infXInf");
-        GameData::OnHighScoreChange(score);
+        GameData::OnHighScoreChange(play.score);
         core::hook<IDailyQuests>().OnMerge(1);
         haptic();
         co_return;
@@ -510,7 +509,7 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     if (v >= 1024) {
         // A new infinite block was counted under -1 above; this is the value it came from.
         GameData::SaveBigBlock(v);
-        canShowAdbreak = true;
+        play.canShowAdbreak = true;
     }
     if (v == 1024) GameData::OnMerge1024();
     if (v == 2048) GameData::OnMerge2048();
@@ -537,9 +536,9 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
             break;
     }
     auto& rc = RemoteConfigManager::instance();
-    const gameplay::HighestStep step = gameplay::Board::highestAfter(highestNum, merge);
+    const gameplay::HighestStep step = gameplay::Board::highestAfter(play.highestNum, merge);
     if (step.kind == gameplay::HighestStep::Above) {
-        highestNum = step.highest;
+        play.highestNum = step.highest;
         if (!infinite) {
             if (v >= rc.numberToShowCompliment) {
                 core::hook<IGameEventLog>().LogHighNum(v);
@@ -558,18 +557,18 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
         }
         target->RefreshUI();
     }
-    GameData::OnHighScoreChange(score);
+    GameData::OnHighScoreChange(play.score);
     core::hook<IDailyQuests>().OnMerge(1);
     haptic();
 }
 
 bool GameManager::IsNeedToShift() const {
-    return board.needsShift();
+    return play.board.needsShift();
 }
 
 Task GameManager::CheckAndShiftBlock(std::function<void()> callback) {
     co_await Wait{0.3f};
-    const std::vector<gameplay::Shift>& moves = board.closeGaps();
+    const std::vector<gameplay::Shift>& moves = play.board.closeGaps();
     for (const gameplay::Shift& m : moves) {
         Block* b = blocks[m.from.col][m.from.row];
         // A block that moves several rows starts a move per row; the last one wins.
@@ -605,8 +604,9 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
         b->EnableDrag();
     });
     if (!withDiamondChance) return;
-    if (!core::hook<IGameScreen>().PiggyOfferOpen()) ++diamondSpawnCounter;
-    if (diamondSpawnCounter > 10 && world()->rng.value() > 0.7f) SpawnDiamond();
+    if (play.countWaitingBlock(core::hook<IGameScreen>().PiggyOfferOpen()) &&
+        world()->rng.value() > 0.7f)
+        SpawnDiamond();
 }
 
 void GameManager::UpdatePreviewBlock() {
@@ -651,10 +651,10 @@ bool GameManager::RemoveAllBlocksWithValue(double value) {
         Merge();
         return false;
     }
-    const std::vector<gameplay::Removed> gone = board.removeExponent(exponentOf(value));
+    const std::vector<gameplay::Removed> gone = play.board.removeExponent(exponentOf(value));
     for (const gameplay::Removed& x : gone) {
         // A riding diamond cleared with its block is lost, not collected; a new one may come.
-        if (x.cell.rider) hasDiamondOnboard = false;
+        if (x.cell.rider) play.loseRider();
         Block*& b = blocks[x.pos.col][x.pos.row];
         if (b) b->DoAnimDestroy();
         b = nullptr;

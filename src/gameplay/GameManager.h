@@ -1,7 +1,7 @@
 #pragma once
-// The gameplay controller of the game scene: the waiting and flying blocks, the score, the
-// highest number, the play state, shooting and merge resolution. The rules of the grid live
-// in `board`; the block nodes in `blocks` show it, cell for cell.
+// The gameplay controller of the game scene: the waiting and flying blocks, the play state,
+// shooting and merge resolution. The rules and the per-game counts live in `play`; the block
+// nodes in `blocks` show its board, cell for cell.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,7 +12,7 @@
 #include "engine/Node.h"
 #include "engine/Prefab.h"
 #include "framework/MonoSingleton.h"
-#include "gameplay/Board.h"
+#include "gameplay/PlayModel.h"
 
 class Block;
 class NotBlock;
@@ -32,9 +32,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void onCreated() override;
     void onStart() override;
 
+    /// The game's rules as plain data. Screens read it and change it only through its
+    /// operations.
+    gameplay::PlayModel play;
+
     // --- grid ---
-    /// The truth of the grid: numbers, diamonds and the checks queued for the next cycle.
-    gameplay::Board board;
     /// The node of each occupied cell of `board`, and nothing else.
     Block* blocks[Constant::MAX_COLLUMN][Constant::MAX_ROW] = {};
     engine::Node* blockHolder = nullptr;
@@ -47,14 +49,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     static const engine::Prefab* blockTemplate();
 
     // --- play ---
-    double score = 0;
     double currentDisplayScore = 0;
-    double highestNum = 2;
     Block* biggestBlock = nullptr;
-    bool canShowAdbreak = false;
-    bool hasInf = false;
-    bool hasDiamondOnboard = false;
-    int diamondSpawnCounter = 0;
     int currentPointerOn = -1;
     bool isDoingAnimShoot = false;
     bool isUpdatingPreviewBlock = false;
@@ -63,15 +59,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool isBoosterOverlayOpen = false;
     Gamemode gameMode = Gamemode::Classic;
     bool isMovingUp = false;
-    int reviveCount = 0;
-    bool canRevive = true;
     AlertSignController* alertSignController = nullptr;
     bool waitToBeatHighScore = false;
     float gameDuration = 0;
     bool isStarted = false;
     bool RestartWithCustomData = false;
-    int hammerCount = 0;
-    int spannerCount = 0;
     nlohmann::ordered_json currentGameData;
     /// Idle detection: the screen manager holds ad breaks back while the player rests.
     struct LongRestHandler {
@@ -96,12 +88,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     // merge resolution
     int sameTimeMerges = 0;
     bool flagMergeDiamond = false;
-
-    // requests served after a move
-    bool isPrepareToShowRating = false;
-    bool isPrepareToShowCompliment = false;
-    bool isPrepareToShowDoubleCoinChance = false;
-    bool isPrepareToShowAdBreak = false;
 
     State GameState() const { return gameState_; }
     void SetState(State s);
@@ -181,11 +167,12 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void ChangeLeaderBoardOnEnd();
     void OnPause();
     static bool IsTutorialFinished();
-    double Score() const { return score; }
+    double Score() const { return play.score; }
+    double HighestNum() const { return play.highestNum; }
     bool IsStarted() const { return isStarted; }
-    int ReviveCount() const { return reviveCount; }
-    bool HasInf() const { return hasInf; }
-    int DiamondSpawnCounter() const { return diamondSpawnCounter; }
+    int ReviveCount() const { return play.reviveCount; }
+    bool HasInf() const { return play.hasInf; }
+    int DiamondSpawnCounter() const { return play.diamondSpawnCounter; }
     void IncreaseScore(bool isRestore);
     void UpdateScoreText(bool isRestore, bool isFinishIncresea);
     void UpdateFlagWaitToBeatHighScore();

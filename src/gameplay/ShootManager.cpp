@@ -26,7 +26,7 @@ void ShootManager::UpdateNum() {
 
 bool ShootManager::OnHighestNumberChange() {
     GameManager* gm = GameManager::TryInstance();
-    if (!gm || !gameplay::Board::raiseRange(gm->highestNum, currentIndex)) return false;
+    if (!gm || !gameplay::Board::raiseRange(gm->play.highestNum, currentIndex)) return false;
     UpdateLimit();
     return true;
 }

@@ -121,7 +121,7 @@ void StateEnd::OnEnter(bool isAnim) {
     if (gm) core::hook<IGameEventLog>().LogGameDuration(gm->gameDuration);
     PopupBase::OnEnter(isAnim);
     if (gm) gm->ChangeLeaderBoardOnEnd();
-    score_ = gm ? gm->score : 0;
+    score_ = gm ? gm->play.score : 0;
     best_ = GameData::GetHighScore();
     txtScore->text = "0";
     txtBest->text = popup_look::WithIcon(icons::Crown, "0");

@@ -265,7 +265,7 @@ bool spawn(Board& b) {
 
 /// The diamond left the board and opened the piggy-bank offer, which holds the next one back.
 void expectCollected(Board& b) {
-    b.inWorld([] { EXPECT_FALSE(GameManager::instance().hasDiamondOnboard); });
+    b.inWorld([] { EXPECT_FALSE(GameManager::instance().play.hasDiamondOnboard); });
     b.run("wait 1");
     b.inWorld([] { EXPECT_TRUE(core::hook<IGameScreen>().PiggyOfferOpen()); });
     EXPECT_FALSE(spawn(b));
@@ -335,7 +335,7 @@ TEST(Boosters, OldDiamondCellPaysOneDiamondWhenAShotLandsOnIt) {
     auto d = b.dump();
     EXPECT_EQ(d["board"].dump(), "[[],[],[8,2],[],[]]");
     EXPECT_EQ(d["diamonds"], 4);
-    b.inWorld([] { EXPECT_FALSE(GameManager::instance().hasDiamondOnboard); });
+    b.inWorld([] { EXPECT_FALSE(GameManager::instance().play.hasDiamondOnboard); });
 }
 
 TEST(Boosters, ARidingDiamondComesOnlyAfterTenPreviewsAndNotUnderTheOffer) {
@@ -357,7 +357,7 @@ TEST(Boosters, ARidingDiamondComesOnlyAfterTenPreviewsAndNotUnderTheOffer) {
     EXPECT_NE(b.dump()["board"].dump(), "[[],[],[],[],[]]");  // the shots were played
     EXPECT_EQ(counter(), before);
     b.inWorld([] { StateManager::instance()->stateGame->HidePiggyBankFreeVideo(false); });
-    b.inWorld([] { GameManager::instance().diamondSpawnCounter = 0; });
+    b.inWorld([] { GameManager::instance().play.diamondSpawnCounter = 0; });
     for (int i = 0; i < 10; ++i) {
         b.run("shoot " + std::to_string(i % 5));
         ASSERT_FALSE(riding()) << "after " << i + 1 << " previews";

@@ -1,0 +1,53 @@
+#pragma once
+// One game's rules as plain data: the board and everything else a game keeps and starts over
+// with. GameManager shows it; the screens read it and change it only through its operations.
+// Starting over is one call, so nothing of a lost game can leak into the next one.
+#include "gameplay/Board.h"
+
+namespace gameplay {
+
+/// The popups a move asked for, served once the board has settled.
+struct Requests {
+    bool rating = false;
+    bool compliment = false;
+    bool doubleChance = false;
+    bool adBreak = false;
+};
+
+struct PlayModel {
+    /// The truth of the grid: numbers, diamonds and the checks queued for the next cycle.
+    Board board;
+    double score = 0;
+    /// The highest number reached; 2^309 once an infinite block was made.
+    double highestNum = 2;
+    /// An infinite block was made in this game (it is celebrated once).
+    bool hasInf = false;
+    /// A riding diamond is on the launcher or the board; there is never a second one.
+    bool hasDiamondOnboard = false;
+    /// Waiting blocks counted since the last riding diamond was collected.
+    int diamondSpawnCounter = 0;
+    int reviveCount = 0;
+    bool canRevive = true;
+    /// Paid booster uses in this game; each raises the next price.
+    int hammerCount = 0;
+    int spannerCount = 0;
+    /// A merge reached 1024: ad breaks may be offered for the rest of the game.
+    bool canShowAdbreak = false;
+    Requests requests;
+
+    /// A new game from `startScore`: the board empties and every count starts over.
+    void newGame(double startScore);
+    /// A riding diamond went to the wallet: the count to the next one starts over.
+    void collectRider();
+    /// A riding diamond went with its block: another may come, and the count goes on.
+    void loseRider() { hasDiamondOnboard = false; }
+    /// A waiting block came in (not counted while the piggy-bank offer is open). True when a
+    /// riding diamond may come with it: more than ten blocks since the last one.
+    bool countWaitingBlock(bool offerOpen);
+    /// The game starts from a bigger block: the highest number is that block's.
+    void startFrom(double number) { highestNum = number; }
+    /// A continue was granted; the next one costs more.
+    void revive();
+};
+
+}  // namespace gameplay

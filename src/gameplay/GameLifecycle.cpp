@@ -194,6 +194,8 @@ void GameManager::ResetGame(double startScore) {
     core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
     StopAllCoroutines();
     effects_->StopAllCoroutines();
+    pendingPops_ = 0;
+    ++popGeneration_;
     gameState_ = State::None;
     core::hook<IGameBar>().CheckVisibleHighScore();
     core::hook<IGameBar>().SetBestText(

@@ -380,10 +380,12 @@ void GameManager::Shoot(int col, int row) {
         shot->OnFinishShoot();
         bool merged = Merge();
         MoveBlocksUpALittle();
-        const gameplay::Cell& landed = play.board.at(col, row);
-        if (!merged && !landed.empty() && landed.num >= play.highestNum) {
-            play.highestNum = landed.num;
-            if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
+        if (!merged) {
+            const double before = play.highestNum;
+            play.landedAlone({col, row});
+            const gameplay::Cell& landed = play.board.at(col, row);
+            if (!landed.empty() && landed.num >= before)
+                if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
         }
     });
 }
@@ -405,9 +407,16 @@ std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(const Block* b) con
 }
 
 bool GameManager::CheckSameNumberAndMerge(uint32_t piece) {
-    gameplay::MergeEvent e;
-    if (!play.board.merge(piece, e)) return false;
-    StartCoroutine(PlayMergeAnim(blocks[e.target.col][e.target.row], e));
+    auto& rc = RemoteConfigManager::instance();
+    const gameplay::MergeRules rules{static_cast<double>(rc.numberToShowCompliment), rc.doubleMin,
+                                     rc.doubleMax};
+    const double highestBefore = play.highestNum;
+    gameplay::MergeOutcome o;
+    if (!play.merge(piece, rules, ShootManager::instance(), o)) return false;
+    if (o.merge.kind != gameplay::MergeKind::InfWithInf && pendingPops_++ == 0)
+        shownHighest_ = highestBefore;
+    const gameplay::Pos t = o.merge.target;
+    StartCoroutine(PlayMergeAnim(blocks[t.col][t.row], o));
     return true;
 }
 
@@ -441,24 +450,35 @@ void GameManager::OnDiamondCollected(Block* b) {
     core::hook<IGameScreen>().IncreaseSingleDiamond(b->diamondParent->position());
 }
 
-Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
+Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
+    // The rules have decided everything already; this plays it, and reports it when the
+    // merge pops.
     using gameplay::MergeKind;
+    const gameplay::MergeEvent& merge = outcome.merge;
     const int count = merge.count;
     const MergeKind kind = merge.kind;
     const double v = merge.value;
-    auto collect = [this](Block* b, bool rider) {
+    // Crowns follow the highest number only as its merges pop.
+    struct PopGuard {
+        GameManager& gm;
+        int generation;
+        bool armed;
+        ~PopGuard() {
+            if (armed && generation == gm.popGeneration_ && gm.pendingPops_ > 0) --gm.pendingPops_;
+        }
+    } pop{*this, popGeneration_, kind != MergeKind::InfWithInf};
+    auto fly = [this](Block* b, bool rider) {
         if (!rider) return;
         b->FlyDiamond();
-        play.collectRider();
         flagMergeDiamond = true;
     };
-    // The board has merged already; the absorbed nodes leave in the order it found them.
+    // The absorbed nodes leave in the order the board found them.
     auto absorb = [&](bool recolour) {
         for (int i = 0; i < count; ++i) {
             auto [c, r] = merge.absorbed[i];
             Block* b = blocks[c][r];
             if (!b) continue;
-            collect(b, merge.absorbedRider[i]);
+            fly(b, merge.absorbedRider[i]);
             core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, b->position(), target, count);
             if (recolour) target->OnStartMerge(target, count);
             blocks[c][r] = nullptr;
@@ -466,25 +486,18 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
             notBlock->Hide();
         }
     };
-    collect(target, merge.targetRider);
+    fly(target, merge.targetRider);
     flagShootAndNoMerge = 1;
     if (kind != MergeKind::InfWithInf) {
         absorb(true);
-        play.score += merge.scoreGained;
-        if (kind == MergeKind::NewInfinite) {
-            if (!play.hasInf) {
-                play.hasInf = true;
-                effects_->StartCoroutine(ConfettiEffect(0.1f));
-            }
-            TrackingManager::TrackEvent("INFINITY");
-        }
+        if (outcome.firstInfinite) effects_->StartCoroutine(ConfettiEffect(0.1f));
+        if (kind == MergeKind::NewInfinite) TrackingManager::TrackEvent("INFINITY");
         target->DoAnimSetNumberWithoutActualySetNumber(merge.number);
         target->num = merge.number;
         IncreaseScore(false);
         MoveBlocksUp();
         co_await Wait{0.1f};
     } else {
-        play.score += merge.scoreGained;
         IncreaseScore(false);
         absorb(false);
         co_await Wait{0.1f};
@@ -503,14 +516,10 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     tw::Scale(target, 1.f, 0.1f);
     if (kind == MergeKind::NewInfinite) GameData::SaveBigBlock(-1);
 
-    // Common end.
     const bool infinite = kind == MergeKind::NewInfinite;
     int e = infinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
-    if (v >= 1024) {
-        // A new infinite block was counted under -1 above; this is the value it came from.
-        GameData::SaveBigBlock(v);
-        play.canShowAdbreak = true;
-    }
+    // A new infinite block was counted under -1 above; this is the value it came from.
+    if (v >= 1024) GameData::SaveBigBlock(v);
     if (v == 1024) GameData::OnMerge1024();
     if (v == 2048) GameData::OnMerge2048();
     switch (e) {
@@ -535,23 +544,18 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
         default:
             break;
     }
-    auto& rc = RemoteConfigManager::instance();
-    const gameplay::HighestStep step = gameplay::Board::highestAfter(play.highestNum, merge);
+    const gameplay::HighestStep step = outcome.step;
     if (step.kind == gameplay::HighestStep::Above) {
-        play.highestNum = step.highest;
-        if (!infinite) {
-            if (v >= rc.numberToShowCompliment) {
-                core::hook<IGameEventLog>().LogHighNum(v);
-                PrepareToShowCompliment();
-            }
-            if (ShootManager::instance().OnHighestNumberChange()) SetState(State::PrepareToRemove);
-        } else {
-            if (ShootManager::instance().OnHighestNumberChange()) SetState(State::Remove);
-            core::hook<IDailyQuests>().OnReachNewNumber();
+        shownHighest_ = step.highest;
+        if (outcome.praise) {
+            core::hook<IGameEventLog>().LogHighNum(v);
+            PrepareToShowCompliment();
         }
+        if (outcome.rangeRose) SetState(infinite ? State::Remove : State::PrepareToRemove);
+        if (infinite) core::hook<IDailyQuests>().OnReachNewNumber();
         CheckAndUpdateHighestAllBlocks();
     } else if (step.kind == gameplay::HighestStep::Equal) {
-        if (v >= rc.doubleMin && v <= rc.doubleMax) {
+        if (outcome.doubleChance) {
             biggestBlock = target;
             PrepareToShowDoubleCoinChance();
         }

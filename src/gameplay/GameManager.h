@@ -131,7 +131,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Merge the piece of `board` with its equal neighbours and play the merge.
     bool CheckSameNumberAndMerge(uint32_t piece);
     bool IsNeedToShift() const;
-    engine::Task PlayMergeAnim(Block* target, gameplay::MergeEvent merge);
+    engine::Task PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome);
     engine::Task CheckAndShiftBlock(std::function<void()> callback);
     void OnDiamondCollected(Block* b);
 
@@ -169,6 +169,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     static bool IsTutorialFinished();
     double Score() const { return play.score; }
     double HighestNum() const { return play.highestNum; }
+    /// The highest number as the board shows it (crowns and stars): the rules' number, held
+    /// back while the merges that raised it have not popped yet.
+    double ShownHighest() const { return pendingPops_ > 0 ? shownHighest_ : play.highestNum; }
     bool IsStarted() const { return isStarted; }
     int ReviveCount() const { return play.reviveCount; }
     bool HasInf() const { return play.hasInf; }
@@ -266,4 +269,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::shared_ptr<class IPlayControl> playControl_;
     std::string savedText_;  ///< the text last written by UpdateGameData
     State gameState_ = State::None;
+    int pendingPops_ = 0;    ///< merges decided and not popped yet
+    int popGeneration_ = 0;  ///< a new game forgets the pops of the last one
+    double shownHighest_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "framework/PowerOfTwo.h"
+
 namespace gameplay {
 
 void PlayModel::newGame(double startScore) {
@@ -12,6 +14,40 @@ void PlayModel::newGame(double startScore) {
     board.clear();
     score = startScore;
     highestNum = 0;
+}
+
+bool Range::follow(double highest) {
+    if (!Board::raiseRange(highest, currentIndex)) return false;
+    botLimit = Board::botLimitFor(currentIndex);
+    topLimit = Board::topLimitFor(currentIndex);
+    nextNum = AFramework::PowerOfTwo(botLimit);
+    return true;
+}
+
+bool PlayModel::merge(uint32_t id, const MergeRules& rules, Range& range, MergeOutcome& out) {
+    out = MergeOutcome{};
+    MergeEvent& e = out.merge;
+    if (!board.merge(id, e)) return false;
+    if (e.collectedDiamond()) collectRider();
+    score += e.scoreGained;
+    if (e.kind == MergeKind::InfWithInf) return true;
+    const bool infinite = e.kind == MergeKind::NewInfinite;
+    if (infinite && !hasInf) hasInf = out.firstInfinite = true;
+    if (e.value >= 1024) canShowAdbreak = true;
+    out.step = Board::highestAfter(highestNum, e);
+    if (out.step.kind == HighestStep::Above) {
+        highestNum = out.step.highest;
+        out.praise = !infinite && e.value >= rules.praiseFrom;
+        out.rangeRose = range.follow(highestNum);
+    } else if (out.step.kind == HighestStep::Equal) {
+        out.doubleChance = e.value >= rules.doubleMin && e.value <= rules.doubleMax;
+    }
+    return true;
+}
+
+void PlayModel::landedAlone(Pos at) {
+    const Cell& c = board.at(at);
+    if (!c.empty() && c.num >= highestNum) highestNum = c.num;
 }
 
 void PlayModel::collectRider() {

@@ -6,6 +6,45 @@
 
 namespace gameplay {
 
+/// The range new numbers are drawn from, and the waiting number and the one after it.
+struct Range {
+    double currentNum = 2;
+    double nextNum = 2;
+    int botLimit = 1;
+    int topLimit = 7;
+    int currentIndex = 14;
+
+    /// The range follows the highest number once it reaches 2^currentIndex: the limits rise
+    /// and the next number is the new bottom. True if it rose.
+    bool follow(double highest);
+};
+
+/// The remote values a merge is judged by.
+struct MergeRules {
+    /// A new highest number from here on asks for praise.
+    double praiseFrom = 0;
+    /// A merge equal to the highest number inside this window offers the double chance.
+    double doubleMin = 0;
+    double doubleMax = 0;
+};
+
+/// What the rules made of one merge, decided the moment the board merged. The board shows
+/// it later, when the merge pops; merges of one cycle are decided in the order they pop.
+struct MergeOutcome {
+    MergeEvent merge;
+    /// This game's first infinite block: celebrated once.
+    bool firstInfinite = false;
+    /// How the merged value stood against the highest number (Below for infinite blocks that
+    /// met, which never change it).
+    HighestStep step;
+    /// The range of new numbers rose to follow the new highest number.
+    bool rangeRose = false;
+    /// A new highest number at or above the praise threshold.
+    bool praise = false;
+    /// Equal to the highest number inside the double-chance window.
+    bool doubleChance = false;
+};
+
 /// The popups a move asked for, served once the board has settled.
 struct Requests {
     bool rating = false;
@@ -34,6 +73,13 @@ struct PlayModel {
     /// A merge reached 1024: ad breaks may be offered for the rest of the game.
     bool canShowAdbreak = false;
     Requests requests;
+
+    /// Merge the piece `id` with its equal neighbours and decide all that follows from it:
+    /// the score, a collected riding diamond, the infinite block, the highest number and the
+    /// range. False if nothing merged.
+    bool merge(uint32_t id, const MergeRules& rules, Range& range, MergeOutcome& out);
+    /// A shot landed at `at` and merged nothing: it may be the new highest number.
+    void landedAlone(Pos at);
 
     /// A new game from `startScore`: the board empties and every count starts over.
     void newGame(double startScore);

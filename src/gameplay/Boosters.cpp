@@ -198,7 +198,7 @@ void GameManager::DoubleBlock(Block* b) {
     const double number = std::ilogb(doubled) > Constant::MAX_INDEX ? -1 : doubled;
     play.board.at(static_cast<int>(c), static_cast<int>(r)).num = number;
     b->SetNumber(number);
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
 }
 
 void GameManager::RemoveBlock(Block* b) {
@@ -270,7 +270,7 @@ Task GameManager::C_RemoveBlock(Block* b) {
     closeBoosterCover(true);
     UpdateBoosterQuantity();
     core::hook<IPopupRequests>().AfterUseBooster();
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
 }
 
 Task GameManager::C_SwapBlock() {
@@ -329,7 +329,7 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.7f};
     swapBlock01 = swapBlock02 = nullptr;
     core::hook<IPopupRequests>().AfterUseBooster();
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
 }
 
 // ---------------------------------------------------------------- riding diamonds

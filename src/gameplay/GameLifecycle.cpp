@@ -194,8 +194,8 @@ void GameManager::ResetGame(double startScore) {
     core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
     StopAllCoroutines();
     effects_->StopAllCoroutines();
-    pendingPops_ = 0;
-    ++popGeneration_;
+    movesPlaying_ = 0;
+    ++moveGeneration_;
     gameState_ = State::None;
     core::hook<IGameBar>().CheckVisibleHighScore();
     core::hook<IGameBar>().SetBestText(
@@ -370,22 +370,22 @@ void GameManager::MoveBlocksUpALittle() {
 
 namespace {
 /// A numbered block lies below world y. Where a block is drawn counts, not its cell: one
-/// that is still moving up to its cell is lower than the cell.
-bool anyBlockBelow(const gameplay::Board& board, Block* const nodes[][Constant::MAX_ROW], float y) {
+/// that is still moving up to its cell is lower than the cell. The nodes, not the rules'
+/// board, which is settled already while a move still plays.
+bool anyBlockBelow(Block* const nodes[][Constant::MAX_ROW], float y) {
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r)
-            if (board.at(c, r).numbered() && nodes[c][r] && nodes[c][r]->position().y < y)
-                return true;
+            if (const Block* b = nodes[c][r]; b && !b->isCoin && b->position().y < y) return true;
     return false;
 }
 }  // namespace
 
 bool GameManager::CheckAlert() const {
-    return gameMode == Gamemode::Time && anyBlockBelow(play.board, blocks, kAlertY);
+    return gameMode == Gamemode::Time && anyBlockBelow(blocks, kAlertY);
 }
 
 bool GameManager::CheckEndGame() const {
-    if (gameMode == Gamemode::Time) return anyBlockBelow(play.board, blocks, Constant::END_POS_Y);
+    if (gameMode == Gamemode::Time) return anyBlockBelow(blocks, Constant::END_POS_Y);
     return play.board.classicFull();
 }
 
@@ -459,7 +459,7 @@ Task GameManager::ContinueCorutine() {
     }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
     alertSignController->UpdateState(CheckAlert());
 }
 

@@ -406,42 +406,73 @@ std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(const Block* b) con
     return out;
 }
 
-bool GameManager::CheckSameNumberAndMerge(uint32_t piece) {
+gameplay::MergeRules GameManager::mergeRules() {
     auto& rc = RemoteConfigManager::instance();
-    const gameplay::MergeRules rules{static_cast<double>(rc.numberToShowCompliment), rc.doubleMin,
-                                     rc.doubleMax};
-    const double highestBefore = play.highestNum;
-    gameplay::MergeOutcome o;
-    if (!play.merge(piece, rules, ShootManager::instance(), o)) return false;
-    if (o.merge.kind != gameplay::MergeKind::InfWithInf && pendingPops_++ == 0)
-        shownHighest_ = highestBefore;
-    const gameplay::Pos t = o.merge.target;
-    StartCoroutine(PlayMergeAnim(blocks[t.col][t.row], o));
-    return true;
+    return {static_cast<double>(rc.numberToShowCompliment), rc.doubleMin, rc.doubleMax};
 }
 
 bool GameManager::Merge() {
-    // Playing a merge never starts another cycle, so the list stays valid throughout.
-    const std::vector<uint32_t>& candidates = play.board.candidates();
-    if (candidates.empty()) {
+    return resolveAndPlay(false);
+}
+
+void GameManager::CloseGapsAndMerge() {
+    resolveAndPlay(true);
+}
+
+bool GameManager::resolveAndPlay(bool gapsFirst) {
+    gameplay::Move move = play.resolve(mergeRules(), ShootManager::instance(), gapsFirst);
+    if (!gapsFirst && move.cycles.empty()) {
+        // Nothing to play: the board settles in this very frame.
         OnSettle();
         return false;
     }
-    // Any merge of the cycle counts: taking only the last check would let a landing that was
-    // merged by an earlier candidate pass as "no merge" and skip the range rise.
-    bool haveMerge = false;
-    for (uint32_t piece : candidates) haveMerge = CheckSameNumberAndMerge(piece) || haveMerge;
-    int k = sameTimeMerges++;
-    if (flagMergeDiamond) {
-        AudioSystem::playEffect("Merge_Diamond");
-    } else {
-        static const char* kChain[] = {"match_1", "match_2", "match_3",
-                                       "match_4", "match_5", "match_6"};
-        AudioSystem::playEffect(kChain[std::min(k, 5)]);
+    const bool merged = move.merged();
+    StartCoroutine(PlayMove(std::move(move)));
+    return merged;
+}
+
+Task GameManager::PlayMove(gameplay::Move move) {
+    // The rules have resolved the whole move; this plays it cycle by cycle. Crowns follow the
+    // highest number only as the merges that raise it pop.
+    struct ShownHighestHold {
+        GameManager& gm;
+        int generation;
+        ~ShownHighestHold() {
+            if (generation == gm.moveGeneration_ && gm.movesPlaying_ > 0) --gm.movesPlaying_;
+        }
+    } hold{*this, moveGeneration_};
+    if (movesPlaying_++ == 0) shownHighest_ = move.highestBefore;
+    static const char* kChain[] = {"match_1", "match_2", "match_3",
+                                   "match_4", "match_5", "match_6"};
+    static const float kWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
+    const int cycles = static_cast<int>(move.cycles.size());
+    for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
+        if (k >= 0) {
+            for (const gameplay::MergeOutcome& o : move.cycles[k].merges)
+                StartCoroutine(PlayMergeAnim(blocks[o.merge.target.col][o.merge.target.row], o));
+            const int chain = sameTimeMerges++;
+            if (flagMergeDiamond)
+                AudioSystem::playEffect("Merge_Diamond");
+            else
+                AudioSystem::playEffect(kChain[std::min(chain, 5)]);
+            flagMergeDiamond = false;
+        }
+        const std::vector<gameplay::Shift>& shifts =
+            k < 0 ? move.firstShifts : move.cycles[k].shifts;
+        co_await Wait{0.3f};
+        for (const gameplay::Shift& m : shifts) {
+            Block* b = blocks[m.from.col][m.from.row];
+            // A block that moves several rows starts a move per row; the last one wins.
+            if (b) tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
+            blocks[m.to.col][m.to.row] = b;
+            blocks[m.from.col][m.from.row] = nullptr;
+        }
+        co_await Wait{shifts.empty() ? kWaits[std::clamp(sameTimeMerges, 0, 5)] : 0.16f};
+        if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
+            gameState_ == State::UseBoosterDouble01)
+            SetState(State::Playing);
     }
-    flagMergeDiamond = false;
-    StartCoroutine(CheckAndShiftBlock(nullptr));
-    return haveMerge;
+    OnSettle();
 }
 
 void GameManager::OnDiamondCollected(Block* b) {
@@ -458,15 +489,6 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
     const int count = merge.count;
     const MergeKind kind = merge.kind;
     const double v = merge.value;
-    // Crowns follow the highest number only as its merges pop.
-    struct PopGuard {
-        GameManager& gm;
-        int generation;
-        bool armed;
-        ~PopGuard() {
-            if (armed && generation == gm.popGeneration_ && gm.pendingPops_ > 0) --gm.pendingPops_;
-        }
-    } pop{*this, popGeneration_, kind != MergeKind::InfWithInf};
     auto fly = [this](Block* b, bool rider) {
         if (!rider) return;
         b->FlyDiamond();
@@ -570,30 +592,6 @@ bool GameManager::IsNeedToShift() const {
     return play.board.needsShift();
 }
 
-Task GameManager::CheckAndShiftBlock(std::function<void()> callback) {
-    co_await Wait{0.3f};
-    const std::vector<gameplay::Shift>& moves = play.board.closeGaps();
-    for (const gameplay::Shift& m : moves) {
-        Block* b = blocks[m.from.col][m.from.row];
-        // A block that moves several rows starts a move per row; the last one wins.
-        if (b) tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
-        blocks[m.to.col][m.to.row] = b;
-        blocks[m.from.col][m.from.row] = nullptr;
-    }
-    const bool moved = !moves.empty();
-    if (moved) {
-        co_await Wait{0.16f};
-    } else {
-        static const float kWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
-        co_await Wait{kWaits[std::clamp(sameTimeMerges, 0, 5)]};
-    }
-    if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
-        gameState_ == State::UseBoosterDouble01)
-        SetState(State::Playing);
-    if (callback) callback();
-    Merge();
-}
-
 // ---------------------------------------------------------------- next block and range
 
 void GameManager::bringInPreview(double value, bool withDiamondChance) {
@@ -643,7 +641,7 @@ Task GameManager::RemoveBlockWithValue() {
     SetState(State::Playing);
     if (removed) {
         AudioSystem::playEffect("Disappear");
-        StartCoroutine(CheckAndShiftBlock(nullptr));
+        CloseGapsAndMerge();
     } else {
         Merge();
     }

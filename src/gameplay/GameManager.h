@@ -125,14 +125,16 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
 
     // --- merging ---
     void CheckConditionAndEnqueueBlock(Block* b);
-    /// One merge cycle; answers whether its last merge check merged.
+    /// Resolve the queued checks into a move and play it; answers whether its first cycle
+    /// merged anything.
     bool Merge();
     std::vector<std::pair<int, int>> SameNumOfBlock(const Block* b) const;
-    /// Merge the piece of `board` with its equal neighbours and play the merge.
-    bool CheckSameNumberAndMerge(uint32_t piece);
     bool IsNeedToShift() const;
     engine::Task PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome);
-    engine::Task CheckAndShiftBlock(std::function<void()> callback);
+    /// Close the gaps a removal left, then resolve and play the merges that follow.
+    void CloseGapsAndMerge();
+    /// Play a move the rules resolved.
+    engine::Task PlayMove(gameplay::Move move);
     void OnDiamondCollected(Block* b);
 
     // --- next block and range ---
@@ -171,7 +173,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     double HighestNum() const { return play.highestNum; }
     /// The highest number as the board shows it (crowns and stars): the rules' number, held
     /// back while the merges that raised it have not popped yet.
-    double ShownHighest() const { return pendingPops_ > 0 ? shownHighest_ : play.highestNum; }
+    double ShownHighest() const { return movesPlaying_ > 0 ? shownHighest_ : play.highestNum; }
     bool IsStarted() const { return isStarted; }
     int ReviveCount() const { return play.reviveCount; }
     bool HasInf() const { return play.hasInf; }
@@ -269,7 +271,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::shared_ptr<class IPlayControl> playControl_;
     std::string savedText_;  ///< the text last written by UpdateGameData
     State gameState_ = State::None;
-    int pendingPops_ = 0;    ///< merges decided and not popped yet
-    int popGeneration_ = 0;  ///< a new game forgets the pops of the last one
+    static gameplay::MergeRules mergeRules();
+    bool resolveAndPlay(bool gapsFirst);
+    int movesPlaying_ = 0;    ///< moves resolved and still being played
+    int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one
     double shownHighest_ = 0;
 };

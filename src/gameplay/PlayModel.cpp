@@ -45,6 +45,29 @@ bool PlayModel::merge(uint32_t id, const MergeRules& rules, Range& range, MergeO
     return true;
 }
 
+bool Move::merged() const {
+    return !cycles.empty() && !cycles.front().merges.empty();
+}
+
+Move PlayModel::resolve(const MergeRules& rules, Range& range, bool gapsFirst) {
+    Move move;
+    move.gapsFirst = gapsFirst;
+    move.highestBefore = highestNum;
+    if (gapsFirst) move.firstShifts = board.closeGaps();
+    for (;;) {
+        const std::vector<uint32_t>& found = board.candidates();
+        if (found.empty()) break;
+        // A cycle whose candidates all merged away still closes gaps and plays its pause.
+        Cycle& cycle = move.cycles.emplace_back();
+        for (uint32_t id : found) {
+            MergeOutcome o;
+            if (merge(id, rules, range, o)) cycle.merges.push_back(o);
+        }
+        cycle.shifts = board.closeGaps();
+    }
+    return move;
+}
+
 void PlayModel::landedAlone(Pos at) {
     const Cell& c = board.at(at);
     if (!c.empty() && c.num >= highestNum) highestNum = c.num;

@@ -1,7 +1,10 @@
 #pragma once
 // One game's rules as plain data: the board and everything else a game keeps and starts over
-// with. GameManager shows it; the screens read it and change it only through its operations.
-// Starting over is one call, so nothing of a lost game can leak into the next one.
+// with. A move is resolved at once (`resolve`) into what GameManager then plays as animations;
+// the screens read the model and change it only through its operations. Starting over is one
+// call, so nothing of a lost game can leak into the next one.
+#include <vector>
+
 #include "gameplay/Board.h"
 
 namespace gameplay {
@@ -45,6 +48,27 @@ struct MergeOutcome {
     bool doubleChance = false;
 };
 
+/// One merge cycle of a move: its merges in the order they pop, then the gaps they left
+/// closing, in the order the rows moved.
+struct Cycle {
+    std::vector<MergeOutcome> merges;
+    std::vector<Shift> shifts;
+};
+
+/// A whole move resolved at once, for the board to play: gaps closing first when a removal
+/// opened them, then merge cycles until nothing is left to check. When it is made, the
+/// model's board has settled already.
+struct Move {
+    bool gapsFirst = false;
+    std::vector<Shift> firstShifts;
+    std::vector<Cycle> cycles;
+    /// The highest number before the move: the board shows it until a merge raises it.
+    double highestBefore = 0;
+
+    /// The first cycle merged something (a landing that merges is no plain landing).
+    bool merged() const;
+};
+
 /// The popups a move asked for, served once the board has settled.
 struct Requests {
     bool rating = false;
@@ -78,6 +102,8 @@ struct PlayModel {
     /// the score, a collected riding diamond, the infinite block, the highest number and the
     /// range. False if nothing merged.
     bool merge(uint32_t id, const MergeRules& rules, Range& range, MergeOutcome& out);
+    /// Resolve every queued check, closing the gaps first when `gapsFirst`.
+    Move resolve(const MergeRules& rules, Range& range, bool gapsFirst);
     /// A shot landed at `at` and merged nothing: it may be the new highest number.
     void landedAlone(Pos at);
 

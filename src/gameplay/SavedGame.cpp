@@ -340,7 +340,7 @@ Task GameManager::RestoreGame() {
     if (const std::string line = gameplay::DamageLine(g.damaged); !line.empty())
         engine::logLine(line);
     if (gameMode == Gamemode::Classic) GameData::InfUpdate();
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
     UpdateFlagWaitToBeatHighScore();
     alertSignController->UpdateState(CheckAlert());
     core::hook<IGameScreen>().UpdateBoosterButtons(play.hammerCount, play.spannerCount);

@@ -194,10 +194,7 @@ void GameManager::DoubleBlock(Block* b) {
     if (c < 0) return;
     SetState(State::UseBoosterDouble01);
     isDoingAnimShoot = true;
-    const double doubled = b->num * 2;
-    const double number = std::ilogb(doubled) > Constant::MAX_INDEX ? -1 : doubled;
-    play.board.at(static_cast<int>(c), static_cast<int>(r)).num = number;
-    b->SetNumber(number);
+    b->SetNumber(play.doubleAt({static_cast<int>(c), static_cast<int>(r)}));
     CloseGapsAndMerge();
 }
 
@@ -214,7 +211,7 @@ void GameManager::SwapBlock() {
 
 void GameManager::payBooster(bool hammer) {
     if (freeUses(hammer) < 1) {
-        int& uses = hammer ? play.hammerCount : play.spannerCount;
+        const int uses = hammer ? play.hammerCount : play.spannerCount;
         const int price = hammer ? HammerPrice(uses) : SpannerPrice(uses);
         // The mode opened only when the wallet held the price; never charge past zero.
         const int charged = std::min(price, GameData::GetDiamond());
@@ -226,7 +223,7 @@ void GameManager::payBooster(bool hammer) {
             GameData::IncreaseHammerUsedTime();
         else
             GameData::IncreaseSpannerUsedTime();
-        ++uses;
+        play.paidUse(hammer);
     } else {
         if (hammer)
             GameData::AddFreeHammer(-1);

@@ -442,20 +442,11 @@ Task GameManager::ContinueCorutine() {
     Vec3 p = blockHolder->position();
     tw::Move(blockHolder, {p.x, Constant::BLOCKS_HOLDER_START_Y, p.z}, 0.3f);
     co_await Wait{0.5f};
-    int quota = 3 * BlocksOnBoard() / 7;
-    int removed = 0;
-    int level = ShootManager::instance().botLimit;
-    for (int levels = 0; removed < quota && levels < 20; ++levels, ++level) {
-        for (const gameplay::Removed& x : play.board.removeNumber(AFramework::PowerOfTwo(level))) {
-            Block*& b = blocks[x.pos.col][x.pos.row];
-            if (b && x.cell.rider) {
-                b->FlyDiamond();
-                play.collectRider();
-            }
-            if (b) b->DoAnimDestroy();
-            b = nullptr;
-            ++removed;
-        }
+    for (const gameplay::Removed& x : play.clearForContinue(ShootManager::instance().botLimit)) {
+        Block*& b = blocks[x.pos.col][x.pos.row];
+        if (b && x.cell.rider) b->FlyDiamond();
+        if (b) b->DoAnimDestroy();
+        b = nullptr;
     }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);

@@ -628,9 +628,13 @@ void GameManager::RemoveBlockAfterAchievement() {
 Task GameManager::RemoveBlockWithValue() {
     co_await Wait{0.5f};
     ShootManager& sm = ShootManager::instance();
-    bool removed = false;
-    for (int k = 1; k <= 4; ++k)
-        removed = RemoveAllBlocksWithValue(PowerOfTwo(std::max(sm.botLimit - k, 0))) || removed;
+    const std::vector<gameplay::Removed> gone = play.clearUnderRange(sm.botLimit);
+    for (const gameplay::Removed& x : gone) {
+        Block*& b = blocks[x.pos.col][x.pos.row];
+        if (b) b->DoAnimDestroy();
+        b = nullptr;
+    }
+    const bool removed = !gone.empty();
     UpdateGameData(false);
     double bottom = PowerOfTwo(sm.botLimit);
     if (previewBlock && bottom > previewBlock->num) {
@@ -645,21 +649,4 @@ Task GameManager::RemoveBlockWithValue() {
     } else {
         Merge();
     }
-}
-
-bool GameManager::RemoveAllBlocksWithValue(double value) {
-    if (value == -1) {
-        SetState(State::Playing);
-        Merge();
-        return false;
-    }
-    const std::vector<gameplay::Removed> gone = play.board.removeExponent(exponentOf(value));
-    for (const gameplay::Removed& x : gone) {
-        // A riding diamond cleared with its block is lost, not collected; a new one may come.
-        if (x.cell.rider) play.loseRider();
-        Block*& b = blocks[x.pos.col][x.pos.row];
-        if (b) b->DoAnimDestroy();
-        b = nullptr;
-    }
-    return !gone.empty();
 }

@@ -143,7 +143,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void UpdatePreviewBlock01();
     void RemoveBlockAfterAchievement();
     engine::Task RemoveBlockWithValue();
-    bool RemoveAllBlocksWithValue(double value);
     /// Put a riding diamond on the waiting block; false while one is on the board already or
     /// the piggy-bank offer is open.
     bool SpawnDiamond();

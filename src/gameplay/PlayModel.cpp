@@ -1,5 +1,7 @@
 #include "gameplay/PlayModel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "framework/PowerOfTwo.h"
@@ -71,6 +73,60 @@ Move PlayModel::resolve(const MergeRules& rules, Range& range, bool gapsFirst) {
 void PlayModel::landedAlone(Pos at) {
     const Cell& c = board.at(at);
     if (!c.empty() && c.num >= highestNum) highestNum = c.num;
+}
+
+std::vector<Removed> PlayModel::clearUnderRange(int botLimit) {
+    std::vector<Removed> gone;
+    for (int k = 1; k <= 4; ++k) {
+        // Exponent 0 is no number of the board: below 2^1 nothing goes.
+        for (const Removed& x : board.removeExponent(std::max(botLimit - k, 0))) {
+            if (x.cell.rider) loseRider();
+            gone.push_back(x);
+        }
+    }
+    return gone;
+}
+
+std::vector<Removed> PlayModel::clearForContinue(int botLimit) {
+    std::vector<Removed> gone;
+    const size_t quota = static_cast<size_t>(3 * board.count() / 7);
+    int level = botLimit;
+    for (int levels = 0; gone.size() < quota && levels < 20; ++levels, ++level) {
+        for (const Removed& x : board.removeNumber(AFramework::PowerOfTwo(level))) {
+            if (x.cell.rider) collectRider();
+            gone.push_back(x);
+        }
+    }
+    return gone;
+}
+
+double PlayModel::doubleAt(Pos at) {
+    Cell& c = board.at(at.col, at.row);
+    const double doubled = c.num * 2;
+    c.num = std::ilogb(doubled) > Constant::MAX_INDEX ? -1 : doubled;
+    return c.num;
+}
+
+PlayModel::Doubling PlayModel::afterDoubleChance(double doubled, bool beyond, Range& range) {
+    Doubling d;
+    if (!(doubled > highestNum || beyond)) {
+        requests.compliment = true;
+        return d;
+    }
+    d.raised = true;
+    d.infinite = beyond;
+    if (!beyond) {
+        highestNum = doubled;
+        if (doubled >= 2048) {
+            d.logged = true;
+            canShowAdbreak = true;
+        }
+    } else {
+        highestNum = std::ldexp(1.0, Constant::MAX_INDEX);
+    }
+    d.rangeRose = range.follow(highestNum);
+    requests.compliment = true;
+    return d;
 }
 
 void PlayModel::collectRider() {

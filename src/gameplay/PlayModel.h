@@ -107,6 +107,27 @@ struct PlayModel {
     /// A shot landed at `at` and merged nothing: it may be the new highest number.
     void landedAlone(Pos at);
 
+    /// After a range rise: the blocks of the four levels under the new bottom leave rows 0
+    /// to 6. A riding diamond on one is lost with it, and another may come.
+    std::vector<Removed> clearUnderRange(int botLimit);
+    /// A continue's clearing: whole levels from the bottom of the range up, until at least
+    /// 3/7 of the blocks have gone (20 levels at most). Riding diamonds on them are collected.
+    std::vector<Removed> clearForContinue(int botLimit);
+
+    /// The block at `at` doubles; past 2^308 it becomes the infinite block. Answers its number.
+    double doubleAt(Pos at);
+    /// The double chance's reward raised the highest block to `doubled` (`beyond` 2^308): the
+    /// highest number and the range follow it, and praise comes after it.
+    struct Doubling {
+        bool raised = false;  ///< the highest number rose
+        bool logged = false;  ///< a new highest number worth logging (2048 and up)
+        bool rangeRose = false;
+        bool infinite = false;  ///< it went past 2^308
+    };
+    Doubling afterDoubleChance(double doubled, bool beyond, Range& range);
+    /// A booster use was paid with diamonds: the next one costs more.
+    void paidUse(bool hammer) { ++(hammer ? hammerCount : spannerCount); }
+
     /// A new game from `startScore`: the board empties and every count starts over.
     void newGame(double startScore);
     /// A riding diamond went to the wallet: the count to the next one starts over.

@@ -132,4 +132,37 @@ TEST(PlayModel, ANewGameForgetsEveryCountOfTheLast) {
     EXPECT_EQ(m.hammerCount + m.spannerCount, 0);
 }
 
+// A continue clears whole levels from the bottom of the range until 3/7 of the blocks have
+// gone and pays out a riding diamond among them; the clearing after a range rise takes the
+// four levels under the new bottom, and a riding diamond goes with its block.
+TEST(PlayModel, ClearingsTakeWholeLevelsAndSettleTheirRidingDiamonds) {
+    const double numbers[] = {2, 2, 4, 4, 8, 8, 16, 32, 64, 128};
+    auto fill = [&numbers](PlayModel& m, double riderOn) {
+        m.newGame(0);
+        for (int i = 0; i < 10; ++i)
+            m.board.place(i % 5, i / 5, numbers[i], false, numbers[i] == riderOn);
+        m.hasDiamondOnboard = true;
+        m.diamondSpawnCounter = 12;
+    };
+    auto left = [](const PlayModel& m) {
+        std::vector<double> out;
+        for (int c = 0; c < 5; ++c)
+            for (int r = 0; r < 2; ++r)
+                if (m.board.at(c, r).numbered()) out.push_back(m.board.at(c, r).num);
+        return out;
+    };
+    PlayModel m;
+    fill(m, 2);
+    EXPECT_EQ(m.clearForContinue(1).size(), 4u);  // floor(30 / 7) = 4: the 2s, then the 4s
+    EXPECT_EQ(left(m), (std::vector<double>{8, 16, 32, 64, 8, 128}));
+    EXPECT_FALSE(m.hasDiamondOnboard);
+    EXPECT_EQ(m.diamondSpawnCounter, 0);
+
+    fill(m, 8);
+    EXPECT_EQ(m.clearUnderRange(5).size(), 7u);  // 16, 8, 4 and 2 go
+    EXPECT_EQ(left(m), (std::vector<double>{32, 64, 128}));
+    EXPECT_FALSE(m.hasDiamondOnboard);
+    EXPECT_EQ(m.diamondSpawnCounter, 12);  // lost, not collected: the count goes on
+}
+
 }  // namespace

@@ -335,7 +335,7 @@ bool GameManager::SpawnDiamond() {
     if (play.hasDiamondOnboard || core::hook<IGameScreen>().PiggyOfferOpen() || !previewBlock)
         return false;
     AudioSystem::playEffect("Diamond_Appear");
-    play.hasDiamondOnboard = true;
+    play.diamondAppeared();
     previewBlock->SetIsHasDiamond(true, true);
     return true;
 }

@@ -253,7 +253,7 @@ void GameManager::Restart(double startHighest, double startScore) {
                                            gameMode == Gamemode::Time);
     gameDuration = 0;
     if (startHighest != 0) {
-        play.highestNum = startHighest;
+        play.startFrom(startHighest);
         ShootManager::instance().OnHighestNumberChange();
     }
     UpdatePreviewBlock();

@@ -149,7 +149,7 @@ Block* GameManager::SetCell(int col, int row, double num, bool isCoin) {
     b->setLocalPosition(GetBlockPos(col, row));
     if (isCoin) {
         b->SetDiamond();
-        play.hasDiamondOnboard = true;
+        play.diamondAppeared();
     } else {
         b->SetNumber(num);
     }

@@ -129,6 +129,29 @@ PlayModel::Doubling PlayModel::afterDoubleChance(double doubled, bool beyond, Ra
     return d;
 }
 
+void PlayModel::restore(const SavedGame& g) {
+    score = g.score;
+    highestNum = g.highestNum;
+    hammerCount = g.hammerCount;
+    spannerCount = g.spannerCount;
+    if (highestNum >= 2048) canShowAdbreak = true;
+    canRevive = g.canRevive;
+    reviveCount = g.reviveCount;
+}
+
+double PlayModel::restoreBlock(double num, bool isCoin, bool olderInfMarker) {
+    if (isCoin) return num;
+    if (num > highestNum) highestNum = num;
+    if (num != -1) return num;
+    if (!olderInfMarker) {
+        hasInf = true;
+        return num;
+    }
+    num = std::exp2(31);
+    highestNum = num;
+    return num;
+}
+
 void PlayModel::collectRider() {
     hasDiamondOnboard = false;
     diamondSpawnCounter = 0;

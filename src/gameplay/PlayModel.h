@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gameplay/Board.h"
+#include "gameplay/SavedGame.h"
 
 namespace gameplay {
 
@@ -127,6 +128,14 @@ struct PlayModel {
     Doubling afterDoubleChance(double doubled, bool beyond, Range& range);
     /// A booster use was paid with diamonds: the next one costs more.
     void paidUse(bool hammer) { ++(hammer ? hammerCount : spannerCount); }
+
+    /// A saved game comes back: its score, highest number, continues and booster uses.
+    void restore(const SavedGame& g);
+    /// A saved block comes back; answers the number it takes. `olderInfMarker`: the -1 it
+    /// holds is an older game's marker for 2^31, not the infinite block.
+    double restoreBlock(double num, bool isCoin, bool olderInfMarker);
+    /// A diamond appeared on the launcher or the board: no other comes while it is there.
+    void diamondAppeared() { hasDiamondOnboard = true; }
 
     /// A new game from `startScore`: the board empties and every count starts over.
     void newGame(double startScore);

@@ -305,13 +305,7 @@ Task GameManager::RestoreGame() {
     alertSignController->UpdateState(CheckAlert());
     isDoingAnimShoot = true;
     gameDuration = g.gameDuration;
-    play.score = g.score;
-    play.highestNum = g.highestNum;
-    play.hammerCount = g.hammerCount;
-    play.spannerCount = g.spannerCount;
-    if (play.highestNum >= 2048) play.canShowAdbreak = true;
-    play.canRevive = g.canRevive;
-    play.reviveCount = g.reviveCount;
+    play.restore(g);
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     // A damaged waiting number waits for the bottom of the range the board sets.
     const double bottomNow = AFramework::PowerOfTwo(sm.botLimit);
@@ -322,8 +316,9 @@ Task GameManager::RestoreGame() {
     co_await Wait{0.2f};
 
     for (const gameplay::SavedGame::Block& b : g.blocks) {
-        if (!b.isCoin && b.num > play.highestNum) play.highestNum = b.num;
-        RestoreBlock(b.col, b.row, b.num, b.isCoin);
+        // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
+        const bool older = !b.isCoin && b.num == -1 && GameData::NotInfUpdate();
+        RestoreBlock(b.col, b.row, play.restoreBlock(b.num, b.isCoin, older), b.isCoin);
     }
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
@@ -348,15 +343,6 @@ Task GameManager::RestoreGame() {
 }
 
 void GameManager::RestoreBlock(int col, int row, double num, bool isCoin) {
-    if (!isCoin && num == -1) {
-        // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
-        if (GameData::NotInfUpdate()) {
-            num = std::exp2(31);
-            play.highestNum = num;
-        } else {
-            play.hasInf = true;
-        }
-    }
     Block* b = SetCell(col, row, num, isCoin);
     if (!b) return;
     b->setLocalScale(0);

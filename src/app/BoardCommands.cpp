@@ -119,7 +119,7 @@ void registerBoardCommands(Driver& d) {
         GameManager* g = gm();
         if (!g) return std::string("no game");
         g->SetCell(col, row, v, diamond);
-        if (!diamond && v != -1 && v > g->highestNum) g->highestNum = v;
+        if (!diamond && v != -1 && v > g->play.highestNum) g->play.highestNum = v;
         g->CheckAndUpdateHighestAllBlocks();
         return std::string();
     });
@@ -248,8 +248,8 @@ void registerBoardCommands(Driver& d) {
                             ? json(ToString(st))
                             : json(nullptr);
         j["mode"] = g->gameMode == Gamemode::Classic ? "Classic" : "Time";
-        j["score"] = numberJson(g->score);
-        j["highestNum"] = numberJson(g->highestNum);
+        j["score"] = numberJson(g->play.score);
+        j["highestNum"] = numberJson(g->play.highestNum);
         j["currentNum"] = numberJson(sm->currentNum);
         j["nextNum"] = numberJson(sm->nextNum);
         j["botLimit"] = sm->botLimit;
@@ -260,10 +260,10 @@ void registerBoardCommands(Driver& d) {
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
             int last = -1;
             for (int r = 0; r < Constant::MAX_ROW; ++r)
-                if (!g->board.at(c, r).empty()) last = r;
+                if (!g->play.board.at(c, r).empty()) last = r;
             json col = json::array(), tcol = json::array();
             for (int r = 0; r <= last; ++r) {
-                const gameplay::Cell& cell = g->board.at(c, r);
+                const gameplay::Cell& cell = g->play.board.at(c, r);
                 const Block* b = g->blocks[c][r];
                 if (cell.empty()) {
                     col.push_back(nullptr);
@@ -284,21 +284,21 @@ void registerBoardCommands(Driver& d) {
         j["holderY"] = std::round(g->blockHolder->position().y * 10000) / 10000;
         j["hint"] = g->notBlock->isShown() ? g->currentPointerOn : -1;
         j["busy"] = g->IsBusy();
-        j["reviveCount"] = g->reviveCount;
+        j["reviveCount"] = g->play.reviveCount;
         j["gameDuration"] = std::round(g->gameDuration * 1e4) / 1e4;
-        j["requests"] = {{"rating", g->isPrepareToShowRating},
-                         {"compliment", g->isPrepareToShowCompliment},
-                         {"doubleChance", g->isPrepareToShowDoubleCoinChance},
-                         {"adBreak", g->isPrepareToShowAdBreak}};
+        j["requests"] = {{"rating", g->play.requests.rating},
+                         {"compliment", g->play.requests.compliment},
+                         {"doubleChance", g->play.requests.doubleChance},
+                         {"adBreak", g->play.requests.adBreak}};
         j["alert"] = g->alertSignController->isAlert;
         j["displayScore"] = numberJson(g->currentDisplayScore);
         const bool booster = st >= State::UseBoosterRemove && st <= State::UseBoosterDouble01;
         j["boosters"] = {{"hammer",
                           {{"free", GameData::GetFreeHammer()},
-                           {"price", GameManager::HammerPrice(g->hammerCount)}}},
+                           {"price", GameManager::HammerPrice(g->play.hammerCount)}}},
                          {"spanner",
                           {{"free", GameData::GetFreeSpanner()},
-                           {"price", GameManager::SpannerPrice(g->spannerCount)}}},
+                           {"price", GameManager::SpannerPrice(g->play.spannerCount)}}},
                          {"active", booster ? json(ToString(st)) : json(nullptr)}};
         json rider = nullptr;
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c)

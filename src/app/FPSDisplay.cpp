@@ -19,7 +19,7 @@ void FPSDisplay::onUpdate() {
     engine::World* w = world();
     deltaTime += (w->time.unscaledDeltaTime - deltaTime) * 0.1f;
     int counter = 0;
-    if (GameManager* gm = GameManager::TryInstance()) counter = gm->diamondSpawnCounter;
+    if (GameManager* gm = GameManager::TryInstance()) counter = gm->play.diamondSpawnCounter;
     char buf[160];
     float ms = deltaTime * 1000, fps = deltaTime > 0 ? 1 / deltaTime : 0;
     std::snprintf(buf, sizeof buf, "%.1f ms (%.0f fps)\n\nDiamond Counter: %d\nTimescale: %g", ms,

@@ -134,7 +134,7 @@ void Compliment::placeNeedle() {
 void Compliment::OnEnter(bool isAnim) {
     rewardAmount = REWARD;
     closing_ = false;
-    const double highest = GameManager::TryInstance() ? GameManager::instance().highestNum : 2;
+    const double highest = GameManager::TryInstance() ? GameManager::instance().play.highestNum : 2;
     const int n = static_cast<int>(std::log2(highest)), i = n - 1;
     blockUI->UpdateBlockUI(std::min(i, 308), 1.f);
     prevBlockUI->setActive(i > 0);

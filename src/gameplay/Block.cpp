@@ -122,7 +122,7 @@ void Block::PreSetNumber(double v, bool anim) {
     fntRenderer01->color = Color(1, 1, 1, overlay ? 0.8f : 0.f);
     auto& tweens = world()->tweens;
     GameManager* gm = GameManager::TryInstance();
-    double highest = gm ? gm->highestNum : 0;
+    double highest = gm ? gm->ShownHighest() : 0;
     bool spriteSkin = board_theme::isSpriteSkin();
     if (v != -1) {
         isHighestNum = highest >= 512 && highest == v;
@@ -215,7 +215,7 @@ void Block::RefreshUI() {
 void Block::CheckAndUpdateHighestBlock() {
     GameManager* gm = GameManager::TryInstance();
     if (!gm || num == -1) return;
-    if (num == gm->highestNum || isHighestNum) SetNumber(num);
+    if (num == gm->ShownHighest() || isHighestNum) SetNumber(num);
 }
 
 void Block::SetDiamond() {

@@ -267,25 +267,6 @@ bool Board::classicFull() const {
     return true;
 }
 
-Board::Resolution Board::resolve() {
-    Resolution res;
-    for (;;) {
-        const std::vector<uint32_t>& found = candidates();
-        if (found.empty()) break;
-        bool merged = false;
-        for (uint32_t id : found) {
-            MergeEvent e;
-            if (!merge(id, e)) continue;
-            merged = true;
-            res.score += e.scoreGained;
-            res.merges.push_back(e);
-        }
-        res.cycles += merged;
-        closeGaps();
-    }
-    return res;
-}
-
 // ---------------------------------------------------------------- numbers
 
 HighestStep Board::highestAfter(double highest, const MergeEvent& e) {

@@ -156,14 +156,6 @@ class Board {
     /// Classic: every column holds a numbered block in row 6.
     bool classicFull() const;
 
-    /// A whole move at once: cycles of merges and gap closing until nothing merges.
-    struct Resolution {
-        std::vector<MergeEvent> merges;
-        int cycles = 0;  ///< cycles that merged something
-        double score = 0;
-    };
-    Resolution resolve();
-
     // --- numbers
     /// The step of the highest number when the merge `e` has popped; `highest` is the highest
     /// number at that moment (merges of one cycle pop one after another).

@@ -65,8 +65,8 @@ bool canOpenMode(const GameManager& gm) {
 /// The use can be paid for when it ends: a free use, or enough diamonds.
 bool affordable(const GameManager& gm, bool hammer) {
     if (freeUses(hammer) > 0) return true;
-    const int price = hammer ? GameManager::HammerPrice(gm.hammerCount)
-                             : GameManager::SpannerPrice(gm.spannerCount);
+    const int price = hammer ? GameManager::HammerPrice(gm.play.hammerCount)
+                             : GameManager::SpannerPrice(gm.play.spannerCount);
     return GameData::GetDiamond() >= price;
 }
 }  // namespace
@@ -141,7 +141,7 @@ void GameManager::closeBoosterCover(bool hammer) {
 }
 
 void GameManager::UpdateBoosterQuantity() {
-    core::hook<IGameScreen>().UpdateBoosterButtons(hammerCount, spannerCount);
+    core::hook<IGameScreen>().UpdateBoosterButtons(play.hammerCount, play.spannerCount);
 }
 
 // ---------------------------------------------------------------- pickers
@@ -194,11 +194,8 @@ void GameManager::DoubleBlock(Block* b) {
     if (c < 0) return;
     SetState(State::UseBoosterDouble01);
     isDoingAnimShoot = true;
-    const double doubled = b->num * 2;
-    const double number = std::ilogb(doubled) > Constant::MAX_INDEX ? -1 : doubled;
-    board.at(static_cast<int>(c), static_cast<int>(r)).num = number;
-    b->SetNumber(number);
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    b->SetNumber(play.doubleAt({static_cast<int>(c), static_cast<int>(r)}));
+    CloseGapsAndMerge();
 }
 
 void GameManager::RemoveBlock(Block* b) {
@@ -214,7 +211,7 @@ void GameManager::SwapBlock() {
 
 void GameManager::payBooster(bool hammer) {
     if (freeUses(hammer) < 1) {
-        int& uses = hammer ? hammerCount : spannerCount;
+        const int uses = hammer ? play.hammerCount : play.spannerCount;
         const int price = hammer ? HammerPrice(uses) : SpannerPrice(uses);
         // The mode opened only when the wallet held the price; never charge past zero.
         const int charged = std::min(price, GameData::GetDiamond());
@@ -226,7 +223,7 @@ void GameManager::payBooster(bool hammer) {
             GameData::IncreaseHammerUsedTime();
         else
             GameData::IncreaseSpannerUsedTime();
-        ++uses;
+        play.paidUse(hammer);
     } else {
         if (hammer)
             GameData::AddFreeHammer(-1);
@@ -250,18 +247,16 @@ Task GameManager::C_RemoveBlock(Block* b) {
         tw::Scale(b, 1.2f, 0.15f).SetUpdate(true);
         b->AfterSwap();
         if (b->FlyDiamond()) {
-            hasDiamondOnboard = false;
-            diamondSpawnCounter = 0;
+            play.collectRider();
         }
-        if (board.at(col, row).diamond) {
+        if (play.board.at(col, row).diamond) {
             // A smashed diamond block still pays its diamond.
             GameData::IncreaseDiamond(1);
             core::hook<IGameBar>().FlyCollectedDiamond(b->position());
-            hasDiamondOnboard = false;
-            diamondSpawnCounter = 0;
+            play.collectRider();
         }
         co_await WaitRealtime{0.25f};
-        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), board.at(col, row).num);
+        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), play.board.at(col, row).num);
         AudioSystem::playEffect("Hammer");
         haptic();
         ClearCell(col, row);
@@ -272,7 +267,7 @@ Task GameManager::C_RemoveBlock(Block* b) {
     closeBoosterCover(true);
     UpdateBoosterQuantity();
     core::hook<IPopupRequests>().AfterUseBooster();
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
 }
 
 Task GameManager::C_SwapBlock() {
@@ -308,7 +303,7 @@ Task GameManager::C_SwapBlock() {
     if (ca >= 0 && cb >= 0) {
         const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
         const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
-        std::swap(board.at(A.col, A.row), board.at(B.col, B.row));
+        std::swap(play.board.at(A.col, A.row), play.board.at(B.col, B.row));
         blocks[A.col][A.row] = b;
         blocks[B.col][B.row] = a;
         world()->tweens.kill(a);
@@ -331,16 +326,16 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.7f};
     swapBlock01 = swapBlock02 = nullptr;
     core::hook<IPopupRequests>().AfterUseBooster();
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
 }
 
 // ---------------------------------------------------------------- riding diamonds
 
 bool GameManager::SpawnDiamond() {
-    if (hasDiamondOnboard || core::hook<IGameScreen>().PiggyOfferOpen() || !previewBlock)
+    if (play.hasDiamondOnboard || core::hook<IGameScreen>().PiggyOfferOpen() || !previewBlock)
         return false;
     AudioSystem::playEffect("Diamond_Appear");
-    hasDiamondOnboard = true;
+    play.diamondAppeared();
     previewBlock->SetIsHasDiamond(true, true);
     return true;
 }

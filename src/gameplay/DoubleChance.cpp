@@ -22,8 +22,7 @@ void GameManager::DoubleHighestBlock() {
     const int col = static_cast<int>(c), row = static_cast<int>(r);
     const double doubled = b->num * 2;
     const bool beyond = std::ilogb(doubled) > Constant::MAX_INDEX;
-    const double number = beyond ? -1 : doubled;
-    board.at(col, row).num = number;
+    const double number = play.doubleAt({col, row});
     b->num = number;
 
     // The block pops to its new number (real time: the game stands still under the popup).
@@ -41,22 +40,13 @@ void GameManager::DoubleHighestBlock() {
     });
 
     tw::DelayedCall(this, 1.1f, [this, doubled, beyond] {
-        if (doubled > highestNum || beyond) {
-            State next = State::PrepareToRemove;
-            if (!beyond) {
-                highestNum = doubled;
-                if (doubled >= 2048) {
-                    core::hook<IGameEventLog>().LogHighNum(doubled);
-                    canShowAdbreak = true;
-                }
-            } else {
-                highestNum = std::ldexp(1.0, Constant::MAX_INDEX);
-                next = State::Remove;
-            }
-            if (ShootManager::instance().OnHighestNumberChange()) SetState(next);
+        const gameplay::PlayModel::Doubling d =
+            play.afterDoubleChance(doubled, beyond, ShootManager::instance());
+        if (d.raised) {
+            if (d.logged) core::hook<IGameEventLog>().LogHighNum(doubled);
+            if (d.rangeRose) SetState(d.infinite ? State::Remove : State::PrepareToRemove);
             CheckAndUpdateHighestAllBlocks();
         }
-        isPrepareToShowCompliment = true;
         Merge();
     }).SetUpdate(true);
 }

@@ -126,7 +126,7 @@ void GameManager::onStart() {
         if (previewBlock) notBlock->SetNumber(previewBlock->num);
         if (gameMode == Gamemode::Classic) GameData::InfUpdate();
     }
-    waitToBeatHighScore = GameData::GetHighScore() > score;
+    waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }
 
 void GameManager::beginGame() {
@@ -185,13 +185,8 @@ void GameManager::SetState(State s) {
 }
 
 void GameManager::ResetGame(double startScore) {
-    diamondSpawnCounter = 0;
     longRestHandler.Reset();
     screens().ResetAdBreakTime();
-    canShowAdbreak = false;
-    reviveCount = 0;
-    canRevive = true;
-    hammerCount = spannerCount = 0;
     if (isBoosterOverlayOpen) {
         isBoosterOverlayOpen = false;
         core::hook<IBoosterOverlay>().AfterUseBoosterHammer();
@@ -199,10 +194,10 @@ void GameManager::ResetGame(double startScore) {
     }
     swapBlock01 = swapBlock02 = nullptr;
     core::hook<IGameScreen>().UpdateBoosterButtons(0, 0);
-    hasInf = false;
-    hasDiamondOnboard = false;
     StopAllCoroutines();
     effects_->StopAllCoroutines();
+    movesPlaying_ = 0;
+    ++moveGeneration_;
     gameState_ = State::None;
     core::hook<IGameBar>().CheckVisibleHighScore();
     core::hook<IGameBar>().SetBestText(
@@ -214,7 +209,6 @@ void GameManager::ResetGame(double startScore) {
                 blocks[c][r] = nullptr;
                 GPoolManager::Despawn(b);
             }
-    board.clear();
     if (previewBlock) {
         Block* p = previewBlock;
         previewBlock = nullptr;
@@ -230,10 +224,11 @@ void GameManager::ResetGame(double startScore) {
     }
     ShootManager::instance().OnReset();
 
-    score = currentDisplayScore = startScore;
+    // Every rule count of the last game starts over here, in one place.
+    play.newGame(startScore);
+    currentDisplayScore = startScore;
     UpdateScoreText(false, false);
     core::hook<IGameBar>().HideCrownScore();
-    highestNum = 0;
     biggestBlock = nullptr;
     sameTimeMerges = 0;
     flagShootAndNoMerge = -1;
@@ -253,14 +248,14 @@ void GameManager::Restart(double startHighest, double startScore) {
     ResetGame(startScore);
     ClearGameData();
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
-    waitToBeatHighScore = GameData::GetHighScore() > score;
+    waitToBeatHighScore = GameData::GetHighScore() > play.score;
     alertSignController->UpdateState(CheckAlert());
     SetState(State::TouchToPlay);
     core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
                                            gameMode == Gamemode::Time);
     gameDuration = 0;
     if (startHighest != 0) {
-        highestNum = startHighest;
+        play.startFrom(startHighest);
         ShootManager::instance().OnHighestNumberChange();
     }
     UpdatePreviewBlock();
@@ -292,18 +287,19 @@ void GameManager::SwitchMode() {
 }
 
 void GameManager::ChangeLeaderBoardOnEnd() {
-    GameData::SetHighScore(score);
-    GameData::SetHighNum(highestNum);
+    GameData::SetHighScore(play.score);
+    GameData::SetHighNum(play.highestNum);
     if (GameData::IsLoginedLB())
-        core::hook<ILeaderboard>().PostLeaderboard(static_cast<int>(gameMode), score, highestNum);
+        core::hook<ILeaderboard>().PostLeaderboard(static_cast<int>(gameMode), play.score,
+                                                   play.highestNum);
 }
 
 void GameManager::OnPause() {
-    if (!IsTutorialFinished() || score <= 0) return;
+    if (!IsTutorialFinished() || play.score <= 0) return;
     ChangeLeaderBoardOnEnd();
     core::hook<IGameBar>().SetBestText(
         ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
-    if (score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
+    if (play.score >= GameData::GetHighScore()) core::hook<IGameBar>().OnPause();
 }
 
 void GameManager::onApplicationPause(bool paused) {
@@ -376,23 +372,23 @@ void GameManager::MoveBlocksUpALittle() {
 
 namespace {
 /// A numbered block lies below world y. Where a block is drawn counts, not its cell: one
-/// that is still moving up to its cell is lower than the cell.
-bool anyBlockBelow(const gameplay::Board& board, Block* const nodes[][Constant::MAX_ROW], float y) {
+/// that is still moving up to its cell is lower than the cell. The nodes, not the rules'
+/// board, which is settled already while a move still plays.
+bool anyBlockBelow(Block* const nodes[][Constant::MAX_ROW], float y) {
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r)
-            if (board.at(c, r).numbered() && nodes[c][r] && nodes[c][r]->position().y < y)
-                return true;
+            if (const Block* b = nodes[c][r]; b && !b->isCoin && b->position().y < y) return true;
     return false;
 }
 }  // namespace
 
 bool GameManager::CheckAlert() const {
-    return gameMode == Gamemode::Time && anyBlockBelow(board, blocks, kAlertY);
+    return gameMode == Gamemode::Time && anyBlockBelow(blocks, kAlertY);
 }
 
 bool GameManager::CheckEndGame() const {
-    if (gameMode == Gamemode::Time) return anyBlockBelow(board, blocks, Constant::END_POS_Y);
-    return board.classicFull();
+    if (gameMode == Gamemode::Time) return anyBlockBelow(blocks, Constant::END_POS_Y);
+    return play.board.classicFull();
 }
 
 Task GameManager::PrepareToEndAnim() {
@@ -413,8 +409,8 @@ void GameManager::Die() {
     ClearGameData();
     // The bests are kept the moment the game is lost, whatever the screens do next (a kill
     // under the continue offer must not lose a new best).
-    GameData::SetHighScore(score);
-    GameData::SetHighNum(highestNum);
+    GameData::SetHighScore(play.score);
+    GameData::SetHighNum(play.highestNum);
     if (screens().CanShowContinue()) {
         IPopupRequests& sm = screens();
         if (sm.CanShowInter() &&
@@ -442,32 +438,21 @@ void GameManager::Continue() {
 }
 
 Task GameManager::ContinueCorutine() {
-    canRevive = false;
-    ++reviveCount;
+    play.revive();
     isDoingAnimShoot = true;
     world()->tweens.kill(blockHolder);
     Vec3 p = blockHolder->position();
     tw::Move(blockHolder, {p.x, Constant::BLOCKS_HOLDER_START_Y, p.z}, 0.3f);
     co_await Wait{0.5f};
-    int quota = 3 * BlocksOnBoard() / 7;
-    int removed = 0;
-    int level = ShootManager::instance().botLimit;
-    for (int levels = 0; removed < quota && levels < 20; ++levels, ++level) {
-        for (const gameplay::Removed& x : board.removeNumber(AFramework::PowerOfTwo(level))) {
-            Block*& b = blocks[x.pos.col][x.pos.row];
-            if (b && x.cell.rider) {
-                b->FlyDiamond();
-                hasDiamondOnboard = false;
-                diamondSpawnCounter = 0;
-            }
-            if (b) b->DoAnimDestroy();
-            b = nullptr;
-            ++removed;
-        }
+    for (const gameplay::Removed& x : play.clearForContinue(ShootManager::instance().botLimit)) {
+        Block*& b = blocks[x.pos.col][x.pos.row];
+        if (b && x.cell.rider) b->FlyDiamond();
+        if (b) b->DoAnimDestroy();
+        b = nullptr;
     }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
     alertSignController->UpdateState(CheckAlert());
 }
 
@@ -481,12 +466,12 @@ Task GameManager::IncreaseScoreSeq(bool isRestore) {
     double start = currentDisplayScore;
     float t = 0;
     while (t < 0.3f) {
-        currentDisplayScore = start + (score - start) * t / 0.3;
+        currentDisplayScore = start + (play.score - start) * t / 0.3;
         UpdateScoreText(isRestore, false);
         co_await NextFrame{};
         t += world()->time.deltaTime;
     }
-    currentDisplayScore = score;
+    currentDisplayScore = play.score;
     UpdateScoreText(isRestore, true);
 }
 
@@ -518,5 +503,5 @@ Task GameManager::ConfettiEffect(float firstWait) {
 }
 
 void GameManager::UpdateFlagWaitToBeatHighScore() {
-    waitToBeatHighScore = GameData::GetHighScore() > score;
+    waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }

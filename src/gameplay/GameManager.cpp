@@ -124,13 +124,14 @@ bool GameManager::IsBlockOnBoard() const {
 }
 
 int GameManager::BlocksOnBoard() const {
-    return board.count();
+    return play.board.count();
 }
 
 Block* GameManager::GetFirstHighestBlockOnBoard() const {
     for (int c = 0; c < kCols; ++c)
         for (int r = 0; r < kRows; ++r)
-            if (board.at(c, r).numbered() && board.at(c, r).num == highestNum) return blocks[c][r];
+            if (play.board.at(c, r).numbered() && play.board.at(c, r).num == play.highestNum)
+                return blocks[c][r];
     return nullptr;
 }
 
@@ -148,17 +149,17 @@ Block* GameManager::SetCell(int col, int row, double num, bool isCoin) {
     b->setLocalPosition(GetBlockPos(col, row));
     if (isCoin) {
         b->SetDiamond();
-        hasDiamondOnboard = true;
+        play.diamondAppeared();
     } else {
         b->SetNumber(num);
     }
-    board.place(col, row, num, isCoin);
+    play.board.place(col, row, num, isCoin);
     blocks[col][row] = b;
     return b;
 }
 
 void GameManager::ClearCell(int col, int row) {
-    board.take(col, row);
+    play.board.take(col, row);
     if (Block* b = blocks[col][row]) {
         blocks[col][row] = nullptr;
         GPoolManager::Despawn(b);
@@ -199,13 +200,13 @@ int GameManager::GetColByTouchPos() const {
 }
 
 int GameManager::GetHighestRowToShoot(int col) const {
-    return board.landingRow(col);
+    return play.board.landingRow(col);
 }
 
 bool GameManager::CheckShoot(int col, int row) const {
     // Only the row-7 shot compares numbers, and it needs a waiting block to compare.
     if (row > gameplay::Board::kLastRow && !previewBlock) return false;
-    return board.acceptsShot(col, row, previewBlock ? previewBlock->num : 0);
+    return play.board.acceptsShot(col, row, previewBlock ? previewBlock->num : 0);
 }
 
 void GameManager::aim(bool isDrag) {
@@ -357,7 +358,7 @@ void GameManager::Shoot(int col, int row) {
     float flight = std::clamp(distance(p, t) / Constant::SPEED, 0.07f, 1.f);
     shot->OnStartShoot();
     notBlock->DoAnimShoot(flight);
-    bool diamondCell = board.at(col, row).diamond;
+    bool diamondCell = play.board.at(col, row).diamond;
     if (diamondCell) {
         float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
         tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
@@ -365,9 +366,8 @@ void GameManager::Shoot(int col, int row) {
     world()->tweens.kill(shot);
     tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] {
         ShootManager::instance().UpdateNum();
-        if (board.land(col, row, shot->num, shot->isHasCoin)) {
-            hasDiamondOnboard = false;
-            diamondSpawnCounter = 0;
+        if (play.board.land(col, row, shot->num, shot->isHasCoin)) {
+            play.collectRider();
             GameData::IncreaseDiamond(1);
             if (Block* d = blocks[col][row]) {
                 core::hook<IGameBar>().FlyCollectedDiamond(d->position());
@@ -380,10 +380,12 @@ void GameManager::Shoot(int col, int row) {
         shot->OnFinishShoot();
         bool merged = Merge();
         MoveBlocksUpALittle();
-        const gameplay::Cell& landed = board.at(col, row);
-        if (!merged && !landed.empty() && landed.num >= highestNum) {
-            highestNum = landed.num;
-            if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
+        if (!merged) {
+            const double before = play.highestNum;
+            play.landedAlone({col, row});
+            const gameplay::Cell& landed = play.board.at(col, row);
+            if (!landed.empty() && landed.num >= before)
+                if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
         }
     });
 }
@@ -392,47 +394,85 @@ void GameManager::Shoot(int col, int row) {
 
 void GameManager::CheckConditionAndEnqueueBlock(Block* b) {
     auto [c, r] = GetCoorByBlock(b);
-    if (c >= 0) board.enqueue(board.at(static_cast<int>(c), static_cast<int>(r)).id);
+    if (c >= 0) play.board.enqueue(play.board.at(static_cast<int>(c), static_cast<int>(r)).id);
 }
 
 std::vector<std::pair<int, int>> GameManager::SameNumOfBlock(const Block* b) const {
     auto [c, r] = GetCoorByBlock(b);
     std::array<gameplay::Pos, 4> cells;
-    int n = board.sameNumOf({static_cast<int>(c), static_cast<int>(r)}, cells);
+    int n = play.board.sameNumOf({static_cast<int>(c), static_cast<int>(r)}, cells);
     std::vector<std::pair<int, int>> out;
     for (int i = 0; i < n; ++i) out.push_back({cells[i].col, cells[i].row});
     return out;
 }
 
-bool GameManager::CheckSameNumberAndMerge(uint32_t piece) {
-    gameplay::MergeEvent e;
-    if (!board.merge(piece, e)) return false;
-    StartCoroutine(PlayMergeAnim(blocks[e.target.col][e.target.row], e));
-    return true;
+gameplay::MergeRules GameManager::mergeRules() {
+    auto& rc = RemoteConfigManager::instance();
+    return {static_cast<double>(rc.numberToShowCompliment), rc.doubleMin, rc.doubleMax};
 }
 
 bool GameManager::Merge() {
-    // Playing a merge never starts another cycle, so the list stays valid throughout.
-    const std::vector<uint32_t>& candidates = board.candidates();
-    if (candidates.empty()) {
+    return resolveAndPlay(false);
+}
+
+void GameManager::CloseGapsAndMerge() {
+    resolveAndPlay(true);
+}
+
+bool GameManager::resolveAndPlay(bool gapsFirst) {
+    gameplay::Move move = play.resolve(mergeRules(), ShootManager::instance(), gapsFirst);
+    if (!gapsFirst && move.cycles.empty()) {
+        // Nothing to play: the board settles in this very frame.
         OnSettle();
         return false;
     }
-    // Any merge of the cycle counts: taking only the last check would let a landing that was
-    // merged by an earlier candidate pass as "no merge" and skip the range rise.
-    bool haveMerge = false;
-    for (uint32_t piece : candidates) haveMerge = CheckSameNumberAndMerge(piece) || haveMerge;
-    int k = sameTimeMerges++;
-    if (flagMergeDiamond) {
-        AudioSystem::playEffect("Merge_Diamond");
-    } else {
-        static const char* kChain[] = {"match_1", "match_2", "match_3",
-                                       "match_4", "match_5", "match_6"};
-        AudioSystem::playEffect(kChain[std::min(k, 5)]);
+    const bool merged = move.merged();
+    StartCoroutine(PlayMove(std::move(move)));
+    return merged;
+}
+
+Task GameManager::PlayMove(gameplay::Move move) {
+    // The rules have resolved the whole move; this plays it cycle by cycle. Crowns follow the
+    // highest number only as the merges that raise it pop.
+    struct ShownHighestHold {
+        GameManager& gm;
+        int generation;
+        ~ShownHighestHold() {
+            if (generation == gm.moveGeneration_ && gm.movesPlaying_ > 0) --gm.movesPlaying_;
+        }
+    } hold{*this, moveGeneration_};
+    if (movesPlaying_++ == 0) shownHighest_ = move.highestBefore;
+    static const char* kChain[] = {"match_1", "match_2", "match_3",
+                                   "match_4", "match_5", "match_6"};
+    static const float kWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
+    const int cycles = static_cast<int>(move.cycles.size());
+    for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
+        if (k >= 0) {
+            for (const gameplay::MergeOutcome& o : move.cycles[k].merges)
+                StartCoroutine(PlayMergeAnim(blocks[o.merge.target.col][o.merge.target.row], o));
+            const int chain = sameTimeMerges++;
+            if (flagMergeDiamond)
+                AudioSystem::playEffect("Merge_Diamond");
+            else
+                AudioSystem::playEffect(kChain[std::min(chain, 5)]);
+            flagMergeDiamond = false;
+        }
+        const std::vector<gameplay::Shift>& shifts =
+            k < 0 ? move.firstShifts : move.cycles[k].shifts;
+        co_await Wait{0.3f};
+        for (const gameplay::Shift& m : shifts) {
+            Block* b = blocks[m.from.col][m.from.row];
+            // A block that moves several rows starts a move per row; the last one wins.
+            if (b) tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
+            blocks[m.to.col][m.to.row] = b;
+            blocks[m.from.col][m.from.row] = nullptr;
+        }
+        co_await Wait{shifts.empty() ? kWaits[std::clamp(sameTimeMerges, 0, 5)] : 0.16f};
+        if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
+            gameState_ == State::UseBoosterDouble01)
+            SetState(State::Playing);
     }
-    flagMergeDiamond = false;
-    StartCoroutine(CheckAndShiftBlock(nullptr));
-    return haveMerge;
+    OnSettle();
 }
 
 void GameManager::OnDiamondCollected(Block* b) {
@@ -441,25 +481,26 @@ void GameManager::OnDiamondCollected(Block* b) {
     core::hook<IGameScreen>().IncreaseSingleDiamond(b->diamondParent->position());
 }
 
-Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
+Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
+    // The rules have decided everything already; this plays it, and reports it when the
+    // merge pops.
     using gameplay::MergeKind;
+    const gameplay::MergeEvent& merge = outcome.merge;
     const int count = merge.count;
     const MergeKind kind = merge.kind;
     const double v = merge.value;
-    auto collect = [this](Block* b, bool rider) {
+    auto fly = [this](Block* b, bool rider) {
         if (!rider) return;
         b->FlyDiamond();
-        hasDiamondOnboard = false;
-        diamondSpawnCounter = 0;
         flagMergeDiamond = true;
     };
-    // The board has merged already; the absorbed nodes leave in the order it found them.
+    // The absorbed nodes leave in the order the board found them.
     auto absorb = [&](bool recolour) {
         for (int i = 0; i < count; ++i) {
             auto [c, r] = merge.absorbed[i];
             Block* b = blocks[c][r];
             if (!b) continue;
-            collect(b, merge.absorbedRider[i]);
+            fly(b, merge.absorbedRider[i]);
             core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, b->position(), target, count);
             if (recolour) target->OnStartMerge(target, count);
             blocks[c][r] = nullptr;
@@ -467,25 +508,18 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
             notBlock->Hide();
         }
     };
-    collect(target, merge.targetRider);
+    fly(target, merge.targetRider);
     flagShootAndNoMerge = 1;
     if (kind != MergeKind::InfWithInf) {
         absorb(true);
-        score += merge.scoreGained;
-        if (kind == MergeKind::NewInfinite) {
-            if (!hasInf) {
-                hasInf = true;
-                effects_->StartCoroutine(ConfettiEffect(0.1f));
-            }
-            TrackingManager::TrackEvent("INFINITY");
-        }
+        if (outcome.firstInfinite) effects_->StartCoroutine(ConfettiEffect(0.1f));
+        if (kind == MergeKind::NewInfinite) TrackingManager::TrackEvent("INFINITY");
         target->DoAnimSetNumberWithoutActualySetNumber(merge.number);
         target->num = merge.number;
         IncreaseScore(false);
         MoveBlocksUp();
         co_await Wait{0.1f};
     } else {
-        score += merge.scoreGained;
         IncreaseScore(false);
         absorb(false);
         co_await Wait{0.1f};
@@ -496,7 +530,7 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     if (kind == MergeKind::InfWithInf) {
         tw::Scale(target, 1.f, 0.1f).OnComplete([target] { target->AfterSwapAnim(30); });
         TrackingManager::TrackEvent("infXInf");
-        GameData::OnHighScoreChange(score);
+        GameData::OnHighScoreChange(play.score);
         core::hook<IDailyQuests>().OnMerge(1);
         haptic();
         co_return;
@@ -504,14 +538,10 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
     tw::Scale(target, 1.f, 0.1f);
     if (kind == MergeKind::NewInfinite) GameData::SaveBigBlock(-1);
 
-    // Common end.
     const bool infinite = kind == MergeKind::NewInfinite;
     int e = infinite ? Constant::MAX_INDEX + 1 : exponentOf(v);
-    if (v >= 1024) {
-        // A new infinite block was counted under -1 above; this is the value it came from.
-        GameData::SaveBigBlock(v);
-        canShowAdbreak = true;
-    }
+    // A new infinite block was counted under -1 above; this is the value it came from.
+    if (v >= 1024) GameData::SaveBigBlock(v);
     if (v == 1024) GameData::OnMerge1024();
     if (v == 2048) GameData::OnMerge2048();
     switch (e) {
@@ -536,59 +566,30 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeEvent merge) {
         default:
             break;
     }
-    auto& rc = RemoteConfigManager::instance();
-    const gameplay::HighestStep step = gameplay::Board::highestAfter(highestNum, merge);
+    const gameplay::HighestStep step = outcome.step;
     if (step.kind == gameplay::HighestStep::Above) {
-        highestNum = step.highest;
-        if (!infinite) {
-            if (v >= rc.numberToShowCompliment) {
-                core::hook<IGameEventLog>().LogHighNum(v);
-                PrepareToShowCompliment();
-            }
-            if (ShootManager::instance().OnHighestNumberChange()) SetState(State::PrepareToRemove);
-        } else {
-            if (ShootManager::instance().OnHighestNumberChange()) SetState(State::Remove);
-            core::hook<IDailyQuests>().OnReachNewNumber();
+        shownHighest_ = step.highest;
+        if (outcome.praise) {
+            core::hook<IGameEventLog>().LogHighNum(v);
+            PrepareToShowCompliment();
         }
+        if (outcome.rangeRose) SetState(infinite ? State::Remove : State::PrepareToRemove);
+        if (infinite) core::hook<IDailyQuests>().OnReachNewNumber();
         CheckAndUpdateHighestAllBlocks();
     } else if (step.kind == gameplay::HighestStep::Equal) {
-        if (v >= rc.doubleMin && v <= rc.doubleMax) {
+        if (outcome.doubleChance) {
             biggestBlock = target;
             PrepareToShowDoubleCoinChance();
         }
         target->RefreshUI();
     }
-    GameData::OnHighScoreChange(score);
+    GameData::OnHighScoreChange(play.score);
     core::hook<IDailyQuests>().OnMerge(1);
     haptic();
 }
 
 bool GameManager::IsNeedToShift() const {
-    return board.needsShift();
-}
-
-Task GameManager::CheckAndShiftBlock(std::function<void()> callback) {
-    co_await Wait{0.3f};
-    const std::vector<gameplay::Shift>& moves = board.closeGaps();
-    for (const gameplay::Shift& m : moves) {
-        Block* b = blocks[m.from.col][m.from.row];
-        // A block that moves several rows starts a move per row; the last one wins.
-        if (b) tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
-        blocks[m.to.col][m.to.row] = b;
-        blocks[m.from.col][m.from.row] = nullptr;
-    }
-    const bool moved = !moves.empty();
-    if (moved) {
-        co_await Wait{0.16f};
-    } else {
-        static const float kWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
-        co_await Wait{kWaits[std::clamp(sameTimeMerges, 0, 5)]};
-    }
-    if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
-        gameState_ == State::UseBoosterDouble01)
-        SetState(State::Playing);
-    if (callback) callback();
-    Merge();
+    return play.board.needsShift();
 }
 
 // ---------------------------------------------------------------- next block and range
@@ -605,8 +606,9 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
         b->EnableDrag();
     });
     if (!withDiamondChance) return;
-    if (!core::hook<IGameScreen>().PiggyOfferOpen()) ++diamondSpawnCounter;
-    if (diamondSpawnCounter > 10 && world()->rng.value() > 0.7f) SpawnDiamond();
+    if (play.countWaitingBlock(core::hook<IGameScreen>().PiggyOfferOpen()) &&
+        world()->rng.value() > 0.7f)
+        SpawnDiamond();
 }
 
 void GameManager::UpdatePreviewBlock() {
@@ -626,9 +628,13 @@ void GameManager::RemoveBlockAfterAchievement() {
 Task GameManager::RemoveBlockWithValue() {
     co_await Wait{0.5f};
     ShootManager& sm = ShootManager::instance();
-    bool removed = false;
-    for (int k = 1; k <= 4; ++k)
-        removed = RemoveAllBlocksWithValue(PowerOfTwo(std::max(sm.botLimit - k, 0))) || removed;
+    const std::vector<gameplay::Removed> gone = play.clearUnderRange(sm.botLimit);
+    for (const gameplay::Removed& x : gone) {
+        Block*& b = blocks[x.pos.col][x.pos.row];
+        if (b) b->DoAnimDestroy();
+        b = nullptr;
+    }
+    const bool removed = !gone.empty();
     UpdateGameData(false);
     double bottom = PowerOfTwo(sm.botLimit);
     if (previewBlock && bottom > previewBlock->num) {
@@ -639,25 +645,8 @@ Task GameManager::RemoveBlockWithValue() {
     SetState(State::Playing);
     if (removed) {
         AudioSystem::playEffect("Disappear");
-        StartCoroutine(CheckAndShiftBlock(nullptr));
+        CloseGapsAndMerge();
     } else {
         Merge();
     }
-}
-
-bool GameManager::RemoveAllBlocksWithValue(double value) {
-    if (value == -1) {
-        SetState(State::Playing);
-        Merge();
-        return false;
-    }
-    const std::vector<gameplay::Removed> gone = board.removeExponent(exponentOf(value));
-    for (const gameplay::Removed& x : gone) {
-        // A riding diamond cleared with its block is lost, not collected; a new one may come.
-        if (x.cell.rider) hasDiamondOnboard = false;
-        Block*& b = blocks[x.pos.col][x.pos.row];
-        if (b) b->DoAnimDestroy();
-        b = nullptr;
-    }
-    return !gone.empty();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The gameplay controller of the game scene: the waiting and flying blocks, the score, the
-// highest number, the play state, shooting and merge resolution. The rules of the grid live
-// in `board`; the block nodes in `blocks` show it, cell for cell.
+// The gameplay controller of the game scene: the waiting and flying blocks, the play state,
+// shooting and merge resolution. The rules and the per-game counts live in `play`; the block
+// nodes in `blocks` show its board, cell for cell.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,7 +12,7 @@
 #include "engine/Node.h"
 #include "engine/Prefab.h"
 #include "framework/MonoSingleton.h"
-#include "gameplay/Board.h"
+#include "gameplay/PlayModel.h"
 
 class Block;
 class NotBlock;
@@ -32,9 +32,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void onCreated() override;
     void onStart() override;
 
+    /// The game's rules as plain data. Screens read it and change it only through its
+    /// operations.
+    gameplay::PlayModel play;
+
     // --- grid ---
-    /// The truth of the grid: numbers, diamonds and the checks queued for the next cycle.
-    gameplay::Board board;
     /// The node of each occupied cell of `board`, and nothing else.
     Block* blocks[Constant::MAX_COLLUMN][Constant::MAX_ROW] = {};
     engine::Node* blockHolder = nullptr;
@@ -47,14 +49,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     static const engine::Prefab* blockTemplate();
 
     // --- play ---
-    double score = 0;
     double currentDisplayScore = 0;
-    double highestNum = 2;
     Block* biggestBlock = nullptr;
-    bool canShowAdbreak = false;
-    bool hasInf = false;
-    bool hasDiamondOnboard = false;
-    int diamondSpawnCounter = 0;
     int currentPointerOn = -1;
     bool isDoingAnimShoot = false;
     bool isUpdatingPreviewBlock = false;
@@ -63,15 +59,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool isBoosterOverlayOpen = false;
     Gamemode gameMode = Gamemode::Classic;
     bool isMovingUp = false;
-    int reviveCount = 0;
-    bool canRevive = true;
     AlertSignController* alertSignController = nullptr;
     bool waitToBeatHighScore = false;
     float gameDuration = 0;
     bool isStarted = false;
     bool RestartWithCustomData = false;
-    int hammerCount = 0;
-    int spannerCount = 0;
     nlohmann::ordered_json currentGameData;
     /// Idle detection: the screen manager holds ad breaks back while the player rests.
     struct LongRestHandler {
@@ -96,12 +88,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     // merge resolution
     int sameTimeMerges = 0;
     bool flagMergeDiamond = false;
-
-    // requests served after a move
-    bool isPrepareToShowRating = false;
-    bool isPrepareToShowCompliment = false;
-    bool isPrepareToShowDoubleCoinChance = false;
-    bool isPrepareToShowAdBreak = false;
 
     State GameState() const { return gameState_; }
     void SetState(State s);
@@ -139,14 +125,16 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
 
     // --- merging ---
     void CheckConditionAndEnqueueBlock(Block* b);
-    /// One merge cycle; answers whether its last merge check merged.
+    /// Resolve the queued checks into a move and play it; answers whether its first cycle
+    /// merged anything.
     bool Merge();
     std::vector<std::pair<int, int>> SameNumOfBlock(const Block* b) const;
-    /// Merge the piece of `board` with its equal neighbours and play the merge.
-    bool CheckSameNumberAndMerge(uint32_t piece);
     bool IsNeedToShift() const;
-    engine::Task PlayMergeAnim(Block* target, gameplay::MergeEvent merge);
-    engine::Task CheckAndShiftBlock(std::function<void()> callback);
+    engine::Task PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome);
+    /// Close the gaps a removal left, then resolve and play the merges that follow.
+    void CloseGapsAndMerge();
+    /// Play a move the rules resolved.
+    engine::Task PlayMove(gameplay::Move move);
     void OnDiamondCollected(Block* b);
 
     // --- next block and range ---
@@ -155,7 +143,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void UpdatePreviewBlock01();
     void RemoveBlockAfterAchievement();
     engine::Task RemoveBlockWithValue();
-    bool RemoveAllBlocksWithValue(double value);
     /// Put a riding diamond on the waiting block; false while one is on the board already or
     /// the piggy-bank offer is open.
     bool SpawnDiamond();
@@ -181,11 +168,15 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void ChangeLeaderBoardOnEnd();
     void OnPause();
     static bool IsTutorialFinished();
-    double Score() const { return score; }
+    double Score() const { return play.score; }
+    double HighestNum() const { return play.highestNum; }
+    /// The highest number as the board shows it (crowns and stars): the rules' number, held
+    /// back while the merges that raised it have not popped yet.
+    double ShownHighest() const { return movesPlaying_ > 0 ? shownHighest_ : play.highestNum; }
     bool IsStarted() const { return isStarted; }
-    int ReviveCount() const { return reviveCount; }
-    bool HasInf() const { return hasInf; }
-    int DiamondSpawnCounter() const { return diamondSpawnCounter; }
+    int ReviveCount() const { return play.reviveCount; }
+    bool HasInf() const { return play.hasInf; }
+    int DiamondSpawnCounter() const { return play.diamondSpawnCounter; }
     void IncreaseScore(bool isRestore);
     void UpdateScoreText(bool isRestore, bool isFinishIncresea);
     void UpdateFlagWaitToBeatHighScore();
@@ -279,4 +270,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::shared_ptr<class IPlayControl> playControl_;
     std::string savedText_;  ///< the text last written by UpdateGameData
     State gameState_ = State::None;
+    static gameplay::MergeRules mergeRules();
+    bool resolveAndPlay(bool gapsFirst);
+    int movesPlaying_ = 0;    ///< moves resolved and still being played
+    int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one
+    double shownHighest_ = 0;
 };

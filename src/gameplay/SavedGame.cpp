@@ -223,7 +223,7 @@ std::string DamageLine(const std::vector<std::string>& damaged) {
 
 void GameManager::UpdateGameData(bool force) {
     currentGameData = json::object();
-    if (gameState_ == State::End || (score == 0 && !force)) {
+    if (gameState_ == State::End || (play.score == 0 && !force)) {
         savedText_.clear();
         return;
     }
@@ -233,13 +233,13 @@ void GameManager::UpdateGameData(bool force) {
     std::string t;
     t.reserve(1024);
     put(t, "{\"hammerCount\":");
-    putNumber(t, hammerCount);
+    putNumber(t, play.hammerCount);
     put(t, ",\"SpannerCount\":");
-    putNumber(t, spannerCount);
+    putNumber(t, play.spannerCount);
     put(t, ",\"gameDuration\":");
     putNumber(t, gameDuration);
     put(t, ",\"score\":");
-    putNumber(t, score);
+    putNumber(t, play.score);
     put(t, ",\"blockHolderPosY\":");
     putNumber(t, blockHolder->position().y);
     put(t, ",\"currentNumIndex\":");
@@ -250,7 +250,7 @@ void GameManager::UpdateGameData(bool force) {
     bool first = true;
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
         for (int r = 0; r < Constant::MAX_ROW; ++r) {
-            const gameplay::Cell& cell = board.at(c, r);
+            const gameplay::Cell& cell = play.board.at(c, r);
             if (cell.empty()) continue;
             if (!first) t += ',';
             first = false;
@@ -266,13 +266,13 @@ void GameManager::UpdateGameData(bool force) {
                 put(t, ",\"isCoin\":false}");
         }
     put(t, "],\"highestNum\":");
-    putNumber(t, highestNum);
-    if (canRevive)
+    putNumber(t, play.highestNum);
+    if (play.canRevive)
         put(t, ",\"canRevive\":true");
     else
         put(t, ",\"canRevive\":false");
     put(t, ",\"reviveCount\":");
-    putNumber(t, reviveCount);
+    putNumber(t, play.reviveCount);
     t += '}';
     GameData::SaveGameData(t);
     savedText_ = std::move(t);
@@ -287,7 +287,7 @@ void GameManager::ClearGameData() {
 }
 
 double GameManager::GetHighNumberMax() const {
-    double best = highestNum;
+    double best = play.highestNum;
     for (const std::string& text :
          {GameData::GetGameDataClassic(), GameData::GetGameDataTimeMode()}) {
         auto j = AFramework::ReadOrderedJson(text);
@@ -305,13 +305,7 @@ Task GameManager::RestoreGame() {
     alertSignController->UpdateState(CheckAlert());
     isDoingAnimShoot = true;
     gameDuration = g.gameDuration;
-    score = g.score;
-    highestNum = g.highestNum;
-    hammerCount = g.hammerCount;
-    spannerCount = g.spannerCount;
-    if (highestNum >= 2048) canShowAdbreak = true;
-    canRevive = g.canRevive;
-    reviveCount = g.reviveCount;
+    play.restore(g);
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     // A damaged waiting number waits for the bottom of the range the board sets.
     const double bottomNow = AFramework::PowerOfTwo(sm.botLimit);
@@ -322,8 +316,9 @@ Task GameManager::RestoreGame() {
     co_await Wait{0.2f};
 
     for (const gameplay::SavedGame::Block& b : g.blocks) {
-        if (!b.isCoin && b.num > highestNum) highestNum = b.num;
-        RestoreBlock(b.col, b.row, b.num, b.isCoin);
+        // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
+        const bool older = !b.isCoin && b.num == -1 && GameData::NotInfUpdate();
+        RestoreBlock(b.col, b.row, play.restoreBlock(b.num, b.isCoin, older), b.isCoin);
     }
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
@@ -333,30 +328,21 @@ Task GameManager::RestoreGame() {
     }
     if (g.nextNum == 0) sm.nextNum = bottom;
     // Diamond blocks carry no number, so the range never clears them.
-    for (const gameplay::Removed& x : board.removeBelow(bottom)) {
+    for (const gameplay::Removed& x : play.board.removeBelow(bottom)) {
         if (Block* b = blocks[x.pos.col][x.pos.row]) GPoolManager::Despawn(b);
         blocks[x.pos.col][x.pos.row] = nullptr;
     }
     if (const std::string line = gameplay::DamageLine(g.damaged); !line.empty())
         engine::logLine(line);
     if (gameMode == Gamemode::Classic) GameData::InfUpdate();
-    StartCoroutine(CheckAndShiftBlock(nullptr));
+    CloseGapsAndMerge();
     UpdateFlagWaitToBeatHighScore();
     alertSignController->UpdateState(CheckAlert());
-    core::hook<IGameScreen>().UpdateBoosterButtons(hammerCount, spannerCount);
+    core::hook<IGameScreen>().UpdateBoosterButtons(play.hammerCount, play.spannerCount);
     isStarted = true;
 }
 
 void GameManager::RestoreBlock(int col, int row, double num, bool isCoin) {
-    if (!isCoin && num == -1) {
-        // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
-        if (GameData::NotInfUpdate()) {
-            num = std::exp2(31);
-            highestNum = num;
-        } else {
-            hasInf = true;
-        }
-    }
     Block* b = SetCell(col, row, num, isCoin);
     if (!b) return;
     b->setLocalScale(0);

@@ -38,10 +38,10 @@ void GameManager::OnSettle() {
             // A killed application loses at most the move in flight.
             if (gameState_ == State::Playing) UpdateGameData(false);
             const bool rangeRose = gameState_ == State::PrepareToRemove;
-            const bool askedForPraise = isPrepareToShowRating || isPrepareToShowCompliment;
-            if (isPrepareToShowRating) {
-                isPrepareToShowRating = isPrepareToShowDoubleCoinChance = false;
-                isPrepareToShowAdBreak = false;
+            const bool askedForPraise = play.requests.rating || play.requests.compliment;
+            if (play.requests.rating) {
+                play.requests.rating = play.requests.doubleChance = false;
+                play.requests.adBreak = false;
                 // The store page the rating may open sends the game to the background; that
                 // return is not a new session.
                 if (s == State::Playing) core::hook<IGameEventLog>().sessionFlag = false;
@@ -50,7 +50,7 @@ void GameManager::OnSettle() {
                 if (!openPopup("RateUs")) PrepareOnReturnToGame(true);
                 return;
             }
-            if (isPrepareToShowCompliment) {
+            if (play.requests.compliment) {
                 ResetPrepareToShow();
                 if (s == State::Playing) OnPause();
                 UpdateGameData(false);
@@ -67,10 +67,10 @@ void GameManager::OnSettle() {
                 openPopup("Archivement");
                 return;
             }
-            if (isPrepareToShowDoubleCoinChance) {
+            if (play.requests.doubleChance) {
                 ResetPrepareToShow();
                 openPopup("DoubleChance");
-            } else if (isPrepareToShowAdBreak) {
+            } else if (play.requests.adBreak) {
                 ResetPrepareToShow();
                 UpdateGameData(false);
                 core::hook<IPopupRequests>().CheckAndShowAdBreak();
@@ -105,27 +105,26 @@ void GameManager::OnSettle() {
 void GameManager::PrepareToShowCompliment() {
     auto& screens = core::hook<IPopupRequests>();
     if (screens.CanShowRating() && world()->rng.value() > 0.5f) {
-        isPrepareToShowRating = true;
+        play.requests.rating = true;
         screens.ResetRatingTime();
     } else {
-        isPrepareToShowCompliment = true;
+        play.requests.compliment = true;
     }
 }
 
 void GameManager::PrepareToShowDoubleCoinChance() {
     // The offer is a rewarded video: without one to show there is nothing to offer.
-    if (core::hook<IAds>().IsRewardedVideoAvailable()) isPrepareToShowDoubleCoinChance = true;
+    if (core::hook<IAds>().IsRewardedVideoAvailable()) play.requests.doubleChance = true;
 }
 
 void GameManager::PrepareToShowAdBreak() {
     auto& screens = core::hook<IPopupRequests>();
-    if (canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak())
-        isPrepareToShowAdBreak = true;
+    if (play.canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak())
+        play.requests.adBreak = true;
 }
 
 void GameManager::ResetPrepareToShow() {
-    isPrepareToShowAdBreak = isPrepareToShowCompliment = false;
-    isPrepareToShowRating = isPrepareToShowDoubleCoinChance = false;
+    play.requests = {};
 }
 
 void GameManager::ShowComplimentPopup() {
@@ -148,12 +147,12 @@ void GameManager::ShowComplimentPopup() {
 void GameManager::PrepareOnReturnToGame(bool isFromRateUs) {
     if (gameState_ == State::PrepareToRemove) {
         if (isFromRateUs)
-            isPrepareToShowCompliment = true;
+            play.requests.compliment = true;
         else
             SetState(State::Remove);
         Merge();
     } else if (isFromRateUs) {
-        isPrepareToShowCompliment = true;
+        play.requests.compliment = true;
         Merge();
     }
 }

@@ -26,9 +26,7 @@ void ShootManager::UpdateNum() {
 
 bool ShootManager::OnHighestNumberChange() {
     GameManager* gm = GameManager::TryInstance();
-    if (!gm || !gameplay::Board::raiseRange(gm->highestNum, currentIndex)) return false;
-    UpdateLimit();
-    return true;
+    return gm && follow(gm->play.highestNum);
 }
 
 void ShootManager::UpdateLimit() {

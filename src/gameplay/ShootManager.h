@@ -2,19 +2,16 @@
 // The numbers of the waiting block and the one after it, and the range new numbers come from.
 #include "engine/Node.h"
 #include "framework/MonoSingleton.h"
+#include "gameplay/PlayModel.h"
 
-class ShootManager : public engine::Node, public MonoSingleton<ShootManager> {
+class ShootManager : public engine::Node,
+                     public gameplay::Range,
+                     public MonoSingleton<ShootManager> {
   public:
     ShootManager() : Node("ShootManager") {}
     bool wantsUpdate() const override { return false; }
     void onCreated() override { registerInstance(this); }
     ~ShootManager() override { unregisterInstance(this); }
-
-    double currentNum = 2;
-    double nextNum = 2;
-    int botLimit = 1;
-    int topLimit = 7;
-    int currentIndex = 14;
 
     double CurrentNum() const { return currentNum; }
     double NextNum() const { return nextNum; }

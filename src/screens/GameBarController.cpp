@@ -621,7 +621,7 @@ void GameBarController::UpdateTheme() {
     bestText->color = s.gBBestText.withAlpha(bestText->color.a);
     normal = lerp(s.gBBestText, s.bgColor, 0.55f);
     const GameManager* gm = GameManager::TryInstance();
-    const bool beating = gm && gm->score >= GameData::GetHighScore() && gm->score > 0;
+    const bool beating = gm && gm->play.score >= GameData::GetHighScore() && gm->play.score > 0;
     crownBest->color = (beating ? s.gBBestText : normal).withAlpha(crownBest->color.a);
     crownScore->color = s.gBBestText.withAlpha(crownScore->color.a);
     // The counter reads on its own tab: the tab takes the skin's tab colour, its text the

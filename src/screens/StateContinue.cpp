@@ -67,7 +67,7 @@ void StateContinue::UpdateTheme() {
 
 bool StateContinue::CheckAndUpdateCanShowContinue() {
     const GameManager* gm = GameManager::TryInstance();
-    const int used = gm ? gm->reviveCount : 0;
+    const int used = gm ? gm->play.reviveCount : 0;
     price = 0;
     video = 0;
     std::string why;

@@ -58,7 +58,7 @@ void StateDoubleChance::OnEnter(bool isAnim) {
         popup_look::WithIcon(icons::Diamond, std::to_string(Constant::DIAMOND_TO_DOUBLE));
     doubleBlockWithDiamond->setActive(false);
     doubleBlock->setActive(true);
-    const double highest = GameManager::TryInstance() ? GameManager::instance().highestNum : 2;
+    const double highest = GameManager::TryInstance() ? GameManager::instance().play.highestNum : 2;
     const int index = std::max(0, static_cast<int>(std::log2(highest)) - 1);
     blockUI->UpdateBlockUI(index, 1.f);
     txtLine1->text = "You've created <color=#EDBF5B>" +

@@ -121,7 +121,7 @@ void StateEnd::OnEnter(bool isAnim) {
     if (gm) core::hook<IGameEventLog>().LogGameDuration(gm->gameDuration);
     PopupBase::OnEnter(isAnim);
     if (gm) gm->ChangeLeaderBoardOnEnd();
-    score_ = gm ? gm->score : 0;
+    score_ = gm ? gm->play.score : 0;
     best_ = GameData::GetHighScore();
     // A character, not "0": GCC 12 at -O3 warns (-Wrestrict) on a one-letter literal here.
     txtScore->text = '0';

@@ -476,7 +476,7 @@ void StateGame::StartClicked() {
     GameManager* gm = GameManager::TryInstance();
     ShowTapToPlay();
     const double number = gm && gm->previewBlock ? gm->previewBlock->num : 2;
-    if (gm) gm->highestNum = number;
+    if (gm) gm->play.startFrom(number);
     killTweens(*partStartFrom);
     DOGroupFade(*partStartFrom, 0, 0.3f).SetUpdate(true).OnComplete([this] {
         partStartFrom->setActive(false);
@@ -502,7 +502,7 @@ void StateGame::OnCloseClicked() {
 
 void StateGame::RefreshBoosters() {
     const GameManager* gm = GameManager::TryInstance();
-    UpdateBoosterButtons(gm ? gm->hammerCount : 0, gm ? gm->spannerCount : 0);
+    UpdateBoosterButtons(gm ? gm->play.hammerCount : 0, gm ? gm->play.spannerCount : 0);
 }
 
 void StateGame::UpdateBoosterButtons(int hammerUses, int spannerUses) {
@@ -515,7 +515,7 @@ void useBooster(BoosterButton& button, bool hammer) {
     StateManager* sm = StateManager::instance();
     GameManager* gm = GameManager::TryInstance();
     // The shown price may be stale (free uses granted or spent elsewhere): ask afresh.
-    if (gm) button.UpdatePrice(hammer ? gm->hammerCount : gm->spannerCount);
+    if (gm) button.UpdatePrice(hammer ? gm->play.hammerCount : gm->play.spannerCount);
     if (GameData::GetDiamond() < button.price && button.FreeUses() <= 0) {
         if (sm && sm->CurrentStateName() == "Game" && sm->ShowingPopups().empty()) {
             AudioSystem::playEffect("Button2");

@@ -224,7 +224,7 @@ void StatePause::HideRestartConfirm() {
 void StatePause::OnReplayClicked(int number) {
     highestNum = number;
     GameManager* gm = GameManager::TryInstance();
-    if (gm && gm->highestNum >= CONFIRM_FROM)
+    if (gm && gm->play.highestNum >= CONFIRM_FROM)
         showRestartConfirm();
     else
         restart();

@@ -139,7 +139,7 @@ void StateRecord::OnEnter(bool isAnim) {
     ILeaderboard& boards = core::hook<ILeaderboard>();
     boards.RefreshRanks();
     PopupBase::OnEnter(isAnim);
-    if (GameManager* gm = GameManager::TryInstance()) GameData::SetHighNum(gm->highestNum);
+    if (GameManager* gm = GameManager::TryInstance()) GameData::SetHighNum(gm->play.highestNum);
 
     releaseRows();
     const PopupPalette p = PopupPalette::Current();

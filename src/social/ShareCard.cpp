@@ -52,7 +52,7 @@ ShareCardData CurrentCard() {
     ShareCardData c;
     c.best = GameData::GetHighScore();
     if (GameManager* gm = GameManager::TryInstance()) {
-        c.score = gm->score;
+        c.score = gm->play.score;
         c.timeMode = gm->gameMode == Gamemode::Time;
         c.durationSeconds = gm->gameDuration;
         for (int col = 0; col < Constant::MAX_COLLUMN; ++col) {

@@ -83,7 +83,7 @@ TEST_F(AdGame, AnAdBreakFollowsAMoveOnlyAfterItsCooldown) {
     for (const auto& c : cases) {
         {
             engine::World::Scope s(world());
-            GameManager::instance().canShowAdbreak = true;
+            GameManager::instance().play.canShowAdbreak = true;
             sm().SetDurationFromAdBreak(c.sinceLastAd);
         }
         board.run("shoot 2\nwait 1");

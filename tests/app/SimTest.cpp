@@ -62,8 +62,8 @@ TEST(Sim, BrokenBoardIsReportedWithGameAndShot) {
         if (game != 1 || shot != 3) return;
         // Drop the top block of the first filled column far down: a gap and a block too deep.
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
-            if (!gm.board.at(c, 0).empty()) {
-                gm.board.at(c, 9) = gm.board.take(c, 0);
+            if (!gm.play.board.at(c, 0).empty()) {
+                gm.play.board.at(c, 9) = gm.play.board.take(c, 0);
                 std::swap(gm.blocks[c][9], gm.blocks[c][0]);
                 return;
             }
@@ -98,8 +98,8 @@ TEST(Sim, RangeRiseIsCountedAndItsPreviewAccepted) {
         gm.SetCell(1, 0, p, false);
         gm.SetCell(1, 1, 8192, false);
         // Nothing merges among them; the shot alone starts the chain, as the one it lands on.
-        ASSERT_TRUE(gm.board.candidates().empty());
-        gm.highestNum = 8192;
+        ASSERT_TRUE(gm.play.board.candidates().empty());
+        gm.play.highestNum = 8192;
     };
     ordered_json r = app::sim::makeReport(o, app::sim::runSim(o));
     EXPECT_EQ(r["violations"]["count"], 0) << r["violations"].dump();

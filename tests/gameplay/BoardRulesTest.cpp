@@ -8,6 +8,7 @@
 
 #include "core/Constant.h"
 #include "gameplay/Board.h"
+#include "gameplay/PlayModel.h"
 
 namespace {
 
@@ -38,6 +39,29 @@ Board boardOf(const std::string& text) {
                 b.place(c, r, v.get<double>());
         }
     return b;
+}
+
+/// What a move made of the board, resolved by the game's own step.
+struct Resolution {
+    std::vector<MergeEvent> merges;
+    int cycles = 0;  ///< cycles that merged something
+    double score = 0;
+};
+
+/// Resolve what is queued on `b` as the game does after a shot.
+Resolution resolve(Board& b) {
+    gameplay::PlayModel m;
+    m.board = std::move(b);
+    gameplay::Range range;
+    const gameplay::Move move = m.resolve(gameplay::MergeRules{}, range, false);
+    Resolution res;
+    for (const gameplay::Cycle& c : move.cycles) {
+        res.cycles += !c.merges.empty();
+        for (const gameplay::MergeOutcome& o : c.merges) res.merges.push_back(o.merge);
+    }
+    res.score = m.score;
+    b = std::move(m.board);
+    return res;
 }
 
 json numberJson(double v) {
@@ -92,7 +116,7 @@ TEST_P(Move, ResolvesToTheSettledBoard) {
     const MoveCase& c = GetParam();
     Board b = boardOf(c.board);
     ASSERT_TRUE(shoot(b, c.col, c.shot));
-    const Board::Resolution res = b.resolve();
+    const Resolution res = resolve(b);
     EXPECT_EQ(textOf(b), c.after);
     EXPECT_DOUBLE_EQ(res.score, c.score);
     EXPECT_EQ(res.cycles, c.cycles);
@@ -174,7 +198,7 @@ TEST(BoardRules, ClassicEndsOnlyWithANumberInRowSixOfEveryColumn) {
 TEST(BoardRules, ThreeRestoredInAColumnMergeIntoTheMiddleAndMoveUp) {
     // Restored blocks are all queued: the middle one has two equal neighbours and goes first.
     Board b = boardOf("[[4,4,4]]");
-    const Board::Resolution res = b.resolve();
+    const Resolution res = resolve(b);
     EXPECT_EQ(textOf(b), "[[16],[],[],[],[]]");
     EXPECT_EQ(res.score, 16);
     ASSERT_EQ(res.merges.size(), 1u);
@@ -353,7 +377,7 @@ TEST_P(Scan, PicksTheBlockThatAbsorbs) {
     Board b = boardOf(c.board);
     (void)b.candidates();
     b.enqueue(b.at(c.checked.col, c.checked.row).id);
-    const Board::Resolution res = b.resolve();
+    const Resolution res = resolve(b);
     EXPECT_EQ(textOf(b), c.after) << c.name;
     EXPECT_EQ(res.score, c.score) << c.name;
 }

@@ -265,7 +265,7 @@ bool spawn(Board& b) {
 
 /// The diamond left the board and opened the piggy-bank offer, which holds the next one back.
 void expectCollected(Board& b) {
-    b.inWorld([] { EXPECT_FALSE(GameManager::instance().hasDiamondOnboard); });
+    b.inWorld([] { EXPECT_FALSE(GameManager::instance().play.hasDiamondOnboard); });
     b.run("wait 1");
     b.inWorld([] { EXPECT_TRUE(core::hook<IGameScreen>().PiggyOfferOpen()); });
     EXPECT_FALSE(spawn(b));
@@ -335,7 +335,7 @@ TEST(Boosters, OldDiamondCellPaysOneDiamondWhenAShotLandsOnIt) {
     auto d = b.dump();
     EXPECT_EQ(d["board"].dump(), "[[],[],[8,2],[],[]]");
     EXPECT_EQ(d["diamonds"], 4);
-    b.inWorld([] { EXPECT_FALSE(GameManager::instance().hasDiamondOnboard); });
+    b.inWorld([] { EXPECT_FALSE(GameManager::instance().play.hasDiamondOnboard); });
 }
 
 TEST(Boosters, ARidingDiamondComesOnlyAfterTenPreviewsAndNotUnderTheOffer) {
@@ -357,7 +357,7 @@ TEST(Boosters, ARidingDiamondComesOnlyAfterTenPreviewsAndNotUnderTheOffer) {
     EXPECT_NE(b.dump()["board"].dump(), "[[],[],[],[],[]]");  // the shots were played
     EXPECT_EQ(counter(), before);
     b.inWorld([] { StateManager::instance()->stateGame->HidePiggyBankFreeVideo(false); });
-    b.inWorld([] { GameManager::instance().diamondSpawnCounter = 0; });
+    b.inWorld([] { GameManager::instance().play.diamondSpawnCounter = 0; });
     for (int i = 0; i < 10; ++i) {
         b.run("shoot " + std::to_string(i % 5));
         ASSERT_FALSE(riding()) << "after " << i + 1 << " previews";
@@ -367,6 +367,86 @@ TEST(Boosters, ARidingDiamondComesOnlyAfterTenPreviewsAndNotUnderTheOffer) {
     EXPECT_TRUE(riding());
     EXPECT_GT(counter(), 10);  // it keeps counting until the diamond is collected
 }
+
+/// Shoot 2s round the columns until a riding diamond waits on the launcher; its count is then
+/// past ten.
+void shootUntilRidingDiamond(Board& b) {
+    for (int shot = 0; shot < 60 && !b.dump()["diamondOnPreview"].get<bool>(); ++shot)
+        b.run("preview 2\nshoot " + std::to_string(shot % 5));
+}
+
+/// Fire the riding diamond into a merge: onto the top block of the first column that has one.
+void mergeTheRider(Board& b) {
+    auto d = b.dump();
+    for (int c = 0; c < 5; ++c) {
+        const auto& col = d["board"][c];
+        if (col.empty() || !col.back().is_number() || col.size() > 7) continue;
+        b.run("preview " + col.back().dump() + "\nshoot " + std::to_string(c));
+        return;
+    }
+    FAIL() << "no column to merge into: " << d["board"].dump();
+}
+
+/// Fire the riding diamond where it merges with nothing, then smash it with the hammer.
+void hammerTheRider(Board& b) {
+    auto d = b.dump();
+    const auto& board = d["board"];
+    auto at = [&board](int c, int r) {
+        if (c < 0 || c > 4 || r < 0 || r >= static_cast<int>(board[c].size()))
+            return nlohmann::json();
+        return board[c][r];
+    };
+    for (int c = 0; c < 5; ++c) {
+        const int r = static_cast<int>(board[c].size());
+        if (r > 6) continue;
+        for (int v : {2, 4, 8, 16}) {
+            if (at(c - 1, r) == v || at(c + 1, r) == v || at(c, r - 1) == v) continue;
+            b.run("preview " + std::to_string(v) + "\nshoot " + std::to_string(c));
+            ASSERT_EQ(b.dump()["diamondOnBoard"].dump(), nlohmann::json::array({c, r}).dump());
+            b.run("tap Game/OnHammerClicked\nwait 0.4\n" + tapCell(b, c, r) + "\nwait 3\nsettle");
+            return;
+        }
+    }
+    FAIL() << "no cell to park the diamond in: " << board.dump();
+}
+
+struct RiderCase {
+    const char* name;
+    void (*collect)(Board&);
+    friend void PrintTo(const RiderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RiderCadence : public ::testing::TestWithParam<RiderCase> {};
+
+// A collected riding diamond starts the count again: the next one needs more than ten waiting
+// blocks, however long the last one rode.
+TEST_P(RiderCadence, ACollectedRidingDiamondStartsTheCountAgain) {
+    Board b;
+    b.run("setting diamond int 10\nsettle");
+    shootUntilRidingDiamond(b);
+    ASSERT_TRUE(b.dump()["diamondOnPreview"].get<bool>());
+    GetParam().collect(b);
+    b.run("settle");
+    auto d = b.dump();
+    ASSERT_EQ(d["diamondOnBoard"], nullptr);
+    ASSERT_FALSE(d["diamondOnPreview"].get<bool>());
+    EXPECT_EQ(d["diamonds"], 11);
+    b.inWorld([] { EXPECT_EQ(GameManager::instance().DiamondSpawnCounter(), 0); });
+    // The piggy-bank offer the diamond opened runs out; only then do waiting blocks count.
+    b.run("wait 32");
+    b.inWorld([] { ASSERT_FALSE(core::hook<IGameScreen>().PiggyOfferOpen()); });
+    for (int shot = 0; shot < 10; ++shot) {
+        b.run("preview 2\nshoot " + std::to_string(shot % 5));
+        d = b.dump();
+        ASSERT_FALSE(d["diamondOnPreview"].get<bool>() || !d["diamondOnBoard"].is_null())
+            << "a riding diamond after " << shot + 1 << " waiting blocks";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boosters, RiderCadence,
+                         ::testing::Values(RiderCase{"ByAMerge", mergeTheRider},
+                                           RiderCase{"ByTheHammer", hammerTheRider}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- board effects
 

@@ -89,6 +89,50 @@ TEST(Lifecycle, ContinueRemovesWholeLevelsFromTheBottomOfTheRange) {
     EXPECT_EQ(d["board"].dump(), "[[],[16,64],[8],[32,128],[8]]");
 }
 
+// Nothing of a lost game leaks into the next: not the continue it used, its booster prices,
+// its infinite block or its count towards the next riding diamond.
+TEST(Lifecycle, ANewGameAfterAContinuedOneStartsFresh) {
+    Board b;
+    const std::string big = pow2(307);
+    b.run(
+        "setting freeHammer int 0\nsetting freeSpanner int 0\nsetting diamond int 1000\n"
+        "cell 0 0 " +
+        big + "\ncell 2 0 " + big + "\npreview " + big + "\nshoot 1\nachievement\nsettle");
+    b.run("cell 3 0 4\ncell 3 1 8\ncell 4 0 16\nsettle\ntap Game/OnHammerClicked\nwait 0.4\n" +
+          tapCell(b, 3, 0) + "\nwait 3\nsettle\ntap Game/OnSpannerClicked\nwait 0.4\n" +
+          tapCell(b, 3, 0) + "\nwait 0.1\n" + tapCell(b, 4, 0) + "\nwait 3\nsettle");
+    b.run("preview 2\nshoot 0\npreview 2\nshoot 2\npreview 2\nshoot 4");
+    auto game = [&b] {
+        auto d = b.dump();
+        b.inWorld([&d] {
+            const GameManager& g = GameManager::instance();
+            d["hasInf"] = g.HasInf();
+            d["spawnCounter"] = g.DiamondSpawnCounter();
+        });
+        return d;
+    };
+    auto d = game();
+    ASSERT_EQ(d["board"][1].dump(), "[-1]");
+    ASSERT_TRUE(d["hasInf"].get<bool>());
+    ASSERT_EQ(d["boosters"]["hammer"]["price"], 110);
+    ASSERT_EQ(d["boosters"]["spanner"]["price"], 160);
+    ASSERT_GT(d["spawnCounter"].get<int>(), 1);
+    b.forceEnd();
+    b.run("settle\nwait 0.5\ncontinue\nsettle");
+    ASSERT_EQ(game()["reviveCount"], 1);
+
+    b.forceEnd();
+    b.run("settle\nwait 0.5\nrestart\nsettle");
+    d = game();
+    EXPECT_EQ(d["reviveCount"], 0);
+    EXPECT_EQ(d["score"], 0);
+    EXPECT_EQ(d["board"].dump(), "[[],[],[],[],[]]");
+    EXPECT_FALSE(d["hasInf"].get<bool>());
+    EXPECT_EQ(d["boosters"]["hammer"]["price"], 100);
+    EXPECT_EQ(d["boosters"]["spanner"]["price"], 150);
+    EXPECT_EQ(d["spawnCounter"], 1);  // the new game's first waiting block
+}
+
 TEST(Lifecycle, ShotThatMergesNothingPlaysPut) {
     Board b;
     b.run("preview 4\nshoot 0");

@@ -277,12 +277,12 @@ TEST(PlayEffects, TheAdBreakPermissionLastsForTheGameAndEndsWithIt) {
     Play p;
     p.screens->canShowInter = p.screens->canShowAdBreak = true;
     p.run(mergeTo(1024));
-    EXPECT_TRUE(p.game().canShowAdbreak);
+    EXPECT_TRUE(p.game().play.canShowAdbreak);
     p.run("preview 2\nshoot 3");  // merges nothing, still offers one
     EXPECT_EQ(p.screens->adBreaks, 2);
     p.newGame();
     p.run("preview 2\nshoot 3");
-    EXPECT_FALSE(p.game().canShowAdbreak);
+    EXPECT_FALSE(p.game().play.canShowAdbreak);
     EXPECT_EQ(p.screens->adBreaks, 2);
 }
 

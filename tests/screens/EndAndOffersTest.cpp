@@ -50,7 +50,7 @@ TEST(Continue, OffersFollowTheContinuesUsed) {
     Offers g;
     for (const Case& c : cases) {
         g.in([&] {
-            GameManager::instance().reviveCount = c.used;
+            GameManager::instance().play.reviveCount = c.used;
             auto* cont =
                 static_cast<StateContinue*>(StateManager::instance()->FindPopup("Continue"));
             EXPECT_TRUE(cont->CheckAndUpdateCanShowContinue()) << c.used;
@@ -130,7 +130,7 @@ TEST(DoubleChance, AVideoDoublesTheHighestBlock) {
     Offers g;
     g.run("cell 0 0 2048\ncell 2 0 8\nsettle");
     g.in([] {
-        GameManager::instance().highestNum = 2048;
+        GameManager::instance().play.highestNum = 2048;
         StateManager::instance()->LoadPopup("DoubleChance");
         return 0;
     });

@@ -34,7 +34,7 @@ Bot::Bot(BotKind kind, uint64_t gameSeed) : kind_(kind), rng_(gameSeed) {}
 int Bot::equalNeighbours(const GameManager& gm, int col, int row, double num) {
     auto same = [&](int c, int r) {
         if (!gameplay::Board::inside(c, r)) return false;
-        const gameplay::Cell& cell = gm.board.at(c, r);
+        const gameplay::Cell& cell = gm.play.board.at(c, r);
         return cell.numbered() && cell.num == num;
     };
     return same(col - 1, row) + same(col + 1, row) + same(col, row - 1) + same(col, row + 1);

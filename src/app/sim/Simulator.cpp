@@ -79,7 +79,7 @@ constexpr double kInfinite = 0x1p309;  // the infinite block's stand-in, as high
 /// The quick look at the board after every shot: each cell's node shows it, no column has a
 /// gap and nothing lies below row 6. Sets `largest` to the largest number on the board.
 bool boardInOrder(const GameManager& gm, double& largest) {
-    const gameplay::Board& board = gm.board;
+    const gameplay::Board& board = gm.play.board;
     largest = 0;
     for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
         bool empty = false;
@@ -180,8 +180,8 @@ class GamePlayer {
             }
         }
         r_.gameSeconds = app_->world().time.time - start;
-        r_.score = gm_->score;
-        r_.highestNum = gm_->highestNum;
+        r_.score = gm_->play.score;
+        r_.highestNum = gm_->play.highestNum;
         // Serve what the end of the game opens (so its popups are counted), declining all.
         if (r_.end == GameEnd::Over) settle();
     }
@@ -194,8 +194,8 @@ class GamePlayer {
 
     void sample() {
         static const char* kNames[] = {"RateUs", "Compliment", "DoubleChance", "AdBreak"};
-        const bool flags[] = {gm_->isPrepareToShowRating, gm_->isPrepareToShowCompliment,
-                              gm_->isPrepareToShowDoubleCoinChance, gm_->isPrepareToShowAdBreak};
+        const bool flags[] = {gm_->play.requests.rating, gm_->play.requests.compliment,
+                              gm_->play.requests.doubleChance, gm_->play.requests.adBreak};
         for (int i = 0; i < 4; ++i) {
             if (flags[i] && !flags_[i]) ++r_.requested[kNames[i]];
             flags_[i] = flags[i];
@@ -275,7 +275,7 @@ class GamePlayer {
         for (int c = 0; c < Constant::MAX_COLLUMN; ++c) {
             bool empty = false, gap = false;
             for (int r = 0; r < Constant::MAX_ROW; ++r) {
-                const gameplay::Cell& b = gm_->board.at(c, r);
+                const gameplay::Cell& b = gm_->play.board.at(c, r);
                 const Block* node = gm_->blocks[c][r];
                 const bool shown = b.empty() ? !node
                                              : node && node->isCoin == b.diamond &&
@@ -312,11 +312,11 @@ class GamePlayer {
         double largest = 0;
         // The full account only when the quick look finds something wrong.
         if (!boardInOrder(*gm_, largest)) largest = account(report);
-        if (gm_->score < lastScore_)
-            report("score fell from " + numText(lastScore_) + " to " + numText(gm_->score));
-        lastScore_ = gm_->score;
-        if (gm_->highestNum < largest)
-            report("highestNum " + numText(gm_->highestNum) + " below the board's " +
+        if (gm_->play.score < lastScore_)
+            report("score fell from " + numText(lastScore_) + " to " + numText(gm_->play.score));
+        lastScore_ = gm_->play.score;
+        if (gm_->play.highestNum < largest)
+            report("highestNum " + numText(gm_->play.highestNum) + " below the board's " +
                    numText(largest));
 
         if (shm_->botLimit != lastBot_) {

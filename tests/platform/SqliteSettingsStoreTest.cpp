@@ -11,8 +11,11 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/Log.h"
+#include "platform/MemorySettingsStore.h"
 #include "platform/SqliteSettingsStore.h"
 #include "support/TempWorld.h"
 
@@ -459,4 +462,144 @@ TEST(SqliteSettingsStore, KilledWriterKeepsEveryCompletedWrite) {
         EXPECT_GE(store->getInt(key("last", round), -1), last);
     }
     EXPECT_GT(confirmed.size(), 0u);
+}
+
+namespace {
+
+/// A second connection to the database, as another process would hold it.
+class OtherConnection {
+  public:
+    explicit OtherConnection(const fs::path& db) {
+        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherConnection() { sqlite3_close_v2(db_); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == 0; }
+    /// What the file holds under `key` for a reader now; nothing when absent.
+    std::optional<std::string> value(const std::string& key) {
+        sqlite3_stmt* q = nullptr;
+        std::optional<std::string> out;
+        sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key=?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(q) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        return out;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+// Both stores: a scope inside another joins it, a body that throws takes back only what it
+// wrote, and on disk the file ends as the memory does.
+TEST(SettingsTransaction, NestedScopesAndThrowingBodies) {
+    testing_support::TempWorld world;
+    const fs::path db = dbIn(world.folder());
+    const std::vector<
+        std::pair<const char*, std::function<std::shared_ptr<platform::ISettingsStore>()>>>
+        stores = {
+            {"memory", [] { return std::make_shared<platform::MemorySettingsStore>(); }},
+            {"sqlite", [&] { return SqliteSettingsStore::open(db); }},
+        };
+    for (const auto& [name, make] : stores) {
+        SCOPED_TRACE(name);
+        auto store = make();
+        ASSERT_TRUE(store->setInt("diamond", 500));
+        ASSERT_TRUE(store->setInt("gone", 1));
+        store->transaction([&] {
+            store->setInt("diamond", 200);
+            store->transaction([&] { store->setInt("skin", 1); });
+            EXPECT_EQ(store->getInt("skin", 0), 1) << "a joined scope's write is seen at once";
+            try {
+                store->transaction([&] {
+                    store->setInt("diamond", 100);
+                    store->setInt("diamond", 50);
+                    store->remove("gone");
+                    store->setInt("inner", 1);
+                    throw std::runtime_error("refused");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(store->getInt("diamond", 0), 200);
+            EXPECT_EQ(store->getInt("gone", 0), 1);
+            EXPECT_FALSE(store->hasKey("inner"));
+        });
+        EXPECT_THROW(store->transaction([&] {
+            store->setInt("diamond", 0);
+            store->remove("skin");
+            throw std::runtime_error("refused");
+        }),
+                     std::runtime_error);
+        const std::vector<std::pair<std::string, std::optional<SettingValue>>> want = {
+            {"diamond", 200}, {"skin", 1}, {"gone", 1}, {"inner", std::nullopt}};
+        for (const auto& [k, v] : want) EXPECT_EQ(store->find(k), v) << k;
+        if (std::string(name) == "sqlite") {
+            store.reset();
+            auto reopened = SqliteSettingsStore::open(db);
+            for (const auto& [k, v] : want) EXPECT_EQ(reopened->find(k), v) << k << " in the file";
+        }
+    }
+}
+
+// A scope's writes are not in the file one by one: a reader sees none of them while the body
+// runs, and all of them once it returns.
+TEST(SettingsTransaction, ReachesTheFileAsOneCommit) {
+    testing_support::TempWorld world;
+    const fs::path db = dbIn(world.folder());
+    auto store = SqliteSettingsStore::open(db);
+    ASSERT_TRUE(store->setInt("diamond", 500));
+    OtherConnection reader(db);
+    store->transaction([&] {
+        store->setInt("diamond", 200);
+        store->setInt("unlockedSkinSea", 1);
+        store->setInt("skinsUnlocked", 1);
+        EXPECT_EQ(reader.value("diamond"), "500");
+        EXPECT_EQ(reader.value("unlockedSkinSea"), std::nullopt);
+    });
+    EXPECT_EQ(reader.value("diamond"), "200");
+    EXPECT_EQ(reader.value("unlockedSkinSea"), "1");
+    EXPECT_EQ(reader.value("skinsUnlocked"), "1");
+}
+
+// Another process holds the write lock: the writes are not waited for, reads see them, and
+// they reach the file, together, once the lock is gone.
+TEST(SqliteSettingsStore, WritesUnderAnotherLockWaitInMemory) {
+    testing_support::TempWorld world;
+    const fs::path db = dbIn(world.folder());
+    auto store = SqliteSettingsStore::open(db);
+    ASSERT_TRUE(store->setInt("diamond", 500));
+    OtherConnection holder(db), reader(db);
+    ASSERT_TRUE(holder.exec("BEGIN EXCLUSIVE; INSERT OR REPLACE INTO settings VALUES('x', 1)"));
+    engine::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    store->transaction([&] {
+        store->setInt("diamond", 200);
+        store->setInt("unlockedSkinSea", 1);
+    });
+    store->setInt("mute", 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200))
+        << "the lock was waited for";
+    EXPECT_EQ(store->getInt("diamond", 0), 200);
+    EXPECT_EQ(store->getInt("unlockedSkinSea", 0), 1);
+    EXPECT_EQ(store->pendingWrites(), 3u);
+    EXPECT_EQ(log.lines().size(), 1u) << "one line for the lock, not one per write";
+    store->retryPending();
+    EXPECT_EQ(reader.value("diamond"), "500");
+
+    ASSERT_TRUE(holder.exec("ROLLBACK"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (store->pendingWrites() > 0 && std::chrono::steady_clock::now() < until) {
+        store->retryPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(store->pendingWrites(), 0u);
+    EXPECT_EQ(reader.value("diamond"), "200");
+    EXPECT_EQ(reader.value("unlockedSkinSea"), "1");
+    EXPECT_EQ(reader.value("mute"), "1");
+    EXPECT_TRUE(log.contains("can be written again"));
 }

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "platform/SettingsPageSalvage.h"
 
 namespace platform {
 
@@ -405,6 +406,12 @@ void SqliteSettingsStore::recover(const std::string& why) {
     } else {
         std::string readWhy;
         readRows(uriOf(file_, "mode=ro"), busyWait_, rows, readWhy);
+        // SQLite's walk stops at a bad interior page, the root above all; the pages under it
+        // still hold their rows.
+        std::set<std::string> taken;
+        for (const auto& r : rows) taken.insert(r.first);
+        for (auto& r : salvageSettingsPages(file_))
+            if (taken.insert(r.first).second) rows.push_back(std::move(r));
     }
     pending_.clear();
     const std::string name = file_.string();

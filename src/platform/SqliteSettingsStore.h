@@ -14,7 +14,8 @@
 //   the wait) is left exactly as it is: whatever can be read of it is kept in memory for this
 //   run, and one log line says that the profile cannot be saved;
 // - only a database that SQLite reports as damaged is moved aside under a dated name, after
-//   every row that can still be read has been copied into the fresh one;
+//   every row that can still be read has been copied into the fresh one: through SQLite, and
+//   page by page for the rows its walk cannot reach (a bad root page hides all of them);
 // - an empty (0-byte) file starts a fresh profile with a log line; a file shorter than a page
 //   is damage (SQLite would quietly take it for an empty database).
 #include <chrono>

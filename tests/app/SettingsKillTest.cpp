@@ -62,8 +62,9 @@ int spawn(const std::vector<std::string>& args, const fs::path& script, const fs
 
 struct Action {
     const char* name;
-    const char* before;  ///< brings the screen to the button; no write counted
-    const char* act;     ///< the tap and whatever the action needs to complete
+    const char* prepare;  ///< a second set-up run, for what the first run's start would undo
+    const char* before;   ///< brings the screen to the button; no write counted
+    const char* act;      ///< the tap and whatever the action needs to complete
 };
 
 // Everything the actions pay with or give, as a started game reads it.
@@ -115,6 +116,10 @@ class KillRun {
         if (game(start, "setting finishTutorial int 1\nsetting diamond int 5000\nquit\n", {}) !=
             0) {
             o.problem = "the set-up run failed";
+            return o;
+        }
+        if (*action_.prepare && game(start, std::string(action_.prepare) + "quit\n", {}) != 0) {
+            o.problem = "the preparing run failed";
             return o;
         }
         o.before = state(start);
@@ -218,13 +223,18 @@ TEST(SettingsKill, EveryWriteOfAPayingActionLeavesBeforeOrAfter) {
         GTEST_SKIP() << "strace is not installed (scripts/install-deps installs it): the kill "
                         "points cannot be reached";
     const Action actions[] = {
-        {"time-mode unlock", "wait 0.5\nclose\npopup ChooseMode\nwait 1\n",
+        {"time-mode unlock", "", "wait 0.5\nclose\npopup ChooseMode\nwait 1\n",
          "tap ChooseMode/OnTimeLockClicked\nwait 1\n"},
-        {"skin purchase", "wait 0.5\nclose\npopup ChooseSkin\nwait 1\n",
+        {"skin purchase", "", "wait 0.5\nclose\npopup ChooseSkin\nwait 1\n",
          "tap ChooseSkin/Panel/Card/Content/List/Content/SeaGreen/OnBuyClicked\nwait 1\n"},
-        {"daily reward", "wait 1\n", "tap DailyReward/OnClaimClick\nwait 2\n"},
-        {"wheel spin", "wait 0.5\nclose\nwait 2\npopup Spinwheel\nwait 5\n",
+        {"daily reward", "", "wait 1\n", "tap DailyReward/OnClaimClick\nwait 2\n"},
+        {"wheel spin", "", "wait 0.5\nclose\nwait 2\npopup Spinwheel\nwait 5\n",
          "tap Spinwheel/OnSpinVideoClicked\nwait 0.5\nad watch\nwait 10\n"},
+        // The day's list exists once a run has started; then its reach quest is made complete.
+        {"quest claim",
+         "wait 0.5\nsetting DailyQuestProgress text 0,0,False 1,1,False 3,0,False 4,0,False "
+         "2,0,False\n",
+         "wait 0.5\nclose\npopup DailyGoal\nwait 3\n", "tap DailyGoal/OnClaimClicked\nwait 3\n"},
     };
     testing_support::ScratchFolder scratch;
     std::vector<std::future<Outcome>> runs;

@@ -51,8 +51,22 @@ int spawn(const std::vector<std::string>& args, const fs::path& script, const fs
     std::vector<char*> argv;
     for (auto& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // LeakSanitizer cannot work under a tracer and would end the traced game at its exit.
+    std::vector<std::string> env;
+    bool asan = false;
+    for (char** e = environ; *e; ++e) {
+        env.emplace_back(*e);
+        if (env.back().starts_with("ASAN_OPTIONS=")) {
+            env.back() += ":detect_leaks=0";
+            asan = true;
+        }
+    }
+    if (!asan) env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return -1;
     int ws = 0;

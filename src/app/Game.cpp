@@ -103,6 +103,14 @@ class FrameWatch : public engine::Node {
     int frames_ = 0;
 };
 
+// Settings writes that another process's lock kept out of the file go in at a later frame,
+// never on the player's tap.
+class SettingsRetry : public engine::Node {
+  public:
+    SettingsRetry() : Node("SettingsRetry") {}
+    void onUpdate() override { platform::settings().retryPending(); }
+};
+
 // Read once per process: the simulator builds thousands of worlds from the same file.
 const GameConfig& processConfig(const std::string& file) {
     static std::mutex mutex;
@@ -132,6 +140,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
         GameData::SetFinishTutorial();
+    app.world().persistentRoot().add<SettingsRetry>();
     // Consent is asked for as start-up begins.
     app.world().root().add<AFramework::Ads::ConsentManager>();
     GameSounds::registerWith(engine::SoundBank::shared());

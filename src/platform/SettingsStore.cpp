@@ -27,6 +27,17 @@ std::string ISettingsStore::getText(const std::string& key, const std::string& f
     return fallback;
 }
 
+void ISettingsStore::transaction(const std::function<void()>& body) {
+    beginScope();
+    try {
+        body();
+    } catch (...) {
+        endScope(false);
+        throw;
+    }
+    endScope(true);
+}
+
 ISettingsStore& settings() {
     auto& slot = engine::Services::current().get<SettingsSlot>();
     if (!slot.store)
@@ -36,22 +47,6 @@ ISettingsStore& settings() {
 
 void useSettings(std::shared_ptr<ISettingsStore> store) {
     engine::Services::current().get<SettingsSlot>().store = std::move(store);
-}
-
-std::optional<SettingValue> MemorySettingsStore::find(const std::string& key) {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return it->second;
-}
-
-bool MemorySettingsStore::set(const std::string& key, const SettingValue& value) {
-    values_[key] = value;
-    return true;
-}
-
-bool MemorySettingsStore::remove(const std::string& key) {
-    values_.erase(key);
-    return true;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "engine/Log.h"
+#include "platform/SettingsPageSalvage.h"
 
 namespace platform {
 
@@ -183,11 +185,20 @@ std::string valuesText(size_t n) {
 }
 
 }  // namespace
-
 SqliteSettingsStore::SqliteSettingsStore(fs::path file, std::chrono::milliseconds busyWait)
     : file_(std::move(file)), busyWait_(busyWait) {}
 
 SqliteSettingsStore::~SqliteSettingsStore() {
+    if (!pending_.empty() && db_) {
+        // The last chance for what waits: the lock may be held a moment longer.
+        sqlite3_busy_timeout(db_, static_cast<int>(busyWait_.count()));
+        nextRetry_ = {};
+        flush(false);
+        if (!pending_.empty())
+            engine::logLine("Settings database " + file_.string() + " still cannot be written (" +
+                            reported_ + "); " + valuesText(pending_.size()) +
+                            " written in this run are lost");
+    }
     close();
 }
 
@@ -212,6 +223,13 @@ void SqliteSettingsStore::start() {
         engine::logLine("Settings database " + name +
                         " is empty (0 bytes); starting a fresh profile");
         fs::remove(file_, ec);
+    }
+    // No database is shorter than its smallest page; SQLite would take such a file for an
+    // empty database and write over it without a word.
+    if (!sizeEc && size > 0 && size < 512 && fs::is_regular_file(file_, ec)) {
+        recover("only " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                ", shorter than a page");
+        return;
     }
     if (!fs::exists(file_, ec) && !ec) {
         std::string why;
@@ -276,21 +294,48 @@ SqliteSettingsStore::Fault SqliteSettingsStore::openAt(const std::string& locati
     sqlite3_finalize(check);
     if (rc != SQLITE_DONE) return fail(rc, stepError);
     if (verdict != "ok") return fail(SQLITE_CORRUPT, verdict);
-    if ((rc = sqlite3_prepare_v3(db_, "SELECT value FROM settings WHERE key=?1", -1,
-                                 SQLITE_PREPARE_PERSISTENT, &select_, nullptr)) != SQLITE_OK ||
-        (rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)",
+    if ((rc = sqlite3_prepare_v3(db_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?1, ?2)",
                                  -1, SQLITE_PREPARE_PERSISTENT, &upsert_, nullptr)) != SQLITE_OK ||
         (rc = sqlite3_prepare_v3(db_, "DELETE FROM settings WHERE key=?1", -1,
                                  SQLITE_PREPARE_PERSISTENT, &delete_, nullptr)) != SQLITE_OK)
         return fail(rc, sqlite3_errmsg(db_));
+    if (!loadAll(why)) return fail(sqlite3_errcode(db_), why);
+    // From here on another process's lock is never waited for on the main thread: what cannot
+    // go in waits in memory instead.
+    sqlite3_busy_timeout(db_, 0);
     return Fault::None;
 }
 
+bool SqliteSettingsStore::loadAll(std::string& why) {
+    sqlite3_stmt* all = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &all, nullptr) !=
+        SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        return false;
+    }
+    std::unordered_map<std::string, SettingValue> values;
+    int rc;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(all, 0));
+        std::string key(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(all, 0)));
+        if (auto v = valueOf(all, 1))
+            values.emplace(std::move(key), std::move(*v));
+        else if (sqlite3_column_type(all, 1) == SQLITE_INTEGER)
+            engine::logLine("Stored " + key + " is out of range (" +
+                            std::to_string(sqlite3_column_int64(all, 1)) + "); read as absent");
+    }
+    if (rc != SQLITE_DONE) why = sqlite3_errmsg(db_);
+    sqlite3_finalize(all);
+    if (rc != SQLITE_DONE) return false;
+    view_.reset(std::move(values));
+    loaded_ = true;
+    return true;
+}
+
 void SqliteSettingsStore::close() {
-    sqlite3_finalize(select_);
     sqlite3_finalize(upsert_);
     sqlite3_finalize(delete_);
-    select_ = upsert_ = delete_ = nullptr;
+    upsert_ = delete_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -354,14 +399,21 @@ bool SqliteSettingsStore::createFresh(const std::vector<Row>& rows, std::string&
 void SqliteSettingsStore::recover(const std::string& why) {
     close();
     std::vector<Row> rows;
-    std::string readWhy;
-    readRows(uriOf(file_, "mode=ro"), busyWait_, rows, readWhy);
-    // Values read or written in this run are known to be right, whatever the file now says.
-    for (const auto& [k, v] : cache_) {
-        std::erase_if(rows, [&k = k](const Row& r) { return r.first == k; });
-        if (v) rows.emplace_back(k, *v);
+    if (loaded_) {
+        // Everything was read at open and every write since is in the view: it is the profile,
+        // whatever the file now says.
+        for (const auto& [k, v] : view_.values()) rows.emplace_back(k, v);
+    } else {
+        std::string readWhy;
+        readRows(uriOf(file_, "mode=ro"), busyWait_, rows, readWhy);
+        // SQLite's walk stops at a bad interior page, the root above all; the pages under it
+        // still hold their rows.
+        std::set<std::string> taken;
+        for (const auto& r : rows) taken.insert(r.first);
+        for (auto& r : salvageSettingsPages(file_))
+            if (taken.insert(r.first).second) rows.push_back(std::move(r));
     }
-    cache_.clear();
+    pending_.clear();
     const std::string name = file_.string();
     std::string moved = moveAside(file_);
     std::string fresh;
@@ -372,14 +424,21 @@ void SqliteSettingsStore::recover(const std::string& why) {
         return;
     }
     if (moved.empty()) fresh = "it cannot be moved aside";
-    std::string mem;
-    openAt(":memory:", mem);
-    insertAll(rows);
-    inMemory_ = true;
+    close();
+    holdOnly(rows);
     engine::logLine("Settings database " + name + " is damaged (" + why +
                     ") and cannot be replaced (" + fresh + "); " + valuesText(rows.size()) +
                     " that could still be read are kept in memory for this run: the profile "
                     "cannot be saved");
+}
+
+void SqliteSettingsStore::holdOnly(const std::vector<Row>& rows) {
+    std::unordered_map<std::string, SettingValue> values;
+    for (const auto& [k, v] : rows) values.insert_or_assign(k, v);
+    view_.reset(std::move(values));
+    pending_.clear();
+    inMemory_ = true;
+    loaded_ = true;
 }
 
 void SqliteSettingsStore::keepInMemory(const std::string& why, bool locked) {
@@ -396,11 +455,7 @@ void SqliteSettingsStore::keepInMemory(const std::string& why, bool locked) {
         if (!read && !locked)
             read = readRows(uriOf(file_, "immutable=1"), busyWait_, rows, readWhy);
     }
-    cache_.clear();
-    std::string mem;
-    openAt(":memory:", mem);
-    insertAll(rows);
-    inMemory_ = true;
+    holdOnly(rows);
     engine::logLine(
         "Settings database " + file_.string() + " cannot be used (" + why + "); " +
         (read ? valuesText(rows.size()) + " read from it are" : std::string("settings are")) +
@@ -409,87 +464,107 @@ void SqliteSettingsStore::keepInMemory(const std::string& why, bool locked) {
 }
 
 std::optional<SettingValue> SqliteSettingsStore::find(const std::string& key) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (auto hit = cache_.find(key); hit != cache_.end()) return hit->second;
-        if (!select_) return std::nullopt;
-        sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-        std::optional<SettingValue> result;
-        int rc = sqlite3_step(select_);
-        if (rc == SQLITE_ROW) {
-            switch (sqlite3_column_type(select_, 0)) {
-                case SQLITE_INTEGER: {
-                    sqlite3_int64 v = sqlite3_column_int64(select_, 0);
-                    if (auto i = intOf(v))
-                        result = *i;
-                    else
-                        engine::logLine("Stored " + key + " is out of range (" + std::to_string(v) +
-                                        "); read as absent");
-                    break;
-                }
-                case SQLITE_TEXT: {
-                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(select_, 0));
-                    result = std::string(t, static_cast<size_t>(sqlite3_column_bytes(select_, 0)));
-                    break;
-                }
-                default:  // nothing we write; read as absent
-                    break;
-            }
-        }
-        std::string why = rc == SQLITE_ROW || rc == SQLITE_DONE ? "" : sqlite3_errmsg(db_);
-        sqlite3_reset(select_);
-        sqlite3_clear_bindings(select_);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-            cache_[key] = result;
-            return result;
-        }
-        engine::logLine("Settings read of " + key + " failed: " + why);
-        if (!isDamage(rc) || attempt == 1) return std::nullopt;
-        recover(why);  // then read again from what could be saved
-    }
-    return std::nullopt;
+    return view_.find(key);
 }
 
-bool SqliteSettingsStore::runWrite(sqlite3_stmt*(SqliteSettingsStore::*which),
-                                   const std::string& key, const SettingValue* value) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        sqlite3_stmt* stmt = this->*which;
-        if (!stmt) break;
+bool SqliteSettingsStore::write(const std::string& key, std::optional<SettingValue> value) {
+    if (view_.inScope()) {
+        view_.put(key, std::move(value));
+        return true;
+    }
+    view_.put(key, value);
+    if (!inMemory_) pending_.insert_or_assign(key, std::move(value));
+    flush(false);
+    return true;
+}
+
+bool SqliteSettingsStore::set(const std::string& key, const SettingValue& value) {
+    return write(key, value);
+}
+
+bool SqliteSettingsStore::remove(const std::string& key) {
+    return write(key, std::nullopt);
+}
+
+void SqliteSettingsStore::beginScope() {
+    view_.begin();
+}
+
+void SqliteSettingsStore::endScope(bool keep) {
+    std::vector<std::string> written = view_.end(keep);
+    if (written.empty() || inMemory_) return;
+    for (const auto& k : written) pending_.insert_or_assign(k, view_.find(k));
+    flush(true);
+}
+
+void SqliteSettingsStore::retryPending() {
+    if (pending_.empty() || std::chrono::steady_clock::now() < nextRetry_) return;
+    flush(false);
+}
+
+int SqliteSettingsStore::commitPending(bool sync, std::string& why) {
+    auto exec = [&](const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); };
+    if (sync) exec("PRAGMA synchronous=FULL");
+    int rc = exec("BEGIN IMMEDIATE");
+    for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
+        const auto& [key, value] = *it;
+        sqlite3_stmt* stmt = value ? upsert_ : delete_;
         sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         if (value) {
-            if (const int* i = std::get_if<int>(value))
+            if (const int* i = std::get_if<int>(&*value)) {
                 sqlite3_bind_int(stmt, 2, *i);
-            else {
+            } else {
                 const auto& s = std::get<std::string>(*value);
                 sqlite3_bind_text(stmt, 2, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
             }
         }
-        int rc = sqlite3_step(stmt);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
-        if (rc == SQLITE_DONE) {
-            if (value)
-                cache_[key] = *value;
-            else
-                cache_[key] = std::nullopt;
-            return true;
-        }
-        std::string why = sqlite3_errmsg(db_);
-        if (!isDamage(rc) || attempt == 1) {
-            engine::logLine("Settings write of " + key + " failed: " + why);
-            return false;
-        }
-        // The file went bad while we were running: start over and keep this write at least.
-        recover(why);
     }
-    return false;
+    if (rc == SQLITE_OK) rc = exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db_);
+        // Nothing of a failed commit stays: all of it is tried again later.
+        if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+    }
+    if (sync) exec("PRAGMA synchronous=NORMAL");
+    return rc;
 }
 
-bool SqliteSettingsStore::set(const std::string& key, const SettingValue& value) {
-    return runWrite(&SqliteSettingsStore::upsert_, key, &value);
-}
-
-bool SqliteSettingsStore::remove(const std::string& key) {
-    return runWrite(&SqliteSettingsStore::delete_, key, nullptr);
+void SqliteSettingsStore::flush(bool sync) {
+    pendingSync_ = pendingSync_ || sync;
+    if (pending_.empty() || !db_) return;
+    std::string why;
+    const int rc = commitPending(pendingSync_, why);
+    if (rc == SQLITE_OK) {
+        if (!reported_.empty())
+            engine::logLine("Settings database " + file_.string() +
+                            " can be written again; what waited is saved");
+        pending_.clear();
+        pendingSync_ = false;
+        reported_.clear();
+        retryDelay_ = std::chrono::milliseconds(0);
+        return;
+    }
+    if (isDamage(rc)) {
+        // The file went bad while we were running: start over from the view, which holds
+        // every write of this run.
+        recover(why);
+        return;
+    }
+    // Locked by someone else, or a passing fault (a full disk): keep it all and try again
+    // soon, more slowly while it lasts.
+    retryDelay_ =
+        std::clamp(retryDelay_ * 2, std::chrono::milliseconds(50), std::chrono::milliseconds(2000));
+    nextRetry_ = std::chrono::steady_clock::now() + retryDelay_;
+    if (reported_ != why) {
+        reported_ = why;
+        engine::logLine("Settings database " + file_.string() + " cannot be written now (" + why +
+                        "); " + valuesText(pending_.size()) +
+                        " wait in memory and are tried again");
+    }
 }
 
 }  // namespace platform

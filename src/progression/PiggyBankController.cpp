@@ -20,9 +20,12 @@ int PiggyBankController::GetPiggybankProgress() {
 
 void PiggyBankController::IncreaseProgress(int amount) {
     if (amount <= 0) return;
-    const int progress = GetPiggybankProgress();
-    platform::settings().setInt(PROGRESS, std::min(MAX - progress, amount) + progress);
-    CheckPiggyBankCanBuyAndStartTick();
+    // The fill and the stamp of a bank that just became ready go in together.
+    platform::settings().transaction([&] {
+        const int progress = GetPiggybankProgress();
+        platform::settings().setInt(PROGRESS, std::min(MAX - progress, amount) + progress);
+        CheckPiggyBankCanBuyAndStartTick();
+    });
 }
 
 std::string PiggyBankController::ProgressText() {
@@ -37,8 +40,10 @@ void PiggyBankController::CheckPiggyBankCanBuyAndStartTick() {
 }
 
 void PiggyBankController::Reset() {
-    platform::settings().remove(KEY_CAN_BUY);
-    platform::settings().remove(PROGRESS);
+    platform::settings().transaction([] {
+        platform::settings().remove(KEY_CAN_BUY);
+        platform::settings().remove(PROGRESS);
+    });
 }
 
 EventTime PiggyBankController::TimeNextEvent() {

@@ -14,6 +14,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/GPoolManager.h"
 #include "platform/Haptics.h"
+#include "platform/SettingsStore.h"
 #include "screens/SkinCard.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -211,9 +212,12 @@ void SkinUIElement::OnBuyClicked() {
         if (StateManager* sm = StateManager::instance()) sm->LoadPopup("ShopDiamond");
         return;
     }
-    GameData::UnlockSkin(skinId);
+    // The skin and its price in one commit, so a kill never leaves one without the other.
+    platform::settings().transaction([&] {
+        GameData::UnlockSkin(skinId);
+        if (price > 0) core::hook<IGameBar>().DecreaseDiamond(price);
+    });
     core::hook<ISpendEvents>().LogSpendCreditsEvent("buySkin", price);
-    if (price > 0) core::hook<IGameBar>().DecreaseDiamond(price);
     UpdateState();
     tw::DelayedCall(this, 0.1f, [this] {
         auto* effect = GPoolManager::Spawn<UnlockEffect>(UnlockEffect::Template());

@@ -13,6 +13,7 @@
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
+#include "platform/SettingsStore.h"
 #include "screens/Pictures.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
@@ -188,8 +189,11 @@ void DailyQuestUI::DoAnimComplete() {
 
 void DailyQuestUI::OnClicked() {
     if (!data || !data->IsCompleteAll() || data->isRecieved) return;
-    core::hook<IGameBar>().IncreaseDiamond(data->reward, false, true);
-    if (DailyQuestManager* q = quests()) q->ReceiveReward(data->type);
+    // Paid and marked claimed in one commit: a kill never pays a quest twice.
+    platform::settings().transaction([&] {
+        core::hook<IGameBar>().IncreaseDiamond(data->reward, false, true);
+        if (DailyQuestManager* q = quests()) q->ReceiveReward(data->type);
+    });
     StateManager* sm = StateManager::instance();
     if (auto* goal = sm ? dynamic_cast<StateDailyGoal*>(sm->FindPopup("DailyGoal")) : nullptr)
         goal->RefreshUI();
@@ -326,7 +330,7 @@ void StateDailyGoal::OnClaimClicked() {
     Transparent->raycastTarget = false;
     DOGroupFade(*VideoRewardButton, 0, 0.1f).SetUpdate(true);
     DOGroupFade(*ClaimButton, 0, 0.1f).SetUpdate(true);
-    core::hook<IGameBar>().IncreaseDiamond(currentQuestData->reward, true, false);
+    claim(currentQuestData->reward, true, false);
     tw::DelayedCall(this, 1.2f, [this] { AfterClaim(); }).SetUpdate(true);
 }
 
@@ -339,7 +343,7 @@ void StateDailyGoal::OnMultipleClicked() {
             if (int i = rowIndexOf(currentQuestData); i >= 0)
                 TrackingManager::TrackEvent("ua_daily_quest_claimx3_quest" + std::to_string(i));
             Transparent->raycastTarget = false;
-            core::hook<IGameBar>().IncreaseDiamond(3 * currentQuestData->reward, false, true);
+            claim(3 * currentQuestData->reward, false, true);
             for (UINode* g : {VideoRewardButton, ClaimButton}) {
                 world()->tweens.complete(g);
                 DOGroupFade(*g, 0, 0.1f).SetUpdate(true);
@@ -349,9 +353,17 @@ void StateDailyGoal::OnMultipleClicked() {
         "multiDailyQuestReward");
 }
 
+void StateDailyGoal::claim(int amount, bool isLessThanNormal, bool playSound) {
+    // Paid and marked claimed in one commit, not when the panel goes: a kill in between would
+    // leave the quest claimable again.
+    platform::settings().transaction([&] {
+        core::hook<IGameBar>().IncreaseDiamond(amount, isLessThanNormal, playSound);
+        if (DailyQuestManager* q = quests()) q->ReceiveReward(currentQuestData->type);
+    });
+}
+
 void StateDailyGoal::AfterClaim() {
     DailyQuestManager* q = quests();
-    if (q && currentQuestData) q->ReceiveReward(currentQuestData->type);
     RefreshUI();
     auto& fade = DOGroupFade(*Transparent, 0, 0.3f).SetDelay(0.3f).SetUpdate(true);
     fade.OnComplete([this] {

@@ -73,6 +73,8 @@ class StateDailyGoal : public PopupBase {
   private:
     engine::Task CheckSequence();
     void ShowQuestCompletePanel(DailyQuestDatas* d);
+    /// Pay `amount` for the open panel's quest and mark it claimed.
+    void claim(int amount, bool isLessThanNormal, bool playSound);
     void AfterClaim();
     int rowIndexOf(const DailyQuestDatas* d) const;
     engine::Label* panelTitle_ = nullptr;

@@ -285,26 +285,29 @@ void StateDailyReward::Claim(bool isMultiple) {
     const int m = isMultiple ? MULTIPLE_TIME : 1;
     IGameBar& bar = core::hook<IGameBar>();
     const auto& rewards = DailyRewardDatas::Authored().dailyRewards[static_cast<size_t>(d)].rewards;
-    if (rewards.size() == 1) {
-        const Reward& r = rewards[0];
-        if (r.type == RewardType::Spanner)
-            bar.IncreaseSpanner(m * r.quality, false);
-        else if (r.type == RewardType::Hammer)
-            bar.IncreaseHammer(m * r.quality, false);
-        else
-            bar.IncreaseDiamond(m * r.quality, false, true);
-    } else {
-        bar.IncreaseDiamond(m * rewards[0].quality, false, true);
-        bar.IncreaseHammer(m * rewards[1].quality, true);
-        bar.IncreaseSpanner(m * rewards[2].quality, true);
-    }
+    // The reward and the record of the claim in one commit: a kill never pays a day twice.
+    platform::settings().transaction([&] {
+        if (rewards.size() == 1) {
+            const Reward& r = rewards[0];
+            if (r.type == RewardType::Spanner)
+                bar.IncreaseSpanner(m * r.quality, false);
+            else if (r.type == RewardType::Hammer)
+                bar.IncreaseHammer(m * r.quality, false);
+            else
+                bar.IncreaseDiamond(m * r.quality, false, true);
+        } else {
+            bar.IncreaseDiamond(m * rewards[0].quality, false, true);
+            bar.IncreaseHammer(m * rewards[1].quality, true);
+            bar.IncreaseSpanner(m * rewards[2].quality, true);
+        }
+        TimeFromEventHelper::OnEventExecute(DAILY_REWARD_KEY);
+        UpdateDayOfDailyReward();
+    });
     StateManager* sm = StateManager::instance();
     if (sm) sm->EnableShield();
     tw::DelayedCall(this, 1.5f, [] {
         if (StateManager* s = StateManager::instance()) s->ExitPopUp();
     }).SetUpdate(true);
-    TimeFromEventHelper::OnEventExecute(DAILY_REWARD_KEY);
-    UpdateDayOfDailyReward();
     ClaimButton->SetAvailable(false);
     MultipleButton->SetAvailable(false);
 }

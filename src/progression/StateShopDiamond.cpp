@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "framework/AudioSystem.h"
+#include "platform/SettingsStore.h"
 
 using namespace engine;
 using popup_look::AddButton;
@@ -64,7 +65,9 @@ void StateShopDiamond::DiamondVideoWatch() {
             RewardedVideoPart->setActive(false);
             gone_->setActive(true);
             TrackingManager::TrackEvent("ua_click_rv_diamond");
-            core::hook<IGameBar>().IncreaseDiamond(VIDEO_DIAMOND, false, true);
+            // The balance and its milestone flags go in together.
+            platform::settings().transaction(
+                [] { core::hook<IGameBar>().IncreaseDiamond(VIDEO_DIAMOND, false, true); });
         },
         "freeDiamond");
 }

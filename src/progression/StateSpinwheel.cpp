@@ -15,6 +15,7 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
+#include "platform/SettingsStore.h"
 #include "progression/SpinWheel.h"
 #include "progression/SpinWheelArrow.h"
 #include "progression/SpinwheelTimeVerify.h"
@@ -187,20 +188,23 @@ void StateSpinwheel::OnFinishSpin(int itemNumber, bool isVIP) {
     const auto& datas = SpinWheelDatas::Authored().spinwheelDatas;
     const SpinwheelData& prize = datas[static_cast<size_t>(itemNumber) % datas.size()];
     IGameBar& bar = core::hook<IGameBar>();
-    switch (prize.type) {
-        case PrizeType::Spanner:
-            bar.IncreaseSpanner(prize.quanlity, false);
-            break;
-        case PrizeType::Hammer:
-            bar.IncreaseHammer(prize.quanlity, false);
-            break;
-        case PrizeType::Gem:
-            bar.IncreaseDiamond(prize.quanlity, false, true);
-            break;
-    }
-    core::hook<IDailyQuests>().OnWatchVideoRewardToSpin();
+    // The prize and the spent spin in one commit: a kill keeps both or neither.
+    platform::settings().transaction([&] {
+        switch (prize.type) {
+            case PrizeType::Spanner:
+                bar.IncreaseSpanner(prize.quanlity, false);
+                break;
+            case PrizeType::Hammer:
+                bar.IncreaseHammer(prize.quanlity, false);
+                break;
+            case PrizeType::Gem:
+                bar.IncreaseDiamond(prize.quanlity, false, true);
+                break;
+        }
+        core::hook<IDailyQuests>().OnWatchVideoRewardToSpin();
+        SpinwheelTimeVerify::OnSpin();
+    });
     if (StateManager* sm = manager()) sm->DisableShield();
-    SpinwheelTimeVerify::OnSpin();
     if (World* w = world()) {
         w->tweens.kill(&finishDelay_);
         w->tweens.add(&finishDelay_, 1.f).SetUpdate(true).OnComplete([this] { startSpeedUp(); });

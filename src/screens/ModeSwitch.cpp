@@ -8,6 +8,7 @@
 #include "data/GameData.h"
 #include "framework/AudioSystem.h"
 #include "gameplay/GameManager.h"
+#include "platform/SettingsStore.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
@@ -34,8 +35,11 @@ void BuyTimeUnlock() {
     const int price = UnlockPrice();
     AudioSystem::playEffect("Mystery");
     core::hook<ISpendEvents>().LogSpendCreditsEvent("unlockChallenge", price);
-    core::hook<IGameBar>().DecreaseDiamond(price);
-    GameData::UnlockTimeMode();
+    // One commit: a kill between the two must not take the diamonds and leave the mode locked.
+    platform::settings().transaction([&] {
+        core::hook<IGameBar>().DecreaseDiamond(price);
+        GameData::UnlockTimeMode();
+    });
     TrackingManager::TrackEvent("UnlockedChallenge");
 }
 

@@ -13,6 +13,7 @@
 #include "framework/CheckedNumber.h"
 #include "framework/JsonRead.h"
 #include "gameplay/GameManager.h"
+#include "platform/SettingsStore.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
@@ -115,9 +116,13 @@ void StateContinue::OnContinueWithCoinClicked() {
         return;
     }
     core::hook<ISpendEvents>().LogSpendCreditsEvent("continue", price);
-    core::hook<IGameBar>().DecreaseDiamond(price);
-    if (sm) sm->ExitPopUp();
-    if (GameManager* gm = GameManager::TryInstance()) gm->Continue();
+    // What the continue stores joins the payment's commit (the board's own part of it runs
+    // on after this returns).
+    platform::settings().transaction([&] {
+        core::hook<IGameBar>().DecreaseDiamond(price);
+        if (sm) sm->ExitPopUp();
+        if (GameManager* gm = GameManager::TryInstance()) gm->Continue();
+    });
     TrackingManager::TrackEvent("Continue_Diamond");
 }
 

@@ -10,9 +10,13 @@
 #include <climits>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/Log.h"
+#include "platform/MemorySettingsStore.h"
 #include "platform/SqliteSettingsStore.h"
 #include "support/TempWorld.h"
 
@@ -313,6 +317,13 @@ TEST(SqliteSettingsStore, DatabaseConditions) {
              return std::string();
          },
          noop, false, milliseconds(200), false, 0, "empty", Shows::Nothing, Shows::Nothing},
+        // SQLite itself would take this for an empty database, and say nothing.
+        {"one byte",
+         [](const fs::path& db, std::unique_ptr<LockHolder>&) {
+             fs::resize_file(db, 1);
+             return std::string();
+         },
+         noop, false, milliseconds(200), false, 1, "moved aside", Shows::Nothing, Shows::Nothing},
         {"not a database",
          [](const fs::path& db, std::unique_ptr<LockHolder>&) {
              std::ofstream(db, std::ios::binary) << std::string(20000, '\x5a');
@@ -459,4 +470,271 @@ TEST(SqliteSettingsStore, KilledWriterKeepsEveryCompletedWrite) {
         EXPECT_GE(store->getInt(key("last", round), -1), last);
     }
     EXPECT_GT(confirmed.size(), 0u);
+}
+
+namespace {
+
+/// A second connection to the database, as another process would hold it.
+class OtherConnection {
+  public:
+    explicit OtherConnection(const fs::path& db) {
+        sqlite3_open_v2(db.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+    }
+    ~OtherConnection() { sqlite3_close_v2(db_); }
+    OtherConnection(const OtherConnection&) = delete;
+    OtherConnection& operator=(const OtherConnection&) = delete;
+
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == 0; }
+    /// What the file holds under `key` for a reader now; nothing when absent.
+    std::optional<std::string> value(const std::string& key) {
+        sqlite3_stmt* q = nullptr;
+        std::optional<std::string> out;
+        sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key=?1", -1, &q, nullptr);
+        sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(q) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        return out;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+// Both stores: a scope inside another joins it, a body that throws takes back only what it
+// wrote, and on disk the file ends as the memory does.
+TEST(SettingsTransaction, NestedScopesAndThrowingBodies) {
+    testing_support::TempWorld world;
+    const fs::path db = dbIn(world.folder());
+    const std::vector<
+        std::pair<const char*, std::function<std::shared_ptr<platform::ISettingsStore>()>>>
+        stores = {
+            {"memory", [] { return std::make_shared<platform::MemorySettingsStore>(); }},
+            {"sqlite", [&] { return SqliteSettingsStore::open(db); }},
+        };
+    for (const auto& [name, make] : stores) {
+        SCOPED_TRACE(name);
+        auto store = make();
+        ASSERT_TRUE(store->setInt("diamond", 500));
+        ASSERT_TRUE(store->setInt("gone", 1));
+        store->transaction([&] {
+            store->setInt("diamond", 200);
+            store->transaction([&] { store->setInt("skin", 1); });
+            EXPECT_EQ(store->getInt("skin", 0), 1) << "a joined scope's write is seen at once";
+            try {
+                store->transaction([&] {
+                    store->setInt("diamond", 100);
+                    store->setInt("diamond", 50);
+                    store->remove("gone");
+                    store->setInt("inner", 1);
+                    throw std::runtime_error("refused");
+                });
+            } catch (const std::runtime_error&) {
+            }
+            EXPECT_EQ(store->getInt("diamond", 0), 200);
+            EXPECT_EQ(store->getInt("gone", 0), 1);
+            EXPECT_FALSE(store->hasKey("inner"));
+        });
+        EXPECT_THROW(store->transaction([&] {
+            store->setInt("diamond", 0);
+            store->remove("skin");
+            throw std::runtime_error("refused");
+        }),
+                     std::runtime_error);
+        const std::vector<std::pair<std::string, std::optional<SettingValue>>> want = {
+            {"diamond", 200}, {"skin", 1}, {"gone", 1}, {"inner", std::nullopt}};
+        for (const auto& [k, v] : want) EXPECT_EQ(store->find(k), v) << k;
+        if (std::string(name) == "sqlite") {
+            store.reset();
+            auto reopened = SqliteSettingsStore::open(db);
+            for (const auto& [k, v] : want) EXPECT_EQ(reopened->find(k), v) << k << " in the file";
+        }
+    }
+}
+
+// A scope's writes are not in the file one by one: a reader sees none of them while the body
+// runs, and all of them once it returns.
+TEST(SettingsTransaction, ReachesTheFileAsOneCommit) {
+    testing_support::TempWorld world;
+    const fs::path db = dbIn(world.folder());
+    auto store = SqliteSettingsStore::open(db);
+    ASSERT_TRUE(store->setInt("diamond", 500));
+    OtherConnection reader(db);
+    store->transaction([&] {
+        store->setInt("diamond", 200);
+        store->setInt("unlockedSkinSea", 1);
+        store->setInt("skinsUnlocked", 1);
+        EXPECT_EQ(reader.value("diamond"), "500");
+        EXPECT_EQ(reader.value("unlockedSkinSea"), std::nullopt);
+    });
+    EXPECT_EQ(reader.value("diamond"), "200");
+    EXPECT_EQ(reader.value("unlockedSkinSea"), "1");
+    EXPECT_EQ(reader.value("skinsUnlocked"), "1");
+}
+
+// Another process holds the write lock: the writes are not waited for, reads see them, and
+// they reach the file, together, once the lock is gone.
+TEST(SqliteSettingsStore, WritesUnderAnotherLockWaitInMemory) {
+    testing_support::TempWorld world;
+    const fs::path db = dbIn(world.folder());
+    auto store = SqliteSettingsStore::open(db);
+    ASSERT_TRUE(store->setInt("diamond", 500));
+    OtherConnection holder(db), reader(db);
+    ASSERT_TRUE(holder.exec("BEGIN EXCLUSIVE; INSERT OR REPLACE INTO settings VALUES('x', 1)"));
+    engine::LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    store->transaction([&] {
+        store->setInt("diamond", 200);
+        store->setInt("unlockedSkinSea", 1);
+    });
+    store->setInt("mute", 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200))
+        << "the lock was waited for";
+    EXPECT_EQ(store->getInt("diamond", 0), 200);
+    EXPECT_EQ(store->getInt("unlockedSkinSea", 0), 1);
+    EXPECT_EQ(store->pendingWrites(), 3u);
+    EXPECT_EQ(log.lines().size(), 1u) << "one line for the lock, not one per write";
+    store->retryPending();
+    EXPECT_EQ(reader.value("diamond"), "500");
+
+    ASSERT_TRUE(holder.exec("ROLLBACK"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (store->pendingWrites() > 0 && std::chrono::steady_clock::now() < until) {
+        store->retryPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(store->pendingWrites(), 0u);
+    EXPECT_EQ(reader.value("diamond"), "200");
+    EXPECT_EQ(reader.value("unlockedSkinSea"), "1");
+    EXPECT_EQ(reader.value("mute"), "1");
+    EXPECT_TRUE(log.contains("can be written again"));
+}
+
+// The table's root page zeroed: SQLite reaches no row, yet every row on the pages under the
+// root comes back, the newest committed version of each, and nothing deleted or older.
+TEST(SqliteSettingsStore, ZeroedRootPageLosesOnlyTheRowsOnIt) {
+    struct Case {
+        const char* name;
+        bool newestInLog;  // the last writes are still in the write-ahead log, as after a kill
+    } const cases[] = {{"all in the file", false}, {"newest writes in the log", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempWorld world;
+        const fs::path made = world.folder() / "made", db = dbIn(world.folder());
+        fs::create_directories(made);
+        std::map<std::string, SettingValue> want;
+        {
+            auto store = SqliteSettingsStore::open(dbIn(made));
+            for (int i = 0; i < 400; ++i) {
+                SettingValue v =
+                    i % 3 ? SettingValue(key("value-", i) + std::string(40, 'v')) : SettingValue(i);
+                store->set(key("k", i), v);
+                want[key("k", i)] = v;
+            }
+            store->setText(kLongKey, kLongValue);
+            want[kLongKey] = kLongValue;
+            // Deleted rows leave free pages and free space behind; they must stay deleted.
+            for (int i = 0; i < 300; ++i) store->setText(key("temp", i), std::string(60, 't'));
+            for (int i = 0; i < 300; ++i) store->remove(key("temp", i));
+        }
+        std::shared_ptr<SqliteSettingsStore> open;
+        if (c.newestInLog) {
+            open = SqliteSettingsStore::open(dbIn(made));
+            for (int i = 1; i < 24; i += 3) {
+                // As long as before, so that no page splits and the root stays as it was.
+                SettingValue v = key("VALUE-", i) + std::string(40, 'v');
+                open->set(key("k", i), v);
+                want[key("k", i)] = v;
+            }
+        }
+        for (const char* suffix : {"", "-wal"})
+            if (fs::exists(dbIn(made).string() + suffix))
+                fs::copy_file(dbIn(made).string() + suffix, db.string() + suffix);
+        open.reset();
+
+        int root = 0, pages = 0;
+        {
+            sqlite3* conn = nullptr;
+            sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr);
+            sqlite3_stmt* q = nullptr;
+            sqlite3_prepare_v2(conn, "SELECT rootpage FROM sqlite_schema WHERE name='settings'", -1,
+                               &q, nullptr);
+            if (sqlite3_step(q) == SQLITE_ROW) root = sqlite3_column_int(q, 0);
+            sqlite3_finalize(q);
+            sqlite3_prepare_v2(conn, "PRAGMA page_count", -1, &q, nullptr);
+            if (sqlite3_step(q) == SQLITE_ROW) pages = sqlite3_column_int(q, 0);
+            sqlite3_finalize(q);
+            sqlite3_close_v2(conn);
+        }
+        ASSERT_GT(root, 1);
+        ASSERT_GT(pages, 10);
+        // A root page of the log would stand in for the zeroed one: the writes above touch
+        // leaves only, none of the root's own rows.
+        std::ifstream log(db.string() + "-wal", std::ios::binary);
+        std::string frames((std::istreambuf_iterator<char>(log)), {});
+        for (size_t at = 32; at + 24 + 4096 <= frames.size(); at += 24 + 4096) {
+            const auto* f = reinterpret_cast<const unsigned char*>(frames.data() + at);
+            ASSERT_NE((f[0] << 24 | f[1] << 16 | f[2] << 8 | f[3]), root);
+        }
+        {
+            std::fstream f(db, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(std::streamoff(root - 1) * 4096);
+            f << std::string(4096, '\0');
+        }
+
+        engine::LogCapture logged;
+        auto store = SqliteSettingsStore::open(db);
+        ASSERT_EQ(logged.lines().size(), 1u);
+        EXPECT_TRUE(logged.contains("moved aside")) << logged.lines().front();
+        EXPECT_EQ(damagedCopies(world.folder()).size(), 1u);
+        size_t back = 0;
+        for (const auto& [k, v] : want) {
+            auto got = store->find(k);
+            if (!got) continue;
+            ++back;
+            EXPECT_EQ(*got, v) << k;
+        }
+        for (int i = 0; i < 300; ++i) EXPECT_FALSE(store->hasKey(key("temp", i))) << i;
+        // The root held one row between each two of its children, at most.
+        EXPECT_GE(back, want.size() - static_cast<size_t>(pages)) << back << " of " << want.size();
+        store.reset();
+        EXPECT_EQ(SqliteSettingsStore::open(db)->getInt("k0", -1), want.count("k0") ? 0 : -1);
+    }
+}
+
+// Whatever the damage, opening ends in a store that works: the page reader meets every kind
+// of nonsense here (run it under AddressSanitizer).
+TEST(SqliteSettingsStore, RandomlyDamagedFilesStillOpen) {
+    testing_support::TempWorld world;
+    const fs::path made = world.folder() / "made";
+    fs::create_directories(made);
+    {
+        auto store = SqliteSettingsStore::open(dbIn(made));
+        for (const auto& [k, v] : profileRows()) store->set(k, v);
+        for (int i = 0; i < 200; ++i) store->setText(key("k", i), std::string(30, 'v'));
+        store->setText(kLongKey, kLongValue);
+    }
+    std::mt19937 rng(7);
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path dir = world.folder() / key("round", round);
+        fs::create_directories(dir);
+        fs::copy_file(dbIn(made), dbIn(dir));
+        {
+            std::fstream f(dbIn(dir), std::ios::binary | std::ios::in | std::ios::out);
+            const auto size = static_cast<int>(fs::file_size(dbIn(dir)));
+            for (int hit = 0; hit < 1 + round % 6; ++hit) {
+                f.seekp(std::uniform_int_distribution<int>(0, size - 1)(rng));
+                std::string noise(std::uniform_int_distribution<int>(1, 300)(rng), '\0');
+                for (char& c : noise) c = static_cast<char>(rng());
+                f << noise;
+            }
+        }
+        engine::LogCapture log;
+        auto store = SqliteSettingsStore::open(dbIn(dir));
+        ASSERT_TRUE(store->setInt("after", round));
+        EXPECT_EQ(store->getInt("after", -1), round);
+    }
 }

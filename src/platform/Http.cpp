@@ -175,11 +175,13 @@ HttpWorker::~HttpWorker() {
 }
 
 void HttpWorker::send(HttpRequest request, std::shared_ptr<engine::MainThreadQueue> queue,
-                      std::function<void(HttpResponse)> onMain) {
+                      std::function<void(HttpResponse)> onMain,
+                      std::function<void(HttpResponse&)> onWorker) {
     {
         std::lock_guard lock(mutex_);
         const auto ticket = queue->reserve();
-        jobs_.push_back({std::move(request), std::move(queue), std::move(onMain), ticket});
+        jobs_.push_back(
+            {std::move(request), std::move(queue), std::move(onMain), std::move(onWorker), ticket});
     }
     wake_.notify_one();
 }
@@ -195,6 +197,7 @@ void HttpWorker::run() {
             jobs_.pop_front();
         }
         HttpResponse response = client_->send(job.request, &stop_);
+        if (job.onWorker && !stop_) job.onWorker(response);
         if (stop_) {
             job.queue->cancel(job.ticket);
             return;

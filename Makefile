@@ -38,7 +38,7 @@ test-asan: deps
 
 # The tests whose code runs threads: settings and saves, the simulator, the main-thread queue
 # and every threaded service, and the sound device with its audio thread.
-TSAN_TESTS ?= Settings|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|EventSink|Collector|GameEvents|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound|AudioDevice
+TSAN_TESTS ?= Settings|PromoIcons|SaveGame|Sim|MainThread|Http|Remote|Tracking|Analytics|EventSink|Collector|GameEvents|Ads|AdNetwork|Adapter|Reward|Interstitial|RequestLoops|HeaderBidding|Revenue|Consent|AdGame|Leaderboard|Sound|AudioDevice
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
 	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests

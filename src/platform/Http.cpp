@@ -1,5 +1,6 @@
 #include "platform/Http.h"
 
+#include <SDL.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -187,6 +188,11 @@ void HttpWorker::send(HttpRequest request, std::shared_ptr<engine::MainThreadQue
 }
 
 void HttpWorker::run() {
+    // A step on this thread may decode with SDL (promotion icons), whose error text lives in
+    // per-thread storage that SDL frees only when asked.
+    struct ThreadStorage {
+        ~ThreadStorage() { SDL_TLSCleanup(); }
+    } storage;
     for (;;) {
         Job job;
         {

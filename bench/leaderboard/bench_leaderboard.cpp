@@ -161,15 +161,11 @@ int main(int argc, char** argv) {
     }
 
     const int port = RedisProcess::freePort();
-    std::vector<std::string> args{ZORBLY_LEADERBOARD_BINARY,
-                                  "--redis",
-                                  redis.address(),
-                                  "--port",
-                                  std::to_string(port),
-                                  "--rate",
-                                  "0",
-                                  "--threads",
-                                  std::to_string(clients + 4)};
+    std::vector<std::string> args{ZORBLY_LEADERBOARD_BINARY, "--redis", redis.address(), "--port",
+                                  std::to_string(port), "--rate", "0", "--threads",
+                                  std::to_string(clients + 4),
+                                  // Every client connects from 127.0.0.1.
+                                  "--max-connections-per-address", std::to_string(clients + 4)};
     std::vector<char*> argvService;
     for (auto& a : args) argvService.push_back(a.data());
     argvService.push_back(nullptr);

@@ -64,7 +64,7 @@ std::string adsCommand(const std::vector<std::string>& a) {
 
 std::string adCommand(Driver& d, const std::vector<std::string>& a) {
     if (a.empty()) {
-        d.out() << showingJson().dump() << std::endl;
+        d.out() << jsonLine(showingJson()) << std::endl;
         return std::string();
     }
     services::LocalAdNetwork* n = network();
@@ -87,11 +87,10 @@ std::string consentCommand(Driver& d, const std::vector<std::string>& a) {
     if (!cm) return std::string("no consent manager");
     if (a.empty()) {
         services::LocalConsentService* local = cm->Local();
-        d.out() << nlohmann::json{{"status",
-                                   services::consentStatusName(cm->Service().GetConsentStatus())},
-                                  {"waiting", cm->WaitForConsent()},
-                                  {"form", local && local->formShowing()}}
-                       .dump()
+        d.out() << jsonLine(
+                       {{"status", services::consentStatusName(cm->Service().GetConsentStatus())},
+                        {"waiting", cm->WaitForConsent()},
+                        {"form", local && local->formShowing()}})
                 << std::endl;
         return std::string();
     }

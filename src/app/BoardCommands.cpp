@@ -233,7 +233,7 @@ void registerBoardCommands(Driver& d) {
         std::string id = a[0];  // ids may hold spaces ("Cat Lover")
         for (size_t i = 1; i < a.size(); ++i) id += " " + a[i];
         SkinManager& sk = SkinManager::instance();
-        if (!sk.GetSkinByID(id)) return "no skin named '" + id + "'";
+        if (!sk.GetSkinByID(id)) return "no skin named '" + echo(id) + "'";
         sk.UpdateCurrentSkin(id);
         return std::string();
     });

@@ -4,6 +4,7 @@
 
 #include "analytics/TrackingManager.h"
 #include "data/GameData.h"
+#include "framework/Echo.h"
 #include "platform/SettingsStore.h"
 
 namespace app {
@@ -29,7 +30,7 @@ bool runSetting(const std::vector<std::string>& words, std::string& error) {
     if (kind == "int") {
         int value = 0;
         if (words.size() != 4 || !parseInt(words[3], value)) {
-            error = "not a 32-bit integer: " + words[3];
+            error = "not a 32-bit integer: " + echoText(words[3]);
             return false;
         }
         written = platform::settings().setInt(key, value);
@@ -39,10 +40,10 @@ bool runSetting(const std::vector<std::string>& words, std::string& error) {
         for (size_t i = 4; i < words.size(); ++i) text += " " + words[i];
         written = platform::settings().setText(key, text);
     } else {
-        error = "kind must be int or text, not " + kind;
+        error = "kind must be int or text, not " + echoText(kind);
         return false;
     }
-    if (!written) error = "the setting " + key + " could not be stored";
+    if (!written) error = "the setting " + echoText(key) + " could not be stored";
     return written;
 }
 
@@ -75,7 +76,7 @@ bool runDataCommand(const std::vector<std::string>& words, std::ostream& out, st
     }
     if (verb == "unset") {
         if (!platform::settings().remove(words[1]))
-            error = "the setting " + words[1] + " could not be deleted";
+            error = "the setting " + echoText(words[1]) + " could not be deleted";
         return true;
     }
     nlohmann::json line = {{"key", words[1]}, {"value", nullptr}};

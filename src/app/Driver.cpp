@@ -9,6 +9,7 @@
 #include "engine/Log.h"
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
+#include "framework/Echo.h"
 
 namespace app {
 
@@ -30,9 +31,13 @@ bool parseInt(const std::string& s, int& out) {
 }
 
 std::string echo(const std::string& input) {
-    constexpr size_t kMax = 80;
-    if (input.size() <= kMax) return input;
-    return input.substr(0, kMax) + "...";
+    return echoText(input);
+}
+
+std::string jsonLine(const nlohmann::json& value) {
+    // Settings and names come from scripts and files: bytes that are not UTF-8 print as
+    // U+FFFD rather than stopping the run.
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 namespace {
@@ -118,7 +123,7 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     });
     addCommand("buttons", [this, expect](const auto& a) {
         if (auto e = expect(a, 0, "buttons"); !e.empty()) return e;
-        out_ << nlohmann::json(tappablePaths()).dump() << std::endl;
+        out_ << jsonLine(nlohmann::json(tappablePaths())) << std::endl;
         return std::string();
     });
     addCommand("screenshot", [this, expect](const auto& a) {
@@ -133,10 +138,11 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     });
     addCommand("dump", [this, expect](const auto& a) {
         if (auto e = expect(a, 0, "dump"); !e.empty()) return e;
-        out_ << dump().dump() << std::endl;
+        out_ << jsonLine(dump()) << std::endl;
         return std::string();
     });
-    addCommand("quit", [this](const auto&) {
+    addCommand("quit", [this, expect](const auto& a) {
+        if (auto e = expect(a, 0, "quit"); !e.empty()) return e;
         quit_ = true;
         return std::string();
     });

@@ -67,6 +67,8 @@ class Driver {
 
 /// Input echoed back in an error, cut to 80 characters.
 std::string echo(const std::string& input);
+/// One JSON line as the driver prints it: text that is not UTF-8 is replaced, never thrown on.
+std::string jsonLine(const nlohmann::json& value);
 
 /// Parse a number argument; false when it is not one.
 bool parseFloat(const std::string& s, float& out);

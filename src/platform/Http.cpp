@@ -1,5 +1,6 @@
 #include "platform/Http.h"
 
+#include <SDL.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -175,16 +176,23 @@ HttpWorker::~HttpWorker() {
 }
 
 void HttpWorker::send(HttpRequest request, std::shared_ptr<engine::MainThreadQueue> queue,
-                      std::function<void(HttpResponse)> onMain) {
+                      std::function<void(HttpResponse)> onMain,
+                      std::function<void(HttpResponse&)> onWorker) {
     {
         std::lock_guard lock(mutex_);
         const auto ticket = queue->reserve();
-        jobs_.push_back({std::move(request), std::move(queue), std::move(onMain), ticket});
+        jobs_.push_back(
+            {std::move(request), std::move(queue), std::move(onMain), std::move(onWorker), ticket});
     }
     wake_.notify_one();
 }
 
 void HttpWorker::run() {
+    // A step on this thread may decode with SDL (promotion icons), whose error text lives in
+    // per-thread storage that SDL frees only when asked.
+    struct ThreadStorage {
+        ~ThreadStorage() { SDL_TLSCleanup(); }
+    } storage;
     for (;;) {
         Job job;
         {
@@ -195,6 +203,7 @@ void HttpWorker::run() {
             jobs_.pop_front();
         }
         HttpResponse response = client_->send(job.request, &stop_);
+        if (job.onWorker && !stop_) job.onWorker(response);
         if (stop_) {
             job.queue->cancel(job.ticket);
             return;

@@ -75,14 +75,19 @@ class HttpWorker {
     HttpWorker& operator=(const HttpWorker&) = delete;
 
     /// Queue `request`; `onMain` gets the answer on the main thread through `queue`.
+    /// `onWorker`, when given, first sees the answer on this worker's thread: decoding and
+    /// checking belong there, so the main thread's frame only takes the verdict. It must not
+    /// touch game state.
     void send(HttpRequest request, std::shared_ptr<engine::MainThreadQueue> queue,
-              std::function<void(HttpResponse)> onMain);
+              std::function<void(HttpResponse)> onMain,
+              std::function<void(HttpResponse&)> onWorker = {});
 
   private:
     struct Job {
         HttpRequest request;
         std::shared_ptr<engine::MainThreadQueue> queue;
         std::function<void(HttpResponse)> onMain;
+        std::function<void(HttpResponse&)> onWorker;
         uint64_t ticket = 0;  ///< the answer's place in the main-thread queue
     };
     void run();

@@ -3,6 +3,7 @@
 #include "core/Hook.h"
 #include "core/IGemEffects.h"
 #include "engine/render/RichText.h"
+#include "framework/Echo.h"
 #include "screens/GameBarController.h"
 #include "screens/StateManager.h"
 
@@ -57,7 +58,7 @@ bool runScreenCommand(const std::vector<std::string>& words, std::string& error)
             return true;
         }
         if (!manager->FindPopup(words[1])) {
-            error = "no popup named '" + words[1] + "'";
+            error = "no popup named '" + echoText(words[1]) + "'";
             return true;
         }
         manager->LoadPopup(words[1]);

@@ -1,9 +1,17 @@
 #include "server/LeaderboardServer.h"
 
 #include <httplib.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 
+#include "server/ConnectionGate.h"
 #include "server/LeaderboardProtocol.h"
 #include "server/ServerLog.h"
 
@@ -66,23 +74,153 @@ const char* statusText(int status) {
     }
 }
 
+/// Runs each task on the thread that hands it over: the accept loop's "task" only hands the
+/// connection to the gate.
+class InlineQueue : public httplib::TaskQueue {
+  public:
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+/// A connection's bytes as the HTTP layer reads them: first what the gate gathered, then the
+/// socket, never past the request's deadline.
+class GateStream : public httplib::Stream {
+  public:
+    using Clock = ConnectionGate::Clock;
+    GateStream(int fd, std::string& buffered, Clock::time_point deadline,
+               std::chrono::seconds writeTimeout)
+        : fd_(fd), buffered_(buffered), deadline_(deadline), writeTimeout_(writeTimeout) {}
+    ~GateStream() override { buffered_.erase(0, used_); }
+
+    bool is_readable() const override {
+        return used_ < buffered_.size() || waitFor(POLLIN, deadline_);
+    }
+    bool is_writable() const override { return waitFor(POLLOUT, Clock::now() + writeTimeout_); }
+    ssize_t read(char* ptr, size_t size) override {
+        if (used_ < buffered_.size()) {
+            const size_t n = std::min(size, buffered_.size() - used_);
+            std::memcpy(ptr, buffered_.data() + used_, n);
+            used_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        for (;;) {
+            if (!waitFor(POLLIN, deadline_)) return -1;
+            const ssize_t n = recv(fd_, ptr, size, 0);
+            if (n >= 0) return n;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
+        }
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        const auto deadline = Clock::now() + writeTimeout_;
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = send(fd_, ptr + done, size - done, MSG_NOSIGNAL);
+            if (n > 0) {
+                done += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitFor(POLLOUT, deadline))
+                continue;
+            return -1;
+        }
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        address(getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        address(getsockname, ip, port);
+    }
+    socket_t socket() const override { return fd_; }
+
+  private:
+    bool waitFor(short what, Clock::time_point until) const {
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, what, 0};
+            const int r = poll(&p, 1, static_cast<int>(left.count()));
+            if (r > 0) return true;
+            if (r == 0 || errno != EINTR) return false;
+        }
+    }
+    void address(int (*get)(int, sockaddr*, socklen_t*), std::string& ip, int& port) const {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        ip.clear();
+        port = 0;
+        if (get(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return;
+        char host[NI_MAXHOST], serv[NI_MAXSERV];
+        if (getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, serv,
+                        sizeof serv, NI_NUMERICHOST | NI_NUMERICSERV) == 0) {
+            ip = host;
+            port = std::atoi(serv);
+        }
+    }
+
+    int fd_;
+    std::string& buffered_;
+    size_t used_ = 0;
+    Clock::time_point deadline_;
+    std::chrono::seconds writeTimeout_;
+};
+
 }  // namespace
+
+/// The HTTP layer with its connections handed to the gate at accept, and its request
+/// processing run on the gate's workers once a request has fully arrived.
+class GatedHttp : public httplib::Server {
+  public:
+    ConnectionGate* gate = nullptr;
+
+    bool serve(int fd, std::string& buffered, ConnectionGate::Clock::time_point deadline,
+               bool last) {
+        GateStream stream(fd, buffered, deadline, std::chrono::seconds(5));
+        bool closed = false;
+        const bool ok = process_request(stream, last, closed, nullptr);
+        return ok && !closed;
+    }
+
+    /// The library listens with a backlog of 5: a burst of connections beyond that waits for
+    /// the clients' SYN retries (a second and more), however quickly the gate takes them.
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  private:
+    bool process_and_close_socket(socket_t sock) override {
+        if (gate)
+            gate->admit(sock);
+        else
+            close(sock);
+        return true;
+    }
+};
 
 LeaderboardServer::LeaderboardServer(BoardStore& store, ServerOptions options)
     : store_(store),
       options_(std::move(options)),
       limiter_(options_.ratePerMinute, options_.rateBurst),
-      http_(std::make_unique<httplib::Server>()) {
-    const int threads = std::max(1, options_.threads);
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_payload_max_length(kMaxBodyBytes);
+      http_(std::make_unique<GatedHttp>()) {
     // Keep-alive for a game's burst of posts at the end of a game, and for many requests of a
-    // busy client; an idle connection holds a worker, and stop() waits for it, so not long.
-    http_->set_keep_alive_max_count(10000);
-    http_->set_keep_alive_timeout(2);
+    // busy client; an idle connection waits in the gate, holding no worker.
+    GateOptions gate;
+    gate.requestSeconds = options_.requestSeconds;
+    gate.idleSeconds = 2;
+    gate.maxPerAddress = std::max(1, options_.maxConnectionsPerAddress);
+    gate.maxConnections = std::max(1, options_.maxConnections);
+    gate.workers = std::max(1, options_.threads);
+    gate.maxRequestsPerConnection = 10000;
+    GatedHttp* http = http_.get();
+    gate_ = std::make_unique<ConnectionGate>(
+        gate,
+        [http](int fd, std::string& buffered, ConnectionGate::Clock::time_point deadline,
+               bool last) { return http->serve(fd, buffered, deadline, last); },
+        [](const std::string& text) { return errorJson(text).dump(); });
+    http_->gate = gate_.get();
+    http_->new_task_queue = [] { return new InlineQueue; };
+    http_->set_payload_max_length(kMaxBodyBytes);
     http_->set_tcp_nodelay(true);
-    http_->set_read_timeout(5, 0);
-    http_->set_write_timeout(5, 0);
     routes();
 }
 
@@ -189,6 +327,7 @@ bool LeaderboardServer::bind(std::string& error) {
             port_ = 0;
             return false;
         }
+        http_->widenBacklog();
         return true;
     }
     if (!http_->bind_to_port(options_.bind, options_.port)) {
@@ -196,6 +335,7 @@ bool LeaderboardServer::bind(std::string& error) {
         return false;
     }
     port_ = options_.port;
+    http_->widenBacklog();
     return true;
 }
 
@@ -217,6 +357,8 @@ void LeaderboardServer::start() {
 void LeaderboardServer::stop() {
     if (http_) http_->stop();
     if (thread_.joinable()) thread_.join();
+    // Waiting connections are closed; requests being answered finish first.
+    if (gate_) gate_->stop();
 }
 
 }  // namespace leaderboard

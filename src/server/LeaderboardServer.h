@@ -9,9 +9,10 @@
 #include "server/BoardStore.h"
 #include "server/RateLimiter.h"
 
-namespace httplib {
-class Server;
-}
+namespace leaderboard {
+class ConnectionGate;
+class GatedHttp;
+}  // namespace leaderboard
 
 namespace leaderboard {
 
@@ -21,6 +22,10 @@ struct ServerOptions {
     int threads = 16;
     double ratePerMinute = 30;  ///< submissions per player id per minute; 0 = no limit
     double rateBurst = 12;      ///< submissions a player id may send at once
+    /// Seconds a request's head and body may take to arrive (see ConnectionGate).
+    double requestSeconds = 5;
+    int maxConnectionsPerAddress = 32;  ///< more from one client address are answered 503
+    int maxConnections = 4096;          ///< from all clients together
 };
 
 class LeaderboardServer {
@@ -46,7 +51,8 @@ class LeaderboardServer {
     BoardStore& store_;
     ServerOptions options_;
     RateLimiter limiter_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<GatedHttp> http_;
+    std::unique_ptr<ConnectionGate> gate_;
     std::thread thread_;
     std::atomic<bool> finished_{false};
     int port_ = 0;

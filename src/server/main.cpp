@@ -28,6 +28,12 @@ Equal scores rank in the order they were reached: the first to reach one ranks h
 Player ids are 1 to 128 characters of A-Z a-z 0-9 . _ -; bodies are at most 1024 bytes;
 top reads answer at most 100 entries.
 
+Slow clients: a connection waits, holding no worker, until its whole request has arrived;
+a request that takes longer than --request-seconds (a client trickling bytes included) is
+answered 408 and closed, and a kept-alive connection idle for 2 s is closed. One address
+holds at most --max-connections-per-address connections, all together --max-connections;
+more are answered 503 at accept.
+
 An acknowledged score is one Redis has accepted. The Redis started by --redis-dir writes
 every change to disk before it answers; run your own with appendonly yes and
 appendfsync always (or replicas) to keep that promise.)";
@@ -87,6 +93,21 @@ int main(int argc, char** argv) {
     app.add_option("--burst", options.rateBurst, "submissions a player id may send at once")
         ->capture_default_str()
         ->check(CLI::Range(1.0, 1e9));
+    app.add_option("--request-seconds", options.requestSeconds,
+                   "a request's head and body must have arrived this many seconds after the "
+                   "connection opened (after its first byte on a kept-alive connection), or it "
+                   "is answered 408 and closed; until then it holds no worker")
+        ->capture_default_str()
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
+                   "open connections one client address may hold; more are answered 503 and "
+                   "closed at once")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--max-connections", options.maxConnections,
+                   "open connections of all clients together; more are answered 503")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000000));
     app.footer(kFooter);
     CLI11_PARSE(app, argc, argv);
 

@@ -1,11 +1,10 @@
 #include "services/PromoIcons.h"
 
-#include <SDL_image.h>
-
-#include <fstream>
+#include <SDL.h>
 
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
+#include "engine/render/ImageFile.h"
 #include "platform/AtomicFile.h"
 
 namespace services {
@@ -24,15 +23,16 @@ PromoIcons::PromoIcons(std::filesystem::path cacheFolder,
                        std::shared_ptr<engine::MainThreadQueue> queue)
     : folder_(std::move(cacheFolder)), queue_(std::move(queue)), worker_(std::move(http)) {}
 
-bool PromoIcons::ValidImage(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() > kMaxIconBytes) return false;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return false;
-    SDL_Surface* s = IMG_Load_RW(rw, 1);
-    if (!s) return false;
-    const bool ok = s->w > 0 && s->h > 0 && s->w <= kMaxIconSide && s->h <= kMaxIconSide;
-    SDL_FreeSurface(s);
-    return ok;
+bool PromoIcons::ValidImage(const std::string& bytes, std::string* why) {
+    std::string reason;
+    if (bytes.empty() || bytes.size() > kMaxIconBytes) {
+        reason = bytes.empty() ? "empty" : "too large";
+    } else if (SDL_Surface* s = engine::decodeImage(bytes, kMaxIconSide, reason)) {
+        SDL_FreeSurface(s);
+        return true;
+    }
+    if (why) *why = reason;
+    return false;
 }
 
 std::filesystem::path PromoIcons::CacheFile(const std::string& url) const {
@@ -52,24 +52,33 @@ void PromoIcons::Load(const std::string& url, std::function<void(std::filesystem
     req.timeoutMillis = 10000;
     req.maxResponseBytes = kMaxIconBytes;
     const auto folder = folder_;
-    worker_.send(std::move(req), queue_, [done, file, folder](platform::HttpResponse r) {
-        if (!r.ok() || !ValidImage(r.body)) {
-            engine::logLine("Promotion: an icon was skipped (" +
-                            (r.ok()            ? std::string("not an image we show")
-                             : r.error.empty() ? "status " + std::to_string(r.status)
-                                               : r.error) +
-                            ")");
-            done({});
-            return;
+    // Decoding and the cache write happen on the worker: a hostile icon costs the worker
+    // time, never a frame. The main thread only learns whether there is a file to show.
+    auto check = [file, folder](platform::HttpResponse& r) {
+        if (!r.ok()) return;
+        std::string why;
+        if (!ValidImage(r.body, &why)) {
+            r.error = "not an image we show: " + why;
+        } else {
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            if (!platform::writeFileAtomically(file, r.body)) r.error = "cannot keep it";
         }
-        std::error_code ec2;
-        std::filesystem::create_directories(folder, ec2);
-        if (!platform::writeFileAtomically(file, r.body)) {
-            done({});
-            return;
-        }
-        done(file);
-    });
+        r.body.clear();
+    };
+    worker_.send(
+        std::move(req), queue_,
+        [done, file](platform::HttpResponse r) {
+            if (!r.ok()) {
+                engine::logLine("Promotion: an icon was skipped (" +
+                                (r.error.empty() ? "status " + std::to_string(r.status) : r.error) +
+                                ")");
+                done({});
+                return;
+            }
+            done(file);
+        },
+        std::move(check));
 }
 
 }  // namespace services

@@ -1,6 +1,7 @@
 #pragma once
-// Icons of the maker's other games: downloaded once (size-limited), checked by decoding,
-// kept in the data folder's "promo-icons" cache. A bad, oversized or missing icon is skipped.
+// Icons of the maker's other games: downloaded once (size-limited), checked by their header
+// and then by decoding on the download worker, kept in the data folder's "promo-icons" cache.
+// A bad, oversized or missing icon is skipped.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,8 +27,10 @@ class PromoIcons {
     /// The cached icon of `url`, fetched first when it is not cached; `done(file)` on the
     /// main thread, with an empty path when the icon was skipped.
     void Load(const std::string& url, std::function<void(std::filesystem::path)> done);
-    /// True when `bytes` decode as an image no larger than kMaxIconSide a side.
-    static bool ValidImage(const std::string& bytes);
+    /// True when `bytes` are a PNG or JPEG that declares and decodes to at most kMaxIconSide
+    /// a side; otherwise false, with the reason in `why`. The size is read from the header
+    /// before decoding. Worker threads only: it decodes.
+    static bool ValidImage(const std::string& bytes, std::string* why = nullptr);
     std::filesystem::path CacheFile(const std::string& url) const;
 
   private:

@@ -170,7 +170,7 @@ TEST_F(DriverScript, AnInstalledGameReadsItsConfigurationBesideItsBinary) {
 }
 
 TEST_F(DriverScript, ScreenshotWritesAPng) {
-    const fs::path shot = dir / "shots" / "start.png";
+    const fs::path shot = dir / "start.png";
     Result r = run("wait 0.1\nscreenshot " + shot.string() + "\n");
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string png = readFile(shot);

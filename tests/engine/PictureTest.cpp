@@ -83,11 +83,25 @@ TEST(Picture, FittedWithItsAspectAndRoundedCorners) {
     EXPECT_EQ(frame.at(345, 960 + 95), 0u);    // the corner: rounded off
 }
 
+// The signature and a header chunk declaring `side` x `side` (the chunk's checksum is left
+// wrong: the size must be refused before anything reads further).
+std::string pngHeaderOnly(uint32_t side) {
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    return std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + be32(side) + be32(side) +
+           std::string("\x08\x06\0\0\0\0\0\0\0", 9) + std::string(1000, '\0');
+}
+
 TEST(Picture, ABadFileDrawsNothingAndIsLoggedOnce) {
     testing_support::TempWorld world;
     const auto garbage = world.folder() / "garbage.png";
     std::ofstream(garbage) << "not a picture";
-    for (const std::string& file : {garbage.string(), (world.folder() / "missing.png").string()}) {
+    // A cached icon written by an older version may declare any size.
+    const auto bomb = world.folder() / "icon-1.img";
+    std::ofstream(bomb, std::ios::binary) << pngHeaderOnly(100000);
+    for (const std::string& file :
+         {garbage.string(), (world.folder() / "missing.png").string(), bomb.string()}) {
         LogCapture log;
         Frame frame;
         const DrawList list = pictureAtCentre(file, 0);

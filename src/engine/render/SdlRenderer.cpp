@@ -4,11 +4,15 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "engine/Log.h"
 #include "engine/ShippedFiles.h"
+#include "engine/render/ImageFile.h"
 #include "engine/render/RichText.h"
 
 namespace engine {
@@ -302,12 +306,11 @@ SdlRenderer::PictureTexture* SdlRenderer::picture(const std::string& path) {
         logLine("picture: not drawn, " + why + ": " + path);
         return nullptr;
     };
-    SDL_Surface* surf = IMG_Load(path.c_str());
-    if (!surf) return refuse(std::string("cannot load it (") + IMG_GetError() + ")");
-    if (surf->w <= 0 || surf->h <= 0 || surf->w > kMaxPictureSide || surf->h > kMaxPictureSide) {
-        SDL_FreeSurface(surf);
-        return refuse("too large");
-    }
+    // The header is read first: a cached file from an older version, or one put in the data
+    // folder by hand, may declare a size that would stall this frame or exhaust memory.
+    std::string why;
+    SDL_Surface* surf = loadImageFile(path, kMaxPictureSide, kMaxPictureBytes, why);
+    if (!surf) return refuse(why);
     SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
     PictureTexture p{tex, surf->w, surf->h, frame_};
     SDL_FreeSurface(surf);
@@ -432,6 +435,55 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
     trimCache();
 }
 
+namespace {
+// SDL_image writes through buffered stdio and does not say when the flush at the close fails
+// (a full disk, /dev/full); so the picture is encoded in memory and written here, where every
+// step is checked. A missing folder is the caller's mistake: it is not made.
+bool savePng(SDL_Surface* surf, const std::string& path) {
+    std::string bytes;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        logLine(std::string("screenshot: no memory stream: ") + SDL_GetError());
+        return false;
+    }
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* rw, const void* data, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(rw->hidden.unknown.data1)
+            ->append(static_cast<const char*>(data), size * n);
+        return n;
+    };
+    rw->close = [](SDL_RWops* rw) -> int {
+        SDL_FreeRW(rw);
+        return 0;
+    };
+    rw->hidden.unknown.data1 = &bytes;
+    if (IMG_SavePNG_RW(surf, rw, 1) != 0 || bytes.empty()) {
+        logLine("screenshot: cannot encode the picture: " + std::string(IMG_GetError()));
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        logLine("screenshot: cannot write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fflush(f) == 0 && ok;
+    const int why = errno;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        logLine("screenshot: cannot write " + path + ": " + std::strerror(why ? why : errno));
+        // Half a picture is no picture; a device (/dev/full) is left alone.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
+    }
+    return ok;
+}
+}  // namespace
+
 bool writeFramePng(const DrawList& list, int w, int h, const std::string& path) {
     return writeFramePng(list, w, h, path, Viewport::fit(w, h));
 }
@@ -452,11 +504,7 @@ bool writeFramePng(const DrawList& list, int w, int h, const std::string& path,
             SDL_RenderPresent(r);
         }
         SDL_DestroyRenderer(r);
-        std::error_code ec;
-        auto parent = std::filesystem::path(path).parent_path();
-        if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-        ok = IMG_SavePNG(surf, path.c_str()) == 0;
-        if (!ok) logLine("screenshot: cannot write " + path + ": " + IMG_GetError());
+        ok = savePng(surf, path);
     } else {
         logLine(std::string("screenshot: no software renderer: ") + SDL_GetError());
     }

@@ -38,6 +38,8 @@ class SdlRenderer {
     static constexpr size_t kMaxPictures = 32;
     /// A picture larger than this a side is not drawn (no texture of that size everywhere).
     static constexpr int kMaxPictureSide = 4096;
+    /// Nor a picture file larger than this.
+    static constexpr size_t kMaxPictureBytes = 16 << 20;
 
   private:
     struct TextTexture {

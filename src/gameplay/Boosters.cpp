@@ -22,6 +22,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "platform/Haptics.h"
+#include "platform/SettingsStore.h"
 
 using namespace engine;
 
@@ -249,9 +250,9 @@ Task GameManager::C_RemoveBlock(Block* b) {
         if (b->FlyDiamond()) {
             play.collectRider();
         }
-        if (play.board.at(col, row).diamond) {
-            // A smashed diamond block still pays its diamond.
-            GameData::IncreaseDiamond(1);
+        // A smashed diamond block still pays its diamond.
+        const bool smashedDiamond = play.board.at(col, row).diamond;
+        if (smashedDiamond) {
             core::hook<IGameBar>().FlyCollectedDiamond(b->position());
             play.collectRider();
         }
@@ -260,9 +261,15 @@ Task GameManager::C_RemoveBlock(Block* b) {
         AudioSystem::playEffect("Hammer");
         haptic();
         ClearCell(col, row);
+        // The board without the block, the price, the quest and a smashed diamond: one
+        // commit, so a kill leaves either the block or the payment, never one of them.
+        platform::settings().transaction([&] {
+            if (smashedDiamond) GameData::IncreaseDiamond(1);
+            payBooster(true);
+            core::hook<IDailyQuests>().OnUseHammer();
+            UpdateGameData(true);
+        });
         co_await WaitRealtime{0.2f};
-        payBooster(true);
-        core::hook<IDailyQuests>().OnUseHammer();
     }
     closeBoosterCover(true);
     UpdateBoosterQuantity();
@@ -293,17 +300,24 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.3f};
 
     closeBoosterCover(false);
-    payBooster(false);
-    core::hook<IDailyQuests>().OnUseSpanner();
-    UpdateBoosterQuantity();
     // The two cells trade what they hold; the nodes trade places with them, so a riding
     // diamond goes wherever its number goes.
     const auto [ca, ra] = GetCoorByBlock(a);
     const auto [cb, rb] = GetCoorByBlock(b);
-    if (ca >= 0 && cb >= 0) {
+    const bool swapped = ca >= 0 && cb >= 0;
+    if (swapped)
+        std::swap(play.board.at(static_cast<int>(ca), static_cast<int>(ra)),
+                  play.board.at(static_cast<int>(cb), static_cast<int>(rb)));
+    // The swapped board, the price and the quest: one commit.
+    platform::settings().transaction([&] {
+        payBooster(false);
+        core::hook<IDailyQuests>().OnUseSpanner();
+        UpdateGameData(true);
+    });
+    UpdateBoosterQuantity();
+    if (swapped) {
         const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
         const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
-        std::swap(play.board.at(A.col, A.row), play.board.at(B.col, B.row));
         blocks[A.col][A.row] = b;
         blocks[B.col][B.row] = a;
         world()->tweens.kill(a);

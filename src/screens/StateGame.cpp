@@ -23,6 +23,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "platform/Haptics.h"
+#include "platform/SettingsStore.h"
 #include "screens/BoosterButton.h"
 #include "screens/Pictures.h"
 #include "screens/PopupLook.h"
@@ -488,8 +489,12 @@ void StateGame::StartClicked() {
     TrackingManager::TrackEvent("start_from_" + std::to_string(currentIndex));
     if (price > 0) {
         core::hook<ISpendEvents>().LogSpendCreditsEvent("startFrom", price);
-        core::hook<IGameBar>().DecreaseDiamond(price);
-        if (gm) gm->UpdateGameData(false);
+        // The price and the game that starts from the bigger block: one commit, and saved
+        // at once, though no move has scored yet, so a quit keeps what was bought.
+        platform::settings().transaction([&] {
+            core::hook<IGameBar>().DecreaseDiamond(price);
+            if (gm) gm->UpdateGameData(true);
+        });
     }
 }
 

@@ -13,6 +13,7 @@
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
+#include "support/TempWorld.h"
 
 namespace {
 
@@ -183,6 +184,28 @@ TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {
     EXPECT_EQ(d["bar"]["pauseIsClose"], false);
     b.run("taptoplay\nshoot 0");
     EXPECT_EQ(b.dump()["board"][0].dump(), "[512]");
+}
+
+// A bought start is kept at once: a player who quits before the first merge finds the bigger
+// block waiting next time, and the offer does not come back.
+TEST(StartFrom, ABoughtStartSurvivesAQuitBeforeTheFirstMove) {
+    const std::string dir = testing_support::makeTempFolder().string();
+    {
+        Board b(7, false, dir, "setting highNumberClassic text 2048\nsetting diamond int 300");
+        b.run("wait 0.5\ntap Game/StartFromElementClicked(2)\ntap Game/StartClicked\nwait 0.6");
+        ASSERT_EQ(b.dump()["diamonds"], 100);
+    }
+    Board again(8, false, dir);
+    again.run("wait 0.5");
+    auto d = again.dump();
+    EXPECT_EQ(d["diamonds"], 100);
+    EXPECT_EQ(d["preview"], 512);
+    StateGame* game = nullptr;
+    again.inWorld([&] { game = StateManager::instance()->stateGame; });
+    EXPECT_FALSE(game->IsStartFromShowing());
+    again.run("taptoplay\nshoot 0");
+    EXPECT_EQ(again.dump()["board"][0].dump(), "[512]");
+    std::filesystem::remove_all(dir);
 }
 
 TEST(StartFrom, ClosingTheChoiceStartsFromTheFreeFirstNumber) {

@@ -158,6 +158,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
     AFramework::Analytics::ProvideGameEventLog();
     if (options.services) startAnalytics(app.world(), {options.remoteConfig});
     if (options.loadingScene) {
+        provideSkinHooks();  // the loading scene's look already asks for the current skin
         engine::World* world = &app.world();
         app.world().persistentRoot().add<SceneLoader>([world] { buildGameScene(*world); },
                                                       std::make_shared<platform::CurlHttpClient>());

@@ -59,11 +59,15 @@ class SkinPrices : public ISkinPrices {
 };
 }  // namespace
 
+void provideSkinHooks() {
+    core::provide<SkinHooks>(std::make_shared<ProfileSkinHooks>());
+    core::provide<ISkinPrices>(std::make_shared<SkinPrices>());
+}
+
 void buildGameScene(World& world) {
     GameData::OnCreate();
     // The skins read and write the profile; hooks first, then the manager.
-    core::provide<SkinHooks>(std::make_shared<ProfileSkinHooks>());
-    core::provide<ISkinPrices>(std::make_shared<SkinPrices>());
+    provideSkinHooks();
     core::provide<IBoardEffects>(std::make_shared<BoardEffects>());
     SkinManager::instance();
     Node& root = world.root();

@@ -15,6 +15,7 @@
 #include "core/Hook.h"
 #include "core/IConsent.h"
 #include "engine/App.h"
+#include "support/GameProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/TempWorld.h"
 
@@ -252,3 +253,17 @@ TEST_F(Startup, StoreOfferingAnotherVersionShowsTheUpdatePanel) {
 }
 
 }  // namespace
+
+// The skin a player chose comes back on the next start through the loading scene, which is
+// how a window always starts.
+TEST(StartupSkin, TheChosenSkinSurvivesARelaunchThroughTheLoadingScene) {
+    const auto dir = testing_support::makeTempFolder();
+    auto first = testing_support::GameProcess::run(
+        dir, "setting finishTutorial int 1\nsetting currentSkin text Dark\nquit\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto again =
+        testing_support::GameProcess::run(dir, "wait 3\ndump\nquit\n", {"--loading-scene"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("\"skin\":\"Dark\""), std::string::npos) << again.out.substr(0, 400);
+    std::filesystem::remove_all(dir);
+}

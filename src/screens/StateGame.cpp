@@ -36,6 +36,12 @@ using namespace engine;
 namespace {
 constexpr float kButtonRowY = -655;  // the booster row beside the launcher, from the centre
 constexpr float kButtonSize = 150;
+constexpr float kPiggyX = 410;
+// The offer's card, from the launcher's ring to the screen's edge and from below the lowest
+// row of the board (its cells end at canvas y 1456) to under the bank's fill.
+constexpr Vec2 kOfferSize{362, 260};
+constexpr float kOfferX = kPiggyX + kButtonSize / 2 + 25 - kOfferSize.x / 2;
+constexpr float kOfferY = -650;
 
 void haptic() {
     if (GameData::GetIsVibrate()) platform::Haptics::lightImpact();
@@ -219,10 +225,42 @@ StateGame::StateGame() : GameState("Game") {
         ButtonTapSound::Attach(b, false);
     }
 
+    // The offer: a card around the piggy-bank button, its prize and countdown on the left,
+    // between the launcher and the bank and below the lowest row of the board. The whole
+    // card is the offer's button; it lies under the piggy-bank button, which stays on top
+    // and starts the same video.
+    offerFrame_ = slideFrame("OfferFrame");
+    offerFrame_->blocksRaycasts = false;
+    RectPiggyBankMovePart = offerFrame_->add<UINode>("Offer");
+    RectPiggyBankMovePart->place({0.5f, 0.5f}, {kOfferX, kOfferY}, kOfferSize);
+    offerCard = RectPiggyBankMovePart->add<Button>("OnPiggyBankFreeVideoClicked");
+    offerCard->stretch();
+    offerCard->cornerRadius = 40;
+    offerCard->shadow = 8;
+    offerCard->clickPunch = 0.05f;
+    ButtonTapSound::Attach(offerCard);
+    offerCard->addListener([this] { OnPiggyBankFreeVideoClicked(); });
+    // The card's part left of the bank.
+    constexpr float column = (kPiggyX - kButtonSize / 2) - (kOfferX - kOfferSize.x / 2);
+    offerVideo = offerCard->add<Image>("Video");
+    offerVideo->mesh = pictures::VideoBadge();
+    offerVideo->place({0, 1}, {column / 2, -62}, {76, 76});
+    offerVideo->raycastTarget = false;
+    PiggyBankPrizeText = AddLabel(*offerCard, "Prize", "", 48);
+    PiggyBankPrizeText->align = TextAlign::Center;
+    PiggyBankPrizeText->place({0, 1}, {column / 2, -136}, {column - 12, 64});
+    CountDownText = offerCard->add<TimerText>("CountDown", 52);
+    CountDownText->align = TextAlign::Center;
+    CountDownText->place({0, 1}, {column / 2, -204}, {column - 12, 64});
+    CountDownText->format = [](double s) { return TimerText::Tenths(s, 40); };
+    CountDownText->onFinished = [this] { HidePiggyBankFreeVideo(true); };
+    RectPiggyBankMovePart->groupAlpha = 0;
+    RectPiggyBankMovePart->setActive(false);
+
     piggyFrame_ = slideFrame("PiggyFrame");
     ButtonPiggy = AddButton(*piggyFrame_, "OnPiggyBankClicked", Style::Round, "", 0,
                             {kButtonSize, kButtonSize});
-    ButtonPiggy->place({0.5f, 0.5f}, {410, kButtonRowY}, {kButtonSize, kButtonSize});
+    ButtonPiggy->place({0.5f, 0.5f}, {kPiggyX, kButtonRowY}, {kButtonSize, kButtonSize});
     ButtonPiggy->addListener([this] { OnPiggyBankClicked(); });
     RectPiggyBank = ButtonPiggy->add<Image>("Bank");
     RectPiggyBank->mesh = pictures::PiggyBank();
@@ -241,39 +279,19 @@ StateGame::StateGame() : GameState("Game") {
         return std::to_string(static_cast<long long>(v)) + "/" + std::to_string(IPiggyBank::MAX);
     };
     piggyProgressText = piggyCounter_->number;
-
-    // The offer: a card over the piggy-bank button with the prize and its countdown.
-    offerFrame_ = slideFrame("OfferFrame");
-    offerFrame_->blocksRaycasts = false;
-    RectPiggyBankMovePart = offerFrame_->add<UINode>("Offer");
-    RectPiggyBankMovePart->place({0.5f, 0.5f}, {300, kButtonRowY + 190}, {400, 170});
-    offerCard = RectPiggyBankMovePart->add<Image>("Card");
-    offerCard->stretch();
-    offerCard->cornerRadius = 40;
-    offerCard->shadow = 8;
-    offerCard->raycastTarget = false;
-    offerVideo = RectPiggyBankMovePart->add<Image>("Video");
-    offerVideo->mesh = pictures::VideoBadge();
-    offerVideo->place({0, 0.5f}, {62, 0}, {84, 84});
-    offerVideo->raycastTarget = false;
-    PiggyBankPrizeText = AddLabel(*RectPiggyBankMovePart, "Prize", "", 54);
-    PiggyBankPrizeText->align = TextAlign::Left;
-    PiggyBankPrizeText->place({0, 1}, {250, -50}, {270, 70});
-    CountDownText = RectPiggyBankMovePart->add<TimerText>("CountDown", 56);
-    CountDownText->align = TextAlign::Left;
-    CountDownText->place({0, 0}, {250, 50}, {270, 70});
-    CountDownText->format = [](double s) { return TimerText::Tenths(s, 40); };
-    CountDownText->onFinished = [this] { HidePiggyBankFreeVideo(true); };
-    RectPiggyBankMovePart->groupAlpha = 0;
-    RectPiggyBankMovePart->setActive(false);
 }
 
 StateGame::~StateGame() {
     core::withdraw<IGameScreen>(this);
+    if (!world() || !engine::Services::tryCurrent()) return;
+    if (StateManager* sm = StateManager::instance()) sm->RemovePiggyBankButton(this);
 }
 
 void StateGame::onCreated() {
     core::provideUnowned<IGameScreen>(this);
+    // The screen is built before the bank is there: the manager refreshes the button once it
+    // is, as it does every piggy-bank button.
+    if (StateManager* sm = StateManager::instance()) sm->AddPiggyBankButton(this);
     CountDownText->canTick = [] {
         StateManager* sm = StateManager::instance();
         return !sm || sm->isInGame;
@@ -615,9 +633,19 @@ void StateGame::HidePiggyBankFreeVideo(bool isAnim) {
     AddDiamondToPiggyBank();
 }
 
+void StateGame::OnPiggyBankFreeVideoClicked() {
+    // A card that is fading out no longer takes the tap.
+    if (PiggyOfferOpen()) startOfferVideo();
+}
+
+void StateGame::CompletePiggyBankAnimations() {
+    if (piggyCounter_->counting()) piggyCounter_->SetValue(piggyCounter_->target());
+    killTweens(*RectPiggyBank, true);
+}
+
 void StateGame::OnPiggyBankClicked() {
     if (PiggyOfferOpen()) {
-        startOfferVideo();
+        OnPiggyBankFreeVideoClicked();
         return;
     }
     if (StateManager* sm = StateManager::instance()) sm->LoadPopup("PiggyBank");
@@ -640,7 +668,10 @@ void StateGame::startOfferVideo() {
 }
 
 void StateGame::UpdatePiggyProgress() {
-    piggyCounter_->SetValue(core::hook<IPiggyBank>().GetPiggybankProgress());
+    const int progress = core::hook<IPiggyBank>().GetPiggybankProgress();
+    // A bank that just grew keeps counting up to its new fill.
+    if (piggyCounter_->counting() && piggyCounter_->target() == progress) return;
+    piggyCounter_->SetValue(progress);
 }
 
 void StateGame::AddDiamondToPiggyBank() {

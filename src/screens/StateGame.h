@@ -10,6 +10,7 @@
 #include "engine/Prefab.h"
 #include "engine/ui/Controls.h"
 #include "screens/GameState.h"
+#include "screens/ScreenLinks.h"
 
 class BlockUI;
 class PopupButton;
@@ -17,7 +18,7 @@ class PopupButton;
 /// A booster's button beside the board: its tool, and its price or its free uses.
 class BoosterButton;
 
-class StateGame : public GameState, public IGameScreen {
+class StateGame : public GameState, public IGameScreen, public IPiggyBankButton {
   public:
     enum class StateGameState { None = 0, StartFrom = 1, TapToPLay = 2, Play = 3 };
 
@@ -64,7 +65,10 @@ class StateGame : public GameState, public IGameScreen {
     void StartClicked();
     void OnHammerClicked();
     void OnSpannerClicked();
+    /// While the offer shows, its video; otherwise the "PiggyBank" popup.
     void OnPiggyBankClicked();
+    /// The offer's card: start its video.
+    void OnPiggyBankFreeVideoClicked();
 
     // --- the piggy-bank offer ---
     void ShowPiggyBankFreeVideo();
@@ -72,6 +76,9 @@ class StateGame : public GameState, public IGameScreen {
     void AddDiamondToPiggyBank();
     /// The piggy-bank button's progress text.
     void UpdatePiggyProgress();
+    void UpdateProgress() override { UpdatePiggyProgress(); }
+    /// The bank's shake and its counter jump to their ends (a restart leaves no count behind).
+    void CompletePiggyBankAnimations();
 
     /// The prices of the start-from elements and their numbers (2^(index+1)).
     static const std::vector<int>& startFromIndex();
@@ -106,7 +113,7 @@ class StateGame : public GameState, public IGameScreen {
     engine::Image* RectPiggyBank;         ///< the bank picture that takes the diamonds in
     engine::UINode* RectPiggyBankTarget;  ///< where they fly to
     engine::Label* piggyProgressText;
-    engine::Image* offerCard;
+    engine::Button* offerCard;  ///< the whole offer, "OnPiggyBankFreeVideoClicked"
     engine::Image* offerVideo;
     static const engine::Prefab* diamondTemplate();
 

@@ -19,6 +19,7 @@
 #include "framework/ExtensionMethods.h"
 #include "gameplay/GameManager.h"
 #include "platform/Haptics.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 using namespace engine;
@@ -241,6 +242,11 @@ void StatePause::OnRestartConfirmNoClick() {
 
 void StatePause::restart() {
     chooseNewGame = true;
+    // The offer belongs to the game being thrown away.
+    if (StateManager* sm = StateManager::instance()) {
+        sm->stateGame->HidePiggyBankFreeVideo(false);
+        sm->stateGame->CompletePiggyBankAnimations();
+    }
     isPrepareToShowInter = true;
     GameManager* gm = GameManager::TryInstance();
     if (gm) {
@@ -271,6 +277,7 @@ void StatePause::OnHomeClicked() {
     if (StateManager* sm = StateManager::instance()) {
         sm->ExitPopUp();
         sm->LoadPopup("Home");
+        sm->stateGame->HidePiggyBankFreeVideo(false);
     }
 }
 

@@ -2,6 +2,7 @@
 // out while the piggy-bank offer shows, and the offer itself, all through the player's taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -165,6 +166,12 @@ TEST(PiggyOffer, TheWholeCardStartsItsVideoAndLiesClearOfTheBoard) {
         EXPECT_TRUE(g.isOpen());
     }
     EXPECT_EQ(g.dump()["board"].dump(), "[[],[],[],[8],[]]") << "no tap reached the board";
+    // Scripts find it by its name, beside the bank's own button.
+    g.takeOutput();
+    g.run("buttons");
+    const auto paths = nlohmann::json::parse(g.takeOutput());
+    for (const char* path : {"Game/OnPiggyBankFreeVideoClicked", "Game/OnPiggyBankClicked"})
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path;
 
     // Watched to the end: the prize is paid, and a second later it goes into the bank too.
     const int diamonds = g.dump()["diamonds"].get<int>(), bank = g.bank();

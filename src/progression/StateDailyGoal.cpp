@@ -259,6 +259,12 @@ void StateDailyGoal::OnRefreshDailyGoal() {
     for (DailyQuestUI* r : DailyQuestUis) r->OnRefreshDailyGoal();
 }
 
+void StateDailyGoal::OnQuestListRenewed() {
+    // An open screen shows the new day at once; a claim panel that is up finishes first and
+    // redraws when it goes.
+    if (isShowing && !panelOpen_) RefreshUI();
+}
+
 void StateDailyGoal::OnEnter(bool isAnim) {
     TrackingManager::TrackEvent("dailyQuestShow");
     for (UINode* g : {static_cast<UINode*>(Transparent), VideoRewardButton, ClaimButton}) {
@@ -293,6 +299,11 @@ Task StateDailyGoal::CheckSequence() {
         if (row->UpdateProgress()) co_await WaitRealtime{0.7f};
         DailyQuestDatas* d = row->data;
         if (d && d->IsCompleteAll() && !d->isRecieved) {
+            // The rows this pass has not reached yet catch up now: behind the panel none may
+            // show a stale count beside its claim button.
+            for (int later = step + 1; later < 5; ++later)
+                DailyQuestUis[static_cast<size_t>(later < 4 ? countState + later : 0)]
+                    ->UpdateProgress();
             row->DoAnimComplete();
             co_await WaitRealtime{0.8f};
             ShowQuestCompletePanel(d);
@@ -358,7 +369,10 @@ void StateDailyGoal::claim(int amount, bool isLessThanNormal, bool playSound) {
     // leave the quest claimable again.
     platform::settings().transaction([&] {
         core::hook<IGameBar>().IncreaseDiamond(amount, isLessThanNormal, playSound);
-        if (DailyQuestManager* q = quests()) q->ReceiveReward(currentQuestData->type);
+        // A day that rolled over under the panel keeps its fresh quest unclaimed.
+        if (DailyQuestManager* q = quests();
+            q && currentQuestData->IsCompleteAll() && !currentQuestData->isRecieved)
+            q->ReceiveReward(currentQuestData->type);
     });
 }
 

@@ -212,23 +212,25 @@ StateDailyGoal::StateDailyGoal() : PopupBase("DailyGoal", "DAILY QUESTS", {980, 
     Transparent = add<Image>("Transparent", Color(0, 0, 0, 0.55f));
     Transparent->stretch();
     panelCard_ = Transparent->add<Image>("Card");
-    panelCard_->place({0.5f, 0.5f}, {0, 0}, {820, 760});
+    // The diamonds of the claim pop up around the middle of the screen, where the reward
+    // reads; the buttons sit below them, so the waiting diamonds never cover a button.
+    panelCard_->place({0.5f, 0.5f}, {0, -110}, {820, 1120});
     panelCard_->cornerRadius = popup_look::CARD_RADIUS;
     panelCard_->shadow = 16;
     panelCard_->raycastTarget = true;
     panelTitle_ = AddLabel(*panelCard_, "Title", "QUEST COMPLETE!", 64);
-    panelTitle_->place({0.5f, 1}, {0, -90}, {760, 90});
+    panelTitle_->place({0.5f, 1}, {0, -60}, {760, 90});
     panelReward_ = AddLabel(*panelCard_, "Reward", "", 96);
-    panelReward_->place({0.5f, 1}, {0, -250}, {760, 130});
+    panelReward_->place({0.5f, 1}, {0, -410}, {760, 130});
     VideoRewardButton = panelCard_->add<UINode>("VideoRewardButton");
-    VideoRewardButton->place({0.5f, 0}, {0, 250}, {560, 140});
+    VideoRewardButton->place({0.5f, 0}, {0, 290}, {560, 140});
     VideoReward = AddButton(*VideoRewardButton, "OnMultipleClicked", Style::Primary, "CLAIM x3",
                             icons::Video, {560, 140});
     VideoReward->stretch();
     VideoReward->layout();
     VideoReward->addListener([this] { OnMultipleClicked(); });
     ClaimButton = panelCard_->add<UINode>("ClaimButton");
-    ClaimButton->place({0.5f, 0}, {0, 100}, {400, 110});
+    ClaimButton->place({0.5f, 0}, {0, 120}, {400, 110});
     claim_ = AddButton(*ClaimButton, "OnClaimClicked", Style::Secondary, "CLAIM", 0, {400, 110});
     claim_->stretch();
     claim_->layout();

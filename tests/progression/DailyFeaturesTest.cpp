@@ -8,10 +8,12 @@
 #include "core/IGameBar.h"
 #include "data/GameData.h"
 #include "data/TimeFromEventHelper.h"
+#include "effects/GemEffectManager.h"
 #include "gameplay/BoardFixture.h"
 #include "progression/DailyQuestManager.h"
 #include "progression/StateDailyGoal.h"
 #include "progression/StateDailyReward.h"
+#include "screens/GameBarController.h"
 #include "screens/StateManager.h"
 
 namespace {
@@ -359,6 +361,49 @@ TEST(DailyGoal, TheHomeBadgeGoesOutWhenTheDayRollsOver) {
     g.run("clock advance 86400\nwait 11");
     EXPECT_EQ(g.showing().back(), "Home");
     EXPECT_FALSE(badgeOn(g, "Home", "DailyQuestNoti"));
+}
+
+TEST(DailyGoal, TheWaitingDiamondsFloatClearOfTheClaimButtons) {
+    Daily g;
+    dailyPopupsSeen(g);
+    g.in([] {  // the real bar, which starts the claim's diamonds
+        auto* bar =
+            dynamic_cast<GameBarController*>(engine::World::require().root().find("GameBar"));
+        core::provideUnowned<IGameBar>(bar);
+        return bar != nullptr;
+    });
+    g.in([&] { return g.quests().OnMerge(50), 0; });
+    g.run("popup Home\nwait 1\ntap Home/OnQuestClicked\nwait 4");
+    auto* goal = g.in([] {
+        return static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+    });
+    ASSERT_TRUE(goal->PanelOpen());
+    auto waiting = [&] {
+        return g.in([] {
+            std::vector<engine::Rect> rects;
+            for (GemEffect* gem : GemEffectManager::Create(engine::World::require()).gems)
+                if (gem->activeInHierarchy()) rects.push_back(gem->canvasRect());
+            return rects;
+        });
+    };
+    const auto before = waiting();
+    ASSERT_FALSE(before.empty()) << "the claim's diamonds have popped up";
+    for (const char* button : {"OnMultipleClicked", "OnClaimClicked"}) {
+        const engine::Rect b =
+            g.in([&] { return static_cast<engine::UINode*>(goal->find(button))->canvasRect(); });
+        for (const engine::Rect& r : before)
+            EXPECT_FALSE(r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + r.h)
+                << button;
+    }
+    g.run("wait 0.45");
+    const auto later = waiting();
+    ASSERT_EQ(later.size(), before.size());
+    int moved = 0;
+    for (size_t i = 0; i < later.size(); ++i) moved += later[i].center().y != before[i].center().y;
+    EXPECT_EQ(moved, static_cast<int>(later.size())) << "they float while they wait";
+    // The claim still sends them to the counter.
+    g.run("tap DailyGoal/OnClaimClicked\nwait 2");
+    EXPECT_TRUE(waiting().empty());
 }
 
 }  // namespace

@@ -129,7 +129,8 @@ void DailyQuestUI::UpdateDisplay(DailyQuestDatas* d) {
         setBar(0);
     }
     const bool claimable = d->IsCompleteAll() && !d->isRecieved;
-    claimButton->setActive(claimable);
+    // The claim waits for the bar: a row never offers it beside a count that is short.
+    claimButton->setActive(claimable && progress >= d->max);
     claimedMark->setActive(d->isRecieved);
 }
 
@@ -158,7 +159,10 @@ bool DailyQuestUI::UpdateProgress() {
         setBar(from + (to - from) * e);
         setText(static_cast<int>(barValue * data->max));
     };
-    t.OnComplete([this, target] { setText(target); });
+    t.OnComplete([this, target] {
+        setText(target);
+        claimButton->setActive(data->IsCompleteAll() && !data->isRecieved);
+    });
     t.SetUpdate(true);
     return true;
 }

@@ -323,7 +323,14 @@ TEST(DailyGoal, RowsBehindTheClaimPanelShowTheirCounts) {
         hook.OnWatchVideoRewardToSpin();
         return 0;
     });
-    g.run("popup DailyGoal\nwait 3");
+    g.run("popup DailyGoal\nwait 0.1");
+    for (int i = 0; i < 5; ++i) {
+        const auto [text, claim] = row(g, i);
+        if (text.rfind("0/", 0) == 0) {
+            EXPECT_FALSE(claim) << "row " << i << " before its bar";
+        }
+    }
+    g.run("wait 3");
     auto* goal = g.in([] {
         return static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
     });
@@ -404,6 +411,27 @@ TEST(DailyGoal, TheWaitingDiamondsFloatClearOfTheClaimButtons) {
     // The claim still sends them to the counter.
     g.run("tap DailyGoal/OnClaimClicked\nwait 2");
     EXPECT_TRUE(waiting().empty());
+}
+
+TEST(DailyGoal, AClaimPanelOpenAtMidnightPaysAndLeavesTheNewDayUnclaimed) {
+    Daily g;
+    g.run("clock set 2026-12-24T23:59:30Z");
+    g.in([&] { return g.quests().OnMerge(50), 0; });
+    g.run("popup DailyGoal\nwait 3");
+    auto* goal = g.in([] {
+        return static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+    });
+    ASSERT_TRUE(goal->PanelOpen());
+    g.run("clock advance 60\nwait 11");
+    ASSERT_EQ(g.dump()["clock"], "2026-12-25T00:00:30Z");
+    g.run("tap DailyGoal/OnClaimClicked\nwait 3");
+    EXPECT_EQ(g.bar->paid, g.in([&] { return g.quests().MergeXTimes.reward; }));
+    for (const auto& q : g.dump()["quests"]) {
+        EXPECT_EQ(q["claimed"], false) << q.dump();
+        EXPECT_EQ(q["progress"], 0) << q.dump();
+    }
+    EXPECT_FALSE(goal->PanelOpen());
+    EXPECT_EQ(row(g, 2).first, "0/50");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void PlayFromPromotion(Gamemode mode) {
         sm->LoadPopup("ChooseMode");
         return;
     }
-    // A shot in flight, the start-from choice or an offer on screen finishes first.
+    // Nothing switches under a shot in flight, the start-from choice or another popup.
     const bool atHome = showing.size() == 1 && showing[0] == sm->stateHome;
     if ((!showing.empty() && !atHome) || gm->IsBusy() || sm->isBusy ||
         sm->stateGame->IsStartFromShowing())

@@ -7,6 +7,7 @@
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "engine/ui/Widgets.h"
+#include "screens/ModeSwitch.h"
 #include "screens/PopupLook.h"
 #include "skins/Skins.h"
 
@@ -39,7 +40,7 @@ HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), netw
     banner_->cornerRadius = 28;
     banner_->shadow = 8;
     banner_->raycastTarget = true;
-    banner_->onClick = [this] { network_.ClickBanner(); };
+    banner_->onClick = [this] { OnBannerClicked(); };
     // The strip reads as an ad at a glance: a tag, what it offers, and a call to act.
     bannerTag_ = banner_->add<Image>("Tag");
     bannerTag_->raycastTarget = false;
@@ -80,9 +81,9 @@ HouseAds::Promotion HouseAds::promotion() {
     if (n % 2 == 0) {
         if (n % 4 == 0)
             return {"Play TIME mode", "The board sinks:\nkeep it up with every merge!", "PLAY",
-                    icons::TimerSand};
+                    icons::TimerSand, Gamemode::Time};
         return {"Play CLASSIC mode", "Five columns, endless merges.\nHow far can you go?", "PLAY",
-                icons::Gamepad};
+                icons::Gamepad, Gamemode::Classic};
     }
     static const std::vector<SkinProperty> skins = [] {
         std::vector<SkinProperty> all = AuthoredSkins();
@@ -90,9 +91,11 @@ HouseAds::Promotion HouseAds::promotion() {
         return all;
     }();
     if (skins.empty())
-        return {"Try a new skin", "New looks for every block.", "TRY", icons::Palette};
+        return {"Try a new skin", "New looks for every block.", "TRY", icons::Palette,
+                std::nullopt};
     return {"Try the " + skins[(n / 2) % skins.size()].ID + " skin",
-            "A whole new look for\nevery block and the board.", "TRY", icons::Palette};
+            "A whole new look for\nevery block and the board.", "TRY", icons::Palette,
+            std::nullopt};
 }
 
 void HouseAds::theme() {
@@ -137,7 +140,7 @@ void HouseAds::EndFullScreen() {
 
 void HouseAds::ShowBannerStrip(services::BannerEdge edge) {
     theme();
-    const Promotion promo = promotion();
+    const Promotion promo = bannerPromotion_ = promotion();
     bannerText_->text = promo.title;
     bannerIcon_->glyph = promo.glyph;
     bannerActionText_->text = promo.action;
@@ -146,6 +149,12 @@ void HouseAds::ShowBannerStrip(services::BannerEdge edge) {
     else
         banner_->place({0.5f, 0}, {0, 90}, {1000, 150});
     banner_->setActive(true);
+}
+
+void HouseAds::OnBannerClicked() {
+    network_.ClickBanner();
+    // Our own banner keeps its word: the mode it offers is one tap away.
+    if (bannerPromotion_.mode) mode_switch::PlayFromPromotion(*bannerPromotion_.mode);
 }
 
 void HouseAds::HideBannerStrip() {

@@ -3,8 +3,10 @@
 // promotes the game's own skins and modes, with a countdown and a close button, and a banner
 // strip along the edge of the view. Headless runs have none of this; the driver ends each ad.
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/Constant.h"
 #include "engine/ui/UINode.h"
 #include "services/LocalAdNetwork.h"
 
@@ -44,7 +46,10 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     struct Promotion {
         std::string title, subtitle, action;
         uint32_t glyph = 0;
+        /// The mode a tap on it plays; none for a skin.
+        std::optional<Gamemode> mode;
     };
+    void OnBannerClicked();
     /// The next thing of the game to promote: a skin or a mode.
     Promotion promotion();
 
@@ -64,6 +69,7 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     engine::Label* bannerText_;
     engine::Image* bannerAction_;
     engine::Label* bannerActionText_;
+    Promotion bannerPromotion_;
     services::AdUnit unit_ = services::AdUnit::Interstitial;
     bool showing_ = false;
     float left_ = 0;

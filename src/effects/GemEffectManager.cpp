@@ -114,6 +114,16 @@ void GemEffect::Init() {
     DOScale(*this, 1.3f, 0.3f).SetEase(Ease::OutBack).SetUpdate(true);
 }
 
+void GemEffect::Hover() {
+    // Popped up and waiting for the claim: the picture floats rather than freezing in place.
+    const Vec2 up = anchoredPosition + Vec2{0, 16};
+    DOAnchorPos(*this, up, 0.9f)
+        .SetDelay(0.3f)
+        .SetEase(Ease::InOutSine)
+        .SetLoops(-1, LoopType::Yoyo)
+        .SetUpdate(true);
+}
+
 void GemEffect::DoAnim(UINode* target) {
     GemEffectManager* m = manager();
     if (!m || !target) return;
@@ -234,7 +244,10 @@ void GemEffectManager::DoAnimGemStepOne(UINode* target, bool isLessThanNormal) {
 Task GemEffectManager::C_Burst(UINode* target, int count, bool send) {
     for (int i = 0; i < count; ++i) {
         gems[i]->Init();
-        if (send) gems[i]->DoAnim(target);
+        if (send)
+            gems[i]->DoAnim(target);
+        else
+            gems[i]->Hover();
         co_await WaitRealtime{0.05f};
     }
 }

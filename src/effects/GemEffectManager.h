@@ -20,6 +20,8 @@ class GemEffect : public engine::Icon {
     float originRotation = 0;
     /// Pop up at the origin: scale from 0 to 1.3.
     void Init();
+    /// Float gently where it popped up until it is sent (a pop-up-only burst).
+    void Hover();
     /// After 0.7 s fly to `target`, chiming on the way; arrival bounces the target.
     void DoAnim(engine::UINode* target);
     /// The single flight from where the picture stands to `target`.

@@ -43,4 +43,12 @@ void OnQuestDayRollOver() {
         goal->OnRefreshDailyGoal();
 }
 
+void OnQuestListRenewed() {
+    StateManager* sm = StateManager::instance();
+    if (!sm) return;
+    if (auto* goal = dynamic_cast<StateDailyGoal*>(sm->FindPopup("DailyGoal")))
+        goal->OnQuestListRenewed();
+    sm->UpdateNoticeBadges();
+}
+
 }  // namespace daily_features

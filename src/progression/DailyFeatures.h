@@ -9,4 +9,6 @@ namespace daily_features {
 void Install(StateManager& sm);
 /// The quest list rolled over to a new day: the daily goal screen forgets what it drew.
 void OnQuestDayRollOver();
+/// The new day's list is built and stored: open screens and badges show it.
+void OnQuestListRenewed();
 }  // namespace daily_features

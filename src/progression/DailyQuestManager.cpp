@@ -188,6 +188,7 @@ void DailyQuestManager::StartNewDailyQuest() {
     TimeFromEventHelper::OnEventExecute(KEY_DAILY_QUEST);
     createDailyQuest();
     SaveDailyQuest();
+    daily_features::OnQuestListRenewed();
 }
 
 void DailyQuestManager::createDailyQuest() {

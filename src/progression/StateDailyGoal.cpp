@@ -129,7 +129,8 @@ void DailyQuestUI::UpdateDisplay(DailyQuestDatas* d) {
         setBar(0);
     }
     const bool claimable = d->IsCompleteAll() && !d->isRecieved;
-    claimButton->setActive(claimable);
+    // The claim waits for the bar: a row never offers it beside a count that is short.
+    claimButton->setActive(claimable && progress >= d->max);
     claimedMark->setActive(d->isRecieved);
 }
 
@@ -158,7 +159,10 @@ bool DailyQuestUI::UpdateProgress() {
         setBar(from + (to - from) * e);
         setText(static_cast<int>(barValue * data->max));
     };
-    t.OnComplete([this, target] { setText(target); });
+    t.OnComplete([this, target] {
+        setText(target);
+        claimButton->setActive(data->IsCompleteAll() && !data->isRecieved);
+    });
     t.SetUpdate(true);
     return true;
 }
@@ -212,23 +216,25 @@ StateDailyGoal::StateDailyGoal() : PopupBase("DailyGoal", "DAILY QUESTS", {980, 
     Transparent = add<Image>("Transparent", Color(0, 0, 0, 0.55f));
     Transparent->stretch();
     panelCard_ = Transparent->add<Image>("Card");
-    panelCard_->place({0.5f, 0.5f}, {0, 0}, {820, 760});
+    // The diamonds of the claim pop up around the middle of the screen, where the reward
+    // reads; the buttons sit below them, so the waiting diamonds never cover a button.
+    panelCard_->place({0.5f, 0.5f}, {0, -110}, {820, 1120});
     panelCard_->cornerRadius = popup_look::CARD_RADIUS;
     panelCard_->shadow = 16;
     panelCard_->raycastTarget = true;
     panelTitle_ = AddLabel(*panelCard_, "Title", "QUEST COMPLETE!", 64);
-    panelTitle_->place({0.5f, 1}, {0, -90}, {760, 90});
+    panelTitle_->place({0.5f, 1}, {0, -60}, {760, 90});
     panelReward_ = AddLabel(*panelCard_, "Reward", "", 96);
-    panelReward_->place({0.5f, 1}, {0, -250}, {760, 130});
+    panelReward_->place({0.5f, 1}, {0, -410}, {760, 130});
     VideoRewardButton = panelCard_->add<UINode>("VideoRewardButton");
-    VideoRewardButton->place({0.5f, 0}, {0, 250}, {560, 140});
+    VideoRewardButton->place({0.5f, 0}, {0, 290}, {560, 140});
     VideoReward = AddButton(*VideoRewardButton, "OnMultipleClicked", Style::Primary, "CLAIM x3",
                             icons::Video, {560, 140});
     VideoReward->stretch();
     VideoReward->layout();
     VideoReward->addListener([this] { OnMultipleClicked(); });
     ClaimButton = panelCard_->add<UINode>("ClaimButton");
-    ClaimButton->place({0.5f, 0}, {0, 100}, {400, 110});
+    ClaimButton->place({0.5f, 0}, {0, 120}, {400, 110});
     claim_ = AddButton(*ClaimButton, "OnClaimClicked", Style::Secondary, "CLAIM", 0, {400, 110});
     claim_->stretch();
     claim_->layout();
@@ -257,6 +263,12 @@ void StateDailyGoal::onUpdate() {
 
 void StateDailyGoal::OnRefreshDailyGoal() {
     for (DailyQuestUI* r : DailyQuestUis) r->OnRefreshDailyGoal();
+}
+
+void StateDailyGoal::OnQuestListRenewed() {
+    // An open screen shows the new day at once; a claim panel that is up finishes first and
+    // redraws when it goes.
+    if (isShowing && !panelOpen_) RefreshUI();
 }
 
 void StateDailyGoal::OnEnter(bool isAnim) {
@@ -293,6 +305,11 @@ Task StateDailyGoal::CheckSequence() {
         if (row->UpdateProgress()) co_await WaitRealtime{0.7f};
         DailyQuestDatas* d = row->data;
         if (d && d->IsCompleteAll() && !d->isRecieved) {
+            // The rows this pass has not reached yet catch up now: behind the panel none may
+            // show a stale count beside its claim button.
+            for (int later = step + 1; later < 5; ++later)
+                DailyQuestUis[static_cast<size_t>(later < 4 ? countState + later : 0)]
+                    ->UpdateProgress();
             row->DoAnimComplete();
             co_await WaitRealtime{0.8f};
             ShowQuestCompletePanel(d);
@@ -358,7 +375,10 @@ void StateDailyGoal::claim(int amount, bool isLessThanNormal, bool playSound) {
     // leave the quest claimable again.
     platform::settings().transaction([&] {
         core::hook<IGameBar>().IncreaseDiamond(amount, isLessThanNormal, playSound);
-        if (DailyQuestManager* q = quests()) q->ReceiveReward(currentQuestData->type);
+        // A day that rolled over under the panel keeps its fresh quest unclaimed.
+        if (DailyQuestManager* q = quests();
+            q && currentQuestData->IsCompleteAll() && !currentQuestData->isRecieved)
+            q->ReceiveReward(currentQuestData->type);
     });
 }
 

@@ -65,6 +65,8 @@ class StateDailyGoal : public PopupBase {
 
     void RefreshUI();
     void OnRefreshDailyGoal();
+    /// The quest model built a new day's list.
+    void OnQuestListRenewed();
     void OnClaimClicked();
     void OnMultipleClicked();
     /// The claim panel is showing a quest.

@@ -174,6 +174,11 @@ void GameBarController::build() {
     bestText = AddLabel(*ScorePartCanvasGroup, "Best", "0", 40);
     bestText->align = TextAlign::Left;
     bestText->place({0.5f, 1}, {120, -148}, {400, 50});
+    // Left of the best line, clear of the promotion beside the pause button.
+    modeText =
+        AddLabel(*ScorePartCanvasGroup, "Mode", popup_look::WithIcon(icons::Timer, "TIME"), 32);
+    modeText->place({0.5f, 1}, {-215, -150}, {130, 44});
+    modeText->setActive(false);
 
     // The diamond counter with its shop tab, and the free diamonds under it.
     // Sliding elements sit at the middle of a slot of their own.
@@ -241,6 +246,9 @@ void GameBarController::onUpdate() {
     const bool video = core::hook<IAds>().IsRewardedVideoAvailable();
     if (freeDiamond->available() != video) freeDiamond->SetAvailable(video);
     refreshPromo();
+    const GameManager* gm = GameManager::TryInstance();
+    const bool time = gm && gm->gameMode == Gamemode::Time;
+    if (modeText->activeSelf() != time) modeText->setActive(time);
 }
 
 void GameBarController::refreshPromo() {
@@ -619,6 +627,7 @@ void GameBarController::UpdateTheme() {
     ButtonPause->label->color = s.gBModeAndPause;
     scoreText->color = s.gBScoreText.withAlpha(scoreText->color.a);
     bestText->color = s.gBBestText.withAlpha(bestText->color.a);
+    modeText->color = s.gBModeAndPause.withAlpha(modeText->color.a);
     normal = lerp(s.gBBestText, s.bgColor, 0.55f);
     const GameManager* gm = GameManager::TryInstance();
     const bool beating = gm && gm->play.score >= GameData::GetHighScore() && gm->play.score > 0;

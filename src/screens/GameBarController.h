@@ -29,6 +29,8 @@ class GameBarController : public engine::UINode, public IGameBar {
     engine::UINode* ScorePartCanvasGroup;
     engine::Label* scoreText;
     engine::Label* bestText;
+    /// Names the mode while Time is played; the board alone does not tell the two apart.
+    engine::Label* modeText;
     engine::Icon* crownScore;
     engine::Icon* crownBest;
     PopupButton* shopDiamondButton;  ///< "OnShopDiamondClicked": the counter's tab

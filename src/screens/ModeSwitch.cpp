@@ -31,6 +31,28 @@ void SwitchTo(Gamemode mode) {
     gm->SwitchMode();
 }
 
+void PlayFromPromotion(Gamemode mode) {
+    StateManager* sm = StateManager::instance();
+    GameManager* gm = GameManager::TryInstance();
+    if (!sm || !gm || !GameManager::IsTutorialFinished()) return;
+    if (mode == Gamemode::Time && !IsTimeUnlocked()) {
+        sm->LoadPopup("ChallengeLocked");
+        return;
+    }
+    const auto& showing = sm->ShowingPopups();
+    if (showing.size() == 1 && showing[0]->name() == "Pause") {
+        sm->LoadPopup("ChooseMode");
+        return;
+    }
+    // Nothing switches under a shot in flight, the start-from choice or another popup.
+    const bool atHome = showing.size() == 1 && showing[0] == sm->stateHome;
+    if ((!showing.empty() && !atHome) || gm->IsBusy() || sm->isBusy ||
+        sm->stateGame->IsStartFromShowing())
+        return;
+    if (atHome) sm->ExitPopUp();
+    if (gm->gameMode != mode) SwitchTo(mode);
+}
+
 void BuyTimeUnlock() {
     const int price = UnlockPrice();
     AudioSystem::playEffect("Mystery");

@@ -62,6 +62,9 @@ StateHome::StateHome() : PopupBase("Home", "", {980, 1440}, false) {
     ButtonChooseModeLock->label->anchoredPosition = {-70, 0};
     textChallengePrice = AddLabel(*ButtonChooseModeLock, "Price", "", 40);
     textChallengePrice->place({1, 0.5f}, {-110, 0}, {200, 60});
+    // Each mode's best beside its own button: the line under the logo belongs to PLAY.
+    timeBest_ = AddLabel(*card, "TimeBest", "", 36);
+    timeBest_->place({0.5f, 1}, {0, -690}, {640, 50});
 
     // The side features: two rows of round buttons with captions.
     struct Spec {
@@ -114,6 +117,7 @@ void StateHome::UpdateTheme() {
     const PopupPalette p = PopupPalette::Current();
     logo_->color = p.title;
     best_->color = p.subtext;
+    timeBest_->color = p.subtext;
     textChallengePrice->color = p.onSecondary;
     for (PopupButton* b :
          {play_, ButtonChooseModeLock, ButtonChooseModeUnlock, RewardedVideo, moreGames_})
@@ -131,13 +135,18 @@ void StateHome::showModeButtons() {
     const bool unlocked = mode_switch::IsTimeUnlocked();
     ButtonChooseModeUnlock->setActive(unlocked);
     ButtonChooseModeLock->setActive(!unlocked);
+    const double timeBest = GameData::GetHighScoreTime();
+    timeBest_->text = popup_look::WithIcon(
+        icons::Crown, "TIME BEST " + ExtensionMethods::ConvertToSmallText(timeBest, 4));
+    timeBest_->setActive(unlocked && timeBest > 0);
 }
 
 void StateHome::OnEnter(bool isAnim) {
     (void)isAnim;
     textChallengePrice->text = priceText(mode_switch::UnlockPrice());
     best_->text = popup_look::WithIcon(
-        icons::Crown, "BEST " + ExtensionMethods::ConvertToSmallText(GameData::GetHighScore(), 4));
+        icons::Crown,
+        "BEST " + ExtensionMethods::ConvertToSmallText(GameData::GetHighScoreClassic(), 4));
     UpdateDailyQuestNoti();
     if (StateManager* sm = manager()) sm->UpdateButtonPiggyBanks();
     core::hook<IGameBar>().HidePauseButton();
@@ -183,8 +192,7 @@ void StateHome::UpdateSpinwheelNoti() {
 
 void StateHome::UnlockChallengeMode() {
     mode_switch::BuyTimeUnlock();
-    ButtonChooseModeUnlock->setActive(true);
-    ButtonChooseModeLock->setActive(false);
+    showModeButtons();
     LightEffectsChallenge = true;
 }
 

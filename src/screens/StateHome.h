@@ -61,6 +61,7 @@ class StateHome : public PopupBase {
 
     engine::Label* logo_ = nullptr;
     engine::Label* best_ = nullptr;
+    engine::Label* timeBest_ = nullptr;
     PopupButton* play_ = nullptr;
     PopupButton* moreGames_ = nullptr;
     engine::Label* moreGamesCaption_ = nullptr;

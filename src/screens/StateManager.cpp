@@ -17,6 +17,8 @@
 #include "screens/ScreenLinks.h"
 #include "screens/StateContinue.h"
 #include "screens/StateGame.h"
+#include "screens/StateHome.h"
+#include "screens/StatePause.h"
 #include "skins/SkinManager.h"
 
 namespace {
@@ -187,6 +189,7 @@ engine::Task StateManager::C_ReleaseAfterOpen() {
 
 void StateManager::ExitPopUp() {
     UpdateButtonPiggyBanks();
+    UpdateNoticeBadges();
     if (showingPopups.empty()) {
         engine::logLine("NO CURRENT POP-UP");
         return;
@@ -310,6 +313,12 @@ void StateManager::UpdateButtonPiggyBanks() {
     // A button may unregister itself while refreshing.
     auto buttons = piggyBankButtons_;
     for (IPiggyBankButton* b : buttons) b->UpdateProgress();
+}
+
+void StateManager::UpdateNoticeBadges() {
+    if (auto* home = dynamic_cast<StateHome*>(FindPopup("Home"))) home->UpdateDailyQuestNoti();
+    if (auto* pause = dynamic_cast<StatePause*>(FindPopup("Pause")); pause && pause->isShowing)
+        pause->UpdateNotices();
 }
 
 void StateManager::AddPiggyBankButton(IPiggyBankButton* button) {

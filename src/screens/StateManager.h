@@ -94,6 +94,9 @@ class StateManager : public engine::Node {
     // --- theme and linked parts ---
     void UpdateTheme();
     void UpdateButtonPiggyBanks();
+    /// Redraw the quest and reward badges of the home and pause screens: a claim or a new day
+    /// may have changed them while another popup lay on top.
+    void UpdateNoticeBadges();
     /// Piggy-bank buttons register while they exist.
     void AddPiggyBankButton(IPiggyBankButton* button);
     void RemovePiggyBankButton(IPiggyBankButton* button);

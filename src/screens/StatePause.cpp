@@ -159,6 +159,10 @@ void StatePause::OnEnter(bool isAnim) {
     RestartConfirm->setActive(false);
     refreshIcons();
     PopupBase::OnEnter(isAnim);
+    UpdateNotices();
+}
+
+void StatePause::UpdateNotices() {
     IDailyFeatures& daily = core::hook<IDailyFeatures>();
     imgDailyRewardNotiDot->SetDot(daily.IsDailyRewardDue() &&
                                   GameData::IsFinishTutorialFromStore());

@@ -28,6 +28,8 @@ class StatePause : public PopupBase {
     void UpdateTheme() override;
     void OnCloseClicked() override;
 
+    /// The daily-reward and daily-quest badges from what is waiting now.
+    void UpdateNotices();
     bool IsRestartConfirmShowing() const;
     void HideRestartConfirm();
 

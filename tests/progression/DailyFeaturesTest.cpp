@@ -8,10 +8,12 @@
 #include "core/IGameBar.h"
 #include "data/GameData.h"
 #include "data/TimeFromEventHelper.h"
+#include "effects/GemEffectManager.h"
 #include "gameplay/BoardFixture.h"
 #include "progression/DailyQuestManager.h"
 #include "progression/StateDailyGoal.h"
 #include "progression/StateDailyReward.h"
+#include "screens/GameBarController.h"
 #include "screens/StateManager.h"
 
 namespace {
@@ -245,6 +247,191 @@ TEST(DailyGoal, ClaimsArePresentedInOrderAndPaidOnce) {
     auto quests = g.dump()["quests"];
     EXPECT_EQ(quests[1]["claimed"], true);
     EXPECT_EQ(quests[2]["claimed"], true);
+}
+
+// The day's reward and the wheel have had their turn, so home opens nothing by itself.
+void dailyPopupsSeen(Daily& g) {
+    g.in([] {
+        for (const char* key : {"DailyReward", "AutoShowPiggyBank", "AutoShowSpinWheel"})
+            TimeFromEventHelper::OnEventExecute(key);
+        return 0;
+    });
+}
+
+// The badge dots of the home and pause screens, as drawn.
+bool badgeOn(Daily& g, const std::string& screen, const std::string& badge) {
+    return g.in([&] {
+        auto* p = StateManager::instance()->FindPopup(screen);
+        auto* b = p ? p->find(badge) : nullptr;
+        return b && b->activeInHierarchy();
+    });
+}
+
+TEST(DailyGoal, BadgesGoOutOnceEverythingIsClaimed) {
+    struct Case {
+        const char* open;  // how the player reaches the quests
+        const char* screen;
+        const char* button;  // the entry that carries the badge
+    } const cases[] = {
+        {"popup Home", "Home", "OnQuestClicked"},
+        {"tap GameBar/OnPauseClicked", "Pause", "OnDailyQuestClicked"},
+    };
+    for (const Case& c : cases) {
+        Daily g;
+        dailyPopupsSeen(g);
+        g.in([&] { return g.quests().OnMerge(50), 0; });
+        g.run(std::string(c.open) + "\nwait 1");
+        const std::string badge = std::string("DailyQuestNoti");
+        ASSERT_TRUE(badgeOn(g, c.screen, badge)) << c.screen;
+        g.run(std::string("tap ") + c.screen + "/" + c.button + "\nwait 3");
+        g.run("tap DailyGoal/OnClaimClicked\nwait 3\nclose\nwait 1");
+        ASSERT_EQ(g.showing().back(), c.screen);
+        EXPECT_FALSE(badgeOn(g, c.screen, badge)) << c.screen << ": nothing is left to claim";
+    }
+}
+
+TEST(DailyGoal, ThePauseRewardBadgeGoesOutAfterTheClaim) {
+    Daily g;
+    g.run("tap GameBar/OnPauseClicked\nwait 1");
+    ASSERT_EQ(g.showing().back(), "Pause");
+    const std::string badge = "DailyRewardNoti";
+    ASSERT_TRUE(badgeOn(g, "Pause", badge));
+    g.run("tap Pause/OnDailyRewardClicked\nwait 1\ntap DailyReward/OnClaimClick\nwait 3");
+    if (g.showing().back() == "DailyReward") g.run("close\nwait 1");
+    ASSERT_EQ(g.showing(), std::vector<std::string>{"Pause"});
+    EXPECT_FALSE(badgeOn(g, "Pause", badge));
+}
+
+// What row i of the quest screen shows: its progress text and whether it offers a claim.
+std::pair<std::string, bool> row(Daily& g, int i) {
+    return g.in([&] {
+        auto* goal = static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+        DailyQuestUI* r = goal->DailyQuestUis[static_cast<size_t>(i)];
+        return std::pair{r->progressText->text, r->claimButton->activeInHierarchy()};
+    });
+}
+
+TEST(DailyGoal, RowsBehindTheClaimPanelShowTheirCounts) {
+    Daily g;
+    g.in([&] {
+        IDailyQuests& hook = core::hook<IDailyQuests>();
+        hook.OnReachNewNumber();  // row 1: its panel comes first
+        hook.OnMerge(57);
+        hook.OnUseHammer();
+        hook.OnUseSpanner();
+        for (int i = 0; i < 4; ++i) hook.OnWatchVideoReward();
+        hook.OnWatchVideoRewardToSpin();
+        return 0;
+    });
+    g.run("popup DailyGoal\nwait 0.1");
+    for (int i = 0; i < 5; ++i) {
+        const auto [text, claim] = row(g, i);
+        if (text.rfind("0/", 0) == 0) {
+            EXPECT_FALSE(claim) << "row " << i << " before its bar";
+        }
+    }
+    g.run("wait 3");
+    auto* goal = g.in([] {
+        return static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+    });
+    ASSERT_TRUE(goal->PanelOpen());
+    for (int i = 2; i < 5; ++i) {
+        const auto [text, claim] = row(g, i);
+        const int max = g.in([&] { return g.quests().DailyQuests()[static_cast<size_t>(i)]->max; });
+        EXPECT_EQ(text, std::to_string(max) + "/" + std::to_string(max)) << "row " << i;
+        EXPECT_TRUE(claim) << "row " << i;
+    }
+}
+
+TEST(DailyGoal, AnOpenQuestScreenShowsTheNewDay) {
+    Daily g;
+    g.run("clock set 2026-12-24T23:59:50Z");
+    g.in([&] { return g.quests().OnMerge(3), 0; });
+    g.run("popup DailyGoal\nwait 2");
+    EXPECT_EQ(row(g, 2).first, "3/50");
+    g.run("clock advance 86400\nwait 11");
+    EXPECT_EQ(row(g, 2).first, "0/50") << "the new day's count, without reopening the screen";
+    g.in([&] {
+        auto* goal = static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_EQ(goal->DailyQuestUis[i]->data, g.quests().DailyQuests()[i]) << "row " << i;
+        return 0;
+    });
+}
+
+TEST(DailyGoal, TheHomeBadgeGoesOutWhenTheDayRollsOver) {
+    Daily g;
+    dailyPopupsSeen(g);
+    g.in([&] { return g.quests().OnMerge(50), 0; });
+    g.run("popup Home\nwait 1");
+    ASSERT_TRUE(badgeOn(g, "Home", "DailyQuestNoti"));
+    g.run("clock advance 86400\nwait 11");
+    EXPECT_EQ(g.showing().back(), "Home");
+    EXPECT_FALSE(badgeOn(g, "Home", "DailyQuestNoti"));
+}
+
+TEST(DailyGoal, TheWaitingDiamondsFloatClearOfTheClaimButtons) {
+    Daily g;
+    dailyPopupsSeen(g);
+    g.in([] {  // the real bar, which starts the claim's diamonds
+        auto* bar =
+            dynamic_cast<GameBarController*>(engine::World::require().root().find("GameBar"));
+        core::provideUnowned<IGameBar>(bar);
+        return bar != nullptr;
+    });
+    g.in([&] { return g.quests().OnMerge(50), 0; });
+    g.run("popup Home\nwait 1\ntap Home/OnQuestClicked\nwait 4");
+    auto* goal = g.in([] {
+        return static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+    });
+    ASSERT_TRUE(goal->PanelOpen());
+    auto waiting = [&] {
+        return g.in([] {
+            std::vector<engine::Rect> rects;
+            for (GemEffect* gem : GemEffectManager::Create(engine::World::require()).gems)
+                if (gem->activeInHierarchy()) rects.push_back(gem->canvasRect());
+            return rects;
+        });
+    };
+    const auto before = waiting();
+    ASSERT_FALSE(before.empty()) << "the claim's diamonds have popped up";
+    for (const char* button : {"OnMultipleClicked", "OnClaimClicked"}) {
+        const engine::Rect b =
+            g.in([&] { return static_cast<engine::UINode*>(goal->find(button))->canvasRect(); });
+        for (const engine::Rect& r : before)
+            EXPECT_FALSE(r.x < b.x + b.w && b.x < r.x + r.w && r.y < b.y + b.h && b.y < r.y + r.h)
+                << button;
+    }
+    g.run("wait 0.45");
+    const auto later = waiting();
+    ASSERT_EQ(later.size(), before.size());
+    int moved = 0;
+    for (size_t i = 0; i < later.size(); ++i) moved += later[i].center().y != before[i].center().y;
+    EXPECT_EQ(moved, static_cast<int>(later.size())) << "they float while they wait";
+    // The claim still sends them to the counter.
+    g.run("tap DailyGoal/OnClaimClicked\nwait 2");
+    EXPECT_TRUE(waiting().empty());
+}
+
+TEST(DailyGoal, AClaimPanelOpenAtMidnightPaysAndLeavesTheNewDayUnclaimed) {
+    Daily g;
+    g.run("clock set 2026-12-24T23:59:30Z");
+    g.in([&] { return g.quests().OnMerge(50), 0; });
+    g.run("popup DailyGoal\nwait 3");
+    auto* goal = g.in([] {
+        return static_cast<StateDailyGoal*>(StateManager::instance()->FindPopup("DailyGoal"));
+    });
+    ASSERT_TRUE(goal->PanelOpen());
+    g.run("clock advance 60\nwait 11");
+    ASSERT_EQ(g.dump()["clock"], "2026-12-25T00:00:30Z");
+    g.run("tap DailyGoal/OnClaimClicked\nwait 3");
+    EXPECT_EQ(g.bar->paid, g.in([&] { return g.quests().MergeXTimes.reward; }));
+    for (const auto& q : g.dump()["quests"]) {
+        EXPECT_EQ(q["claimed"], false) << q.dump();
+        EXPECT_EQ(q["progress"], 0) << q.dump();
+    }
+    EXPECT_FALSE(goal->PanelOpen());
+    EXPECT_EQ(row(g, 2).first, "0/50");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // presses them.
 #include <gtest/gtest.h>
 
+#include "ads/HouseAds.h"
 #include "core/Hook.h"
 #include "core/IDailyFeatures.h"
 #include "core/IGameBar.h"
@@ -252,6 +253,69 @@ TEST(FlowScreens, RatingOpensTheStoreAndStopsThePrompt) {
         EXPECT_EQ(platform::openedUrls().size(), 2u);
         return 0;
     });
+}
+
+// The window's house banner, which first promotes Time, on screen over the game.
+void showHouseBanner(FlowGame& g) {
+    AFramework::Ads::HouseAds::Install(g.app().world());
+    g.run("ads fill banner 1\nwait 14");
+    ASSERT_TRUE(g.dump()["ads"]["banner"]) << "the banner is on screen";
+}
+
+TEST(FlowScreens, TheTimeBannerTakesThePlayerToTime) {
+    struct Case {
+        const char* preset;
+        const char* before;  // where the player is when tapping
+        std::vector<std::string> popups;
+        const char* mode;
+    } const cases[] = {
+        {"setting timeModeUnlocked int 1", "taptoplay", {}, "Time"},
+        {"setting timeModeUnlocked int 1", "popup Home\nwait 0.5", {}, "Time"},
+        {"setting timeModeUnlocked int 1",
+         "tap GameBar/OnPauseClicked\nwait 0.5",
+         {"Pause", "ChooseMode"},
+         "Classic"},
+        {"", "taptoplay", {"ChallengeLocked"}, "Classic"},  // locked: the offer first
+    };
+    for (const Case& c : cases) {
+        FlowGame g(c.preset);
+        showHouseBanner(g);
+        g.run(c.before);
+        ASSERT_EQ(g.dump()["mode"], "Classic");
+        ASSERT_EQ(g.tap("OnBannerClicked"), "") << c.before;
+        g.run("wait 1");
+        EXPECT_EQ(g.showing(), c.popups) << c.before;
+        EXPECT_EQ(g.dump()["mode"], c.mode) << c.before;
+    }
+}
+
+TEST(FlowScreens, TimePlayIsLabelledAndHomeKeepsEachModesBest) {
+    FlowGame g(
+        "setting timeModeUnlocked int 1\nsetting highscoreClassic text 5000\n"
+        "setting highscoreTime text 1234");
+    auto label = [&](const char* name) {
+        return g.in([&] {
+            auto* bar = g.app().world().root().find("GameBar");
+            auto* l = bar ? dynamic_cast<engine::Label*>(bar->find(name)) : nullptr;
+            return l && l->activeInHierarchy() ? l->text : std::string("(hidden)");
+        });
+    };
+    g.run("wait 0.1");
+    EXPECT_EQ(label("Mode"), "(hidden)") << "Classic needs no label";
+    g.run("popup Home\nwait 0.5\ntap Home/OnChallengeUnlockClicked\nwait 1\ntaptoplay");
+    EXPECT_NE(label("Mode").find("TIME"), std::string::npos);
+    // Home over the Time game: the line under the logo belongs to PLAY, which plays Classic.
+    auto homeTexts = [&] {
+        return g.in([] {
+            auto* home = StateManager::instance()->stateHome;
+            return std::pair{dynamic_cast<engine::Label*>(home->find("Best"))->text,
+                             dynamic_cast<engine::Label*>(home->find("TimeBest"))->text};
+        });
+    };
+    g.run("popup Home\nwait 0.5");
+    auto [best, timeBest] = homeTexts();
+    EXPECT_NE(best.find("BEST 5000"), std::string::npos) << best;
+    EXPECT_NE(timeBest.find("TIME BEST 1234"), std::string::npos) << timeBest;
 }
 
 }  // namespace

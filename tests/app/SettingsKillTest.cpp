@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Constant.h"
+#include "engine/Camera.h"
+#include "gameplay/GameManager.h"
 #include "support/TempWorld.h"
 
 extern char** environ;
@@ -265,6 +268,12 @@ TEST(SettingsKill, EveryWriteOfAPayingActionLeavesBeforeOrAfter) {
     lost += "preview 2 diamond\nshoot 4\nwait 1\n";
     // A riding diamond collected by a merge.
     const std::string rider = play + "cell 0 0 4\npreview 4 diamond\n";
+    // A tap on the block in column 0, row 1 of a board at rest.
+    const engine::Vec2 cell = engine::Camera().worldToCanvas(
+        {GameManager::GetBlockX(0), Constant::BLOCKS_HOLDER_START_Y - GameManager::GetBlockY(1)});
+    const std::string at =
+        std::to_string(cell.x) + " " + std::to_string(engine::Camera::kRefHeight - cell.y);
+    const std::string tapCell = "press " + at + "\nrelease " + at + "\n";
     const Action actions[] = {
         {"time-mode unlock", "", "wait 0.5\nclose\npopup ChooseMode\nwait 1\n",
          "tap ChooseMode/OnTimeLockClicked\nwait 1\n"},
@@ -287,6 +296,8 @@ TEST(SettingsKill, EveryWriteOfAPayingActionLeavesBeforeOrAfter) {
          R"({"col":0,"row":0,"index":0,"isCoin":true},{"col":1,"row":0,"index":3,"isCoin":false}]})"
          "\n",
          play + "preview 2\n", "shoot 0\n"},
+        {"hammer on a riding diamond", "", play + "cell 0 0 4\npreview 2 diamond\nshoot 0\n",
+         "tap Game/OnHammerClicked\nwait 0.4\n" + tapCell + "wait 3\n"},
         {"piggy-bank offer", "", rider + "shoot 0\nwait 1.5\n",
          "tap Game/OnPiggyBankClicked\nwait 0.5\nad watch\nwait 2\n"},
         // A merge equal to the highest number, in the window of the double chance.

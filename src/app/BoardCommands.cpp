@@ -126,13 +126,17 @@ void registerBoardCommands(Driver& d) {
     d.addCommand("preview", [gm](const std::vector<std::string>& a) {
         double v;
         bool diamond;
-        if (a.size() != 1 || !parseValue(a[0], v, diamond) || diamond)
-            return std::string("usage: preview VALUE");
+        const bool rider = a.size() == 2 && a[1] == "diamond";
+        if ((a.size() != 1 && !rider) || !parseValue(a[0], v, diamond) || diamond)
+            return std::string("usage: preview VALUE [diamond]");
         GameManager* g = gm();
         if (!g || !g->previewBlock) return std::string("no waiting block");
         g->previewBlock->SetNumber(v);
         ShootManager::instance().currentNum = v;
         g->notBlock->SetNumber(v);
+        // The riding diamond comes as it comes in play, so it is refused where play refuses it.
+        if (rider && !g->previewBlock->isHasCoin && !g->SpawnDiamond())
+            return std::string("no riding diamond: one is on the board or the offer is open");
         return std::string();
     });
     d.addCommand("next", [](const std::vector<std::string>& a) {

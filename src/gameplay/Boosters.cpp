@@ -247,9 +247,8 @@ Task GameManager::C_RemoveBlock(Block* b) {
         b->UpdateSortingOrder(20);
         tw::Scale(b, 1.2f, 0.15f).SetUpdate(true);
         b->AfterSwap();
-        if (b->FlyDiamond()) {
-            play.collectRider();
-        }
+        const bool rider = b->FlyDiamond();
+        if (rider) play.collectRider();
         // A smashed diamond block still pays its diamond.
         const bool smashedDiamond = play.board.at(col, row).diamond;
         if (smashedDiamond) {
@@ -261,10 +260,10 @@ Task GameManager::C_RemoveBlock(Block* b) {
         AudioSystem::playEffect("Hammer");
         haptic();
         ClearCell(col, row);
-        // The board without the block, the price, the quest and a smashed diamond: one
+        // The board without the block, the price, the quest and a collected diamond: one
         // commit, so a kill leaves either the block or the payment, never one of them.
         platform::settings().transaction([&] {
-            if (smashedDiamond) GameData::IncreaseDiamond(1);
+            if (rider || smashedDiamond) GameData::IncreaseDiamond(int{rider} + smashedDiamond);
             payBooster(true);
             core::hook<IDailyQuests>().OnUseHammer();
             UpdateGameData(true);

@@ -9,6 +9,7 @@
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "platform/SettingsStore.h"
 
 using namespace engine;
 
@@ -22,7 +23,15 @@ void GameManager::DoubleHighestBlock() {
     const int col = static_cast<int>(c), row = static_cast<int>(r);
     const double doubled = b->num * 2;
     const bool beyond = std::ilogb(doubled) > Constant::MAX_INDEX;
-    const double number = play.doubleAt({col, row});
+    // The doubled block and what it raises are the rules' at once, and kept in one commit
+    // with whatever granted it: a kill after the video still finds the block doubled.
+    double number = 0;
+    gameplay::PlayModel::Doubling d;
+    platform::settings().transaction([&] {
+        number = play.doubleAt({col, row});
+        d = play.afterDoubleChance(doubled, beyond, ShootManager::instance());
+        UpdateGameData(true);
+    });
     b->num = number;
 
     // The block pops to its new number (real time: the game stands still under the popup).
@@ -39,9 +48,7 @@ void GameManager::DoubleHighestBlock() {
         b->UpdateSortingOrder(1);
     });
 
-    tw::DelayedCall(this, 1.1f, [this, doubled, beyond] {
-        const gameplay::PlayModel::Doubling d =
-            play.afterDoubleChance(doubled, beyond, ShootManager::instance());
+    tw::DelayedCall(this, 1.1f, [this, doubled, d] {
         if (d.raised) {
             if (d.logged) core::hook<IGameEventLog>().LogHighNum(doubled);
             if (d.rangeRose) SetState(d.infinite ? State::Remove : State::PrepareToRemove);

@@ -29,6 +29,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "gameplay/TutorialAnim.h"
+#include "platform/SettingsStore.h"
 #include "skins/SkinManager.h"
 
 using namespace engine;
@@ -434,22 +435,39 @@ void GameManager::Die() {
 }
 
 void GameManager::Continue() {
+    // The continue is decided at once, in the commit of whatever paid for it: the revive, the
+    // cleared board with the diamonds it collected, and the saved game the loss had cleared.
+    // The sequence only shows it, so a kill after paying still finds the game going on.
+    play.revive();
+    int riders = 0;
+    for (const gameplay::Removed& x : play.clearForContinue(ShootManager::instance().botLimit))
+        riders += x.cell.rider;
+    platform::settings().transaction([&] {
+        if (riders > 0) GameData::IncreaseDiamond(riders);
+        // The board shows the lost game until the sequence plays again; the store keeps the
+        // game in play.
+        gameState_ = State::Playing;
+        UpdateGameData(true);
+        gameState_ = State::End;
+    });
     StartCoroutine(ContinueCorutine());
 }
 
 Task GameManager::ContinueCorutine() {
-    play.revive();
     isDoingAnimShoot = true;
     world()->tweens.kill(blockHolder);
     Vec3 p = blockHolder->position();
     tw::Move(blockHolder, {p.x, Constant::BLOCKS_HOLDER_START_Y, p.z}, 0.3f);
     co_await Wait{0.5f};
-    for (const gameplay::Removed& x : play.clearForContinue(ShootManager::instance().botLimit)) {
-        Block*& b = blocks[x.pos.col][x.pos.row];
-        if (b && x.cell.rider) b->FlyDiamond();
-        if (b) b->DoAnimDestroy();
-        b = nullptr;
-    }
+    // The cells the continue cleared still show their blocks.
+    for (int c = 0; c < kCols; ++c)
+        for (int r = 0; r < kRows; ++r) {
+            Block*& b = blocks[c][r];
+            if (!b || !play.board.at(c, r).empty()) continue;
+            b->FlyDiamond();
+            b->DoAnimDestroy();
+            b = nullptr;
+        }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);
     CloseGapsAndMerge();

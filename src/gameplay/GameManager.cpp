@@ -24,6 +24,7 @@
 #include "gameplay/ShootManager.h"
 #include "gameplay/TutorialAnim.h"
 #include "platform/Haptics.h"
+#include "platform/SettingsStore.h"
 #include "skins/BoardTheme.h"
 
 using namespace engine;
@@ -368,7 +369,12 @@ void GameManager::Shoot(int col, int row) {
         ShootManager::instance().UpdateNum();
         if (play.board.land(col, row, shot->num, shot->isHasCoin)) {
             play.collectRider();
-            GameData::IncreaseDiamond(1);
+            // The diamond reaches the wallet in the commit of the saved game that no longer
+            // holds it: a kill can neither lose it nor let the next start pay it again.
+            platform::settings().transaction([this] {
+                GameData::IncreaseDiamond(1);
+                UpdateGameData(true);
+            });
             if (Block* d = blocks[col][row]) {
                 core::hook<IGameBar>().FlyCollectedDiamond(d->position());
                 GPoolManager::Despawn(d);
@@ -421,6 +427,7 @@ void GameManager::CloseGapsAndMerge() {
 
 bool GameManager::resolveAndPlay(bool gapsFirst) {
     gameplay::Move move = play.resolve(mergeRules(), ShootManager::instance(), gapsFirst);
+    payCollectedRiders(move);
     if (!gapsFirst && move.cycles.empty()) {
         // Nothing to play: the board settles in this very frame.
         OnSettle();
@@ -475,9 +482,24 @@ Task GameManager::PlayMove(gameplay::Move move) {
     OnSettle();
 }
 
+void GameManager::payCollectedRiders(const gameplay::Move& move) {
+    int riders = 0;
+    for (const gameplay::Cycle& cycle : move.cycles)
+        for (const gameplay::MergeOutcome& o : cycle.merges) {
+            riders += o.merge.targetRider;
+            for (int i = 0; i < o.merge.count; ++i) riders += o.merge.absorbedRider[i];
+        }
+    if (riders == 0) return;
+    // The move is settled on the board already: its saved game, which no longer holds the
+    // diamond, and the wallet go in one commit, long before the diamond has flown.
+    platform::settings().transaction([&] {
+        GameData::IncreaseDiamond(riders);
+        UpdateGameData(true);
+    });
+}
+
 void GameManager::OnDiamondCollected(Block* b) {
-    // The wallet pays at once; the game screen flies the diamond to the counter.
-    GameData::IncreaseDiamond(1);
+    // Paid where the rules collected it; the game screen flies the diamond to the counter.
     core::hook<IGameScreen>().IncreaseSingleDiamond(b->diamondParent->position());
 }
 

@@ -272,6 +272,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     State gameState_ = State::None;
     static gameplay::MergeRules mergeRules();
     bool resolveAndPlay(bool gapsFirst);
+    /// Pay the riding diamonds a resolved move collected, with the saved game after it.
+    void payCollectedRiders(const gameplay::Move& move);
     int movesPlaying_ = 0;    ///< moves resolved and still being played
     int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one
     double shownHighest_ = 0;

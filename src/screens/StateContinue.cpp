@@ -116,8 +116,7 @@ void StateContinue::OnContinueWithCoinClicked() {
         return;
     }
     core::hook<ISpendEvents>().LogSpendCreditsEvent("continue", price);
-    // What the continue stores joins the payment's commit (the board's own part of it runs
-    // on after this returns).
+    // The price, the revived game and whatever the continue collected: one commit.
     platform::settings().transaction([&] {
         core::hook<IGameBar>().DecreaseDiamond(price);
         if (sm) sm->ExitPopUp();

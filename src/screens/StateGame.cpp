@@ -604,6 +604,7 @@ void StateGame::ShowPiggyBankFreeVideo() {
     offerFrame_->blocksRaycasts = true;
     const bool video = core::hook<IAds>().IsRewardedVideoAvailable();
     offerVideo->color.a = video ? 1.f : 0.4f;
+    paidBankFrom_ = -1;
     Vec2 home = panel->anchorMin;
     if (panel->anchorMin.x > 0.9f) home = {0.5f, 0.5f};  // still out from the last slide
     ExtensionMethods::Show(*panel, eDirection::Right, home, home, {}, {}, Ease::OutBack, 0.3f, 0);
@@ -634,8 +635,9 @@ void StateGame::HidePiggyBankFreeVideo(bool isAnim) {
 }
 
 void StateGame::OnPiggyBankFreeVideoClicked() {
-    // A card that is fading out no longer takes the tap.
-    if (PiggyOfferOpen()) startOfferVideo();
+    // A card that is fading out no longer takes the tap, and a paid offer is on its way out:
+    // another video would pay nothing.
+    if (PiggyOfferOpen() && paidBankFrom_ < 0) startOfferVideo();
 }
 
 void StateGame::CompletePiggyBankAnimations() {
@@ -658,7 +660,15 @@ void StateGame::startOfferVideo() {
             StateManager* sm = StateManager::instance();
             if (!sm) return;
             StateGame* game = sm->stateGame;
-            core::hook<IGameBar>().IncreaseDiamond(game->piggyBankPrize, false, true);
+            if (game->paidBankFrom_ >= 0) return;  // one offer pays once
+            IPiggyBank& bank = core::hook<IPiggyBank>();
+            game->paidBankFrom_ = bank.GetPiggybankProgress();
+            // The wallet's prize and the bank's, which the offer only shows going in as it
+            // leaves: one commit.
+            platform::settings().transaction([&] {
+                core::hook<IGameBar>().IncreaseDiamond(game->piggyBankPrize, false, true);
+                bank.IncreaseProgress(game->piggyBankPrize);
+            });
             game->CountDownText->Stop();
             tweensFor(*game).add(&game->piggyBankPrize, 1.f).SetUpdate(true).OnComplete([game] {
                 game->HidePiggyBankFreeVideo(true);
@@ -676,11 +686,14 @@ void StateGame::UpdatePiggyProgress() {
 
 void StateGame::AddDiamondToPiggyBank() {
     IPiggyBank& bank = core::hook<IPiggyBank>();
-    const bool full = bank.IsFull();
+    // A prize the offer's video paid is in the bank already: the pictures show it arriving.
+    const bool paid = paidBankFrom_ >= 0;
+    const int before = paid ? paidBankFrom_ : bank.GetPiggybankProgress();
+    paidBankFrom_ = -1;
+    const bool full = before >= IPiggyBank::MAX;
     for (int i = 0; i < 5; ++i) StartCoroutine(C_FlyToBank(i, full));
     if (full) return;
-    const int before = bank.GetPiggybankProgress();
-    bank.IncreaseProgress(piggyBankPrize);
+    if (!paid) bank.IncreaseProgress(piggyBankPrize);
     piggyCounter_->SetValue(before);
     piggyCounter_->CountTo(bank.GetPiggybankProgress(), 0.4f, 0.6f, false);
 }

@@ -137,5 +137,7 @@ class StateGame : public GameState, public IGameScreen, public IPiggyBankButton 
     engine::Counter* piggyCounter_;
     bool tapping_ = false;
     bool homeDue_ = false;  ///< the first entry still owes the player the home screen
+    /// The bank's fill before the offer on show paid its prize in; -1 while it has not paid.
+    int paidBankFrom_ = -1;
     void openHomeOnce();
 };

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Constant.h"
+#include "engine/Camera.h"
+#include "gameplay/GameManager.h"
 #include "support/TempWorld.h"
 
 extern char** environ;
@@ -75,10 +78,10 @@ int spawn(const std::vector<std::string>& args, const fs::path& script, const fs
 }
 
 struct Action {
-    const char* name;
-    const char* prepare;  ///< a second set-up run, for what the first run's start would undo
-    const char* before;   ///< brings the screen to the button; no write counted
-    const char* act;      ///< the tap and whatever the action needs to complete
+    std::string name;
+    std::string prepare;  ///< a second set-up run, for what the first run's start would undo
+    std::string before;   ///< brings the screen to the button; no write counted
+    std::string act;      ///< the tap and whatever the action needs to complete
 };
 
 // Everything the actions pay with or give, as a started game reads it.
@@ -89,7 +92,18 @@ nlohmann::json economy(const std::string& out) {
         if (l.empty() || l[0] != '{') continue;
         auto j = nlohmann::json::parse(l, nullptr, false);
         if (j.is_discarded()) continue;
-        if (j.contains("key")) {
+        if (j.contains("key") && j["key"] == "gameDataClassic") {
+            // The game in progress as a restart finds it; its clock and the board's drawn
+            // height go on between two writes of the same game.
+            auto game = nlohmann::json::parse(
+                j["value"].is_string() ? j["value"].get<std::string>() : std::string(), nullptr,
+                false);
+            if (game.is_object()) {
+                game.erase("gameDuration");
+                game.erase("blockHolderPosY");
+            }
+            state["game"] = game.is_discarded() ? nlohmann::json() : game;
+        } else if (j.contains("key")) {
             state[j["key"].get<std::string>()] = j["value"];
         } else if (j.contains("diamonds")) {
             state["diamonds"] = j["diamonds"];
@@ -132,12 +146,10 @@ class KillRun {
             o.problem = "the set-up run failed";
             return o;
         }
-        if (*action_.prepare && game(start, std::string(action_.prepare) + "quit\n", {}) != 0) {
+        if (!action_.prepare.empty() && game(start, action_.prepare + "quit\n", {}) != 0) {
             o.problem = "the preparing run failed";
             return o;
         }
-        o.before = state(start);
-
         // One run to the end, traced: where the action's writes lie between the two marks.
         const fs::path full = copyOf(start, "full");
         const fs::path trace = dir_ / "trace.txt";
@@ -170,8 +182,10 @@ class KillRun {
             o.problem = "the marks around the action were not found in the trace";
             return o;
         }
-        // The write of the first mark is done; the second mark's frame header comes just
-        // before the page that names it, and a kill there finds the action complete.
+        // The write of the first mark is done, and a kill at the next one finds the state
+        // before: the one at the button, which getting there may have changed (a lost game is
+        // cleared under the continue offer). The second mark's frame header comes just before
+        // the page that names it, and a kill there finds the action complete.
         o.firstKill = markBefore + 1;
         o.lastKill = markAfter - 1;
         for (int k = o.firstKill; k <= o.lastKill; ++k) {
@@ -186,7 +200,9 @@ class KillRun {
                 continue;
             }
             nlohmann::json s = state(data);
-            if (s != o.before && s != o.after)
+            if (k == o.firstKill)
+                o.before = s;
+            else if (s != o.before && s != o.after)
                 o.broken.push_back("write " + std::to_string(k) + ": " + s.dump());
         }
         return o;
@@ -194,7 +210,7 @@ class KillRun {
 
   private:
     std::string script() const {
-        return std::string(action_.before) + "setting zzKillMark text mark-before\n" + action_.act +
+        return action_.before + "setting zzKillMark text mark-before\n" + action_.act +
                "setting zzKillMark text mark-after\nquit\n";
     }
     static std::string db(const fs::path& data) { return (data / "settings.db").string(); }
@@ -207,7 +223,8 @@ class KillRun {
 
     nlohmann::json state(const fs::path& data) {
         const fs::path out = dir_ / "state.txt";
-        game(data, "dump\nget timeModeUnlocked\nquit\n", {}, out);
+        game(data, "dump\nget timeModeUnlocked\nget PiggyBankProgress\nget gameDataClassic\nquit\n",
+             {}, out);
         return economy(readFile(out));
     }
 
@@ -236,6 +253,27 @@ TEST(SettingsKill, EveryWriteOfAPayingActionLeavesBeforeOrAfter) {
     if (strace.empty())
         GTEST_SKIP() << "strace is not installed (scripts/install-deps installs it): the kill "
                         "points cannot be reached";
+    // Into a game in play, past the daily reward and home.
+    const std::string play =
+        "wait 0.5\nclose\nwait 0.5\ntap Home/OnPlayClicked\nwait 1\ntaptoplay\n";
+    // A game that scored, then a full board that merges nothing: a 2 with a riding diamond
+    // fills the last cell and the game is lost. The continue takes the 2s and 4s of the three
+    // bottom rows, which leaves no gap to close.
+    std::string lost = play + "cell 0 0 8\npreview 8\nshoot 0\n";
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < 7; ++r)
+            if (c != 4 || r != 6)
+                lost += "cell " + std::to_string(c) + " " + std::to_string(r) + " " +
+                        std::to_string((r < 4 ? 8 : 2) << ((c + r) % 2)) + "\n";
+    lost += "preview 2 diamond\nshoot 4\nwait 1\n";
+    // A riding diamond collected by a merge.
+    const std::string rider = play + "cell 0 0 4\npreview 4 diamond\n";
+    // A tap on the block in column 0, row 1 of a board at rest.
+    const engine::Vec2 cell = engine::Camera().worldToCanvas(
+        {GameManager::GetBlockX(0), Constant::BLOCKS_HOLDER_START_Y - GameManager::GetBlockY(1)});
+    const std::string at =
+        std::to_string(cell.x) + " " + std::to_string(engine::Camera::kRefHeight - cell.y);
+    const std::string tapCell = "press " + at + "\nrelease " + at + "\n";
     const Action actions[] = {
         {"time-mode unlock", "", "wait 0.5\nclose\npopup ChooseMode\nwait 1\n",
          "tap ChooseMode/OnTimeLockClicked\nwait 1\n"},
@@ -249,6 +287,23 @@ TEST(SettingsKill, EveryWriteOfAPayingActionLeavesBeforeOrAfter) {
          "wait 0.5\nsetting DailyQuestProgress text 0,0,False 1,1,False 3,0,False 4,0,False "
          "2,0,False\n",
          "wait 0.5\nclose\npopup DailyGoal\nwait 3\n", "tap DailyGoal/OnClaimClicked\nwait 3\n"},
+        {"continue for diamonds", "", lost, "tap Continue/OnContinueWithCoinClicked\nwait 2\n"},
+        {"riding diamond", "", rider, "shoot 0\n"},
+        // Diamond blocks come only from saved games.
+        {"diamond block",
+         "setting gameDataClassic text "
+         R"({"score":8,"highestNum":8,"currentNumIndex":1,"nextIndex":1,"blocks":[)"
+         R"({"col":0,"row":0,"index":0,"isCoin":true},{"col":1,"row":0,"index":3,"isCoin":false}]})"
+         "\n",
+         play + "preview 2\n", "shoot 0\n"},
+        {"hammer on a riding diamond", "", play + "cell 0 0 4\npreview 2 diamond\nshoot 0\n",
+         "tap Game/OnHammerClicked\nwait 0.4\n" + tapCell + "wait 3\n"},
+        {"piggy-bank offer", "", rider + "shoot 0\nwait 1.5\n",
+         "tap Game/OnPiggyBankClicked\nwait 0.5\nad watch\nwait 2\n"},
+        // A merge equal to the highest number, in the window of the double chance.
+        {"double chance", "",
+         play + "cell 4 0 2048\ncell 1 0 1024\npreview 1024\nshoot 1\nwait 1\n",
+         "tap DoubleChance/OnOkClicked\nwait 0.5\nad watch\nwait 3\n"},
     };
     testing_support::ScratchFolder scratch;
     std::vector<std::future<Outcome>> runs;

@@ -314,6 +314,7 @@ TEST(Boosters, ContinueCollectsTheRidingDiamond) {
     b.run("settle\ncontinue\nsettle");
     auto d = b.dump();
     EXPECT_EQ(d["diamondOnBoard"], nullptr);
+    EXPECT_EQ(d["diamonds"], 500 - 100 + 1);
     expectCollected(b);
     EXPECT_EQ(d["board"].dump(), "[[],[16,64],[8],[32,128],[8]]");
 }

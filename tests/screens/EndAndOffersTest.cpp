@@ -6,14 +6,17 @@
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
+#include "core/IGameScreen.h"
 #include "data/GameData.h"
 #include "effects/Compliment.h"
 #include "engine/Log.h"
 #include "gameplay/BoardFixture.h"
 #include "progression/StateArchivement.h"
 #include "screens/StateContinue.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
+#include "support/TempWorld.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ struct Videos : IAds {
 
 class Offers : public Board {
   public:
-    explicit Offers(const std::string& preset = "") : Board(7, true, "", preset) {
+    explicit Offers(const std::string& preset = "", const std::string& dir = "")
+        : Board(7, true, dir, preset) {
         engine::World::Scope s(app().world());
         core::provide<IAds>(ads);
     }
@@ -142,6 +146,41 @@ TEST(DoubleChance, AVideoDoublesTheHighestBlock) {
     g.run("tap DoubleChance/OnOkClicked\nwait 2");
     EXPECT_EQ(g.dump()["board"][0][0], 4096);
     EXPECT_EQ(g.dump()["highestNum"], 4096);
+}
+
+// The doubled block is the player's the moment the video ends: a game that stops before the
+// block has even popped comes back with it doubled.
+TEST(DoubleChance, TheDoubledBlockIsKeptTheMomentTheVideoEnds) {
+    const testing_support::ScratchFolder dir;  // outlives both games
+    {
+        Offers g("", dir.string());
+        g.run("cell 4 0 2048\ncell 1 0 1024\npreview 1024\nshoot 1\nwait 1");
+        ASSERT_EQ(g.popups(), nlohmann::json::array({"DoubleChance"}));
+        g.run("tap DoubleChance/OnOkClicked");
+    }
+    Board again(8, false, dir.string());
+    again.run("wait 1");
+    auto d = again.dump();
+    EXPECT_EQ(d["board"][1].dump(), "[4096]");
+    EXPECT_EQ(d["board"][4].dump(), "[2048]");
+    EXPECT_EQ(d["highestNum"], 4096);
+}
+
+// The offer a collected diamond brings pays its video's prize into the wallet and the bank at
+// once, and only once: the offer stays a moment after paying, and a tap there pays nothing.
+TEST(PiggyOffer, ItsVideoPaysTheWalletAndTheBankOnce) {
+    Offers g("setting diamond int 10");
+    g.run("cell 0 0 4\npreview 4 diamond\nshoot 0\nwait 1.5");
+    const int prize = g.in([] { return StateManager::instance()->stateGame->piggyBankPrize; });
+    ASSERT_GT(prize, 0);
+    g.run("tap Game/OnPiggyBankClicked");
+    EXPECT_EQ(g.diamonds(), 11 + prize);
+    EXPECT_EQ(g.dump()["piggy"]["amount"], prize);
+    g.run("wait 0.5\ntap Game/OnPiggyBankClicked\nwait 2");
+    EXPECT_EQ(g.diamonds(), 11 + prize);
+    EXPECT_EQ(g.dump()["piggy"]["amount"], prize);
+    EXPECT_TRUE(g.popups().empty());
+    EXPECT_EQ(g.in([] { return core::hook<IGameScreen>().PiggyOfferOpen(); }), false);
 }
 
 TEST(Compliment, TheNeedlesZones) {

@@ -182,7 +182,7 @@ TEST_F(Leaderboards, SubmitsAndReadsRanksFromTheServer) {
         // Someone overtakes: the refreshed rank follows.
         fake.boards["classic-score"]["rival2"] = 9000;
     }
-    boards.RefreshRanks();
+    boards.UpdateRank();
     EXPECT_TRUE(pumpUntil([&] { return boards.CachedRank(0) == 3; }));
     EXPECT_EQ(boards.CachedRank(1), 0);  // no Time entry: unchanged
     std::vector<leaderboard::TopEntry> rows;

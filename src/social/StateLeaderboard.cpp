@@ -88,6 +88,7 @@ void StateLeaderboard::show(int mode, bool askRanks) {
 
 void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool fromServer) {
     const std::string me = LeaderboardService::PlayerId();
+    const PopupPalette p = PopupPalette::Current();
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (i >= rows.size()) {
             rows_[i]->text.clear();
@@ -99,7 +100,12 @@ void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool
         std::string who =
             mine ? "You"
                  : "Player " + e.player.substr(e.player.size() > 6 ? e.player.size() - 6 : 0);
-        rows_[i]->text = engine::Concat("#", e.rank, "   ", who, "   ", e.score);
+        // The local first place is no rank on a server's board the player cannot reach now.
+        if (!fromServer && service_->online())
+            rows_[i]->text = engine::Concat(who, "   ", e.score);
+        else
+            rows_[i]->text = engine::Concat("#", e.rank, "   ", who, "   ", e.score);
+        rows_[i]->color = mine ? p.highlight : p.text;
     }
     if (fromServer) {
         status_->text = rows.empty() ? "No scores yet" : "";

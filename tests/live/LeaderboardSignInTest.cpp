@@ -148,7 +148,7 @@ TEST_P(LiveLeaderboardAway, TheBoardOpenedAfterItCameBackSignsInAndPostsTheBests
     ASSERT_EQ(g.topPopup(), "Leaderboard");
     auto& board = view(g);
     EXPECT_EQ(board.StatusText().rfind("Offline - Your best", 0), 0u) << board.StatusText();
-    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"#1   You   5000"});
+    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"You   5000"});
     EXPECT_EQ(board.RankText(), "Your rank: -");
     EXPECT_EQ(g.get("isLoginLB"), "0");
     g.run("tap Leaderboard/OnCloseClicked\nwait 0.5");

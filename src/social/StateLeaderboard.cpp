@@ -55,7 +55,7 @@ void StateLeaderboard::UpdateTheme() {
     time_->ApplyTheme(p);
     for (Label* row : rows_) row->color = p.text;
     status_->color = p.subtext;
-    rank_->color = p.highlight;
+    rank_->color = p.primary;
 }
 
 void StateLeaderboard::OnEnter(bool isAnim) {
@@ -105,7 +105,7 @@ void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool
             rows_[i]->text = engine::Concat(who, "   ", e.score);
         else
             rows_[i]->text = engine::Concat("#", e.rank, "   ", who, "   ", e.score);
-        rows_[i]->color = mine ? p.highlight : p.text;
+        rows_[i]->color = mine ? p.primary : p.text;
     }
     if (fromServer) {
         status_->text = rows.empty() ? "No scores yet" : "";

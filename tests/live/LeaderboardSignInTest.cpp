@@ -125,6 +125,7 @@ TEST_F(LiveLeaderboard, AFinishedGameReachesTheBoardAndItsRankShows) {
 struct Absence {
     const char* name;
     bool serverAtStart;  ///< false: nothing listens; true: the service answers 503
+    friend void PrintTo(const Absence& a, std::ostream* os) { *os << a.name; }
 };
 
 class LiveLeaderboardAway : public LiveLeaderboard,

@@ -124,14 +124,15 @@ TEST_F(LiveLeaderboard, AFinishedGameReachesTheBoardAndItsRankShows) {
 
 struct Absence {
     const char* name;
-    bool serverAtStart;  ///< false: nothing listens; true: the service answers 503
+    bool serverAtStart;       ///< false: nothing listens; true: the service answers 503
+    bool backThroughRecords;  ///< the opening after it came back is the records'
     friend void PrintTo(const Absence& a, std::ostream* os) { *os << a.name; }
 };
 
 class LiveLeaderboardAway : public LiveLeaderboard,
                             public ::testing::WithParamInterface<Absence> {};
 
-TEST_P(LiveLeaderboardAway, TheBoardOpenedAfterItCameBackSignsInAndPostsTheBests) {
+TEST_P(LiveLeaderboardAway, TheBoardOrRecordsOpenedAfterItCameBackSignInAndPostTheBests) {
     const Absence& a = GetParam();
     const int port = a.serverAtStart ? server_->port() : leaderboard::RedisProcess::freePort();
     if (a.serverAtStart) redisProcess_->kill();
@@ -164,12 +165,19 @@ TEST_P(LiveLeaderboardAway, TheBoardOpenedAfterItCameBackSignsInAndPostsTheBests
     } else {
         service = startServer(asShipped(port));
     }
-    g.run("tap Pause/OnLeaderBoardButtonClicked\nwait 0.5");
-    ASSERT_EQ(g.topPopup(), "Leaderboard");
+    if (a.backThroughRecords) {
+        g.run("tap Pause/OnRecordClicked\nwait 0.5");
+        ASSERT_EQ(g.topPopup(), "Record");
+        EXPECT_EQ(recordRanks(g),
+                  (std::pair<std::string, std::string>{"#1<sup>st</sup>", "#1<sup>st</sup>"}));
+    } else {
+        g.run("tap Pause/OnLeaderBoardButtonClicked\nwait 0.5");
+        ASSERT_EQ(g.topPopup(), "Leaderboard");
+        EXPECT_EQ(board.RankText(), "Your rank: #1");
+        EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"#1   You   5000"});
+        EXPECT_EQ(board.StatusText(), "");
+    }
     EXPECT_EQ(g.get("isLoginLB"), "1");
-    EXPECT_EQ(board.RankText(), "Your rank: #1");
-    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"#1   You   5000"});
-    EXPECT_EQ(board.StatusText(), "");
     const std::string me = playerId(g);
     const std::pair<const char*, std::int64_t> posted[] = {{"classic-score", 5000},
                                                            {"classic-number", 2048},
@@ -184,8 +192,9 @@ TEST_P(LiveLeaderboardAway, TheBoardOpenedAfterItCameBackSignsInAndPostsTheBests
 }
 
 INSTANTIATE_TEST_SUITE_P(Live, LiveLeaderboardAway,
-                         ::testing::Values(Absence{"NothingListens", false},
-                                           Absence{"ServiceAnswersUnavailable", true}),
+                         ::testing::Values(Absence{"NothingListens", false, false},
+                                           Absence{"ServiceAnswersUnavailable", true, false},
+                                           Absence{"NothingListensThenRecords", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

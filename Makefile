@@ -36,13 +36,13 @@ test-dates: build
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
+	@cmake --build --preset asan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests zorbly_live_tests
 	ctest --preset asan -j $(JOBS)
 
 # The tests whose code runs threads carry the label `threads` (tests/ThreadedTests.cmake).
 test-tsan: deps
 	@cmake --preset tsan >/dev/null
-	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests
+	@cmake --build --preset tsan -j $(JOBS) --target zorbly zorbly_tests zorbly_server_tests zorbly_live_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -L threads
 
 # The build packagers and newcomers run: no preset, so no -Werror. Only the game is built (CI

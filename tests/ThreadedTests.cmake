@@ -59,7 +59,7 @@ function(zorbly_discover_tests_by_threads target)
   set(markers "gameplay/BoardFixture\\.h|PlayFixture\\.h|RewardTestSupport\\.h|AdsTestSupport\\.h|support/GameProcess\\.h|support/LoopbackServer\\.h|std::thread|HttpWorker|makeHeadlessGame|ZORBLY_BINARY")
   file(GLOB_RECURSE all_tests RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*Preview.cpp)
-  list(FILTER all_tests EXCLUDE REGEX "^server/")
+  list(FILTER all_tests EXCLUDE REGEX "^(server|live)/")
   set(threaded ${ZORBLY_THREADED_TEST_FILES})
   foreach(name ${all_tests})
     file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name} hits REGEX "${markers}")

@@ -7,10 +7,14 @@ class ILeaderboard {
     virtual void PostLeaderboard(int mode, double score, double number) {
         (void)mode, (void)score, (void)number;
     }
-    /// Show the leaderboard view.
+    /// Show the leaderboard view (signing in first when the player is not signed in).
     virtual void ShowLeaderboard() {}
+    /// Sign the player in; the ranks follow when it succeeds.
+    virtual void SignIn() {}
+    /// The last automatic sign-in of this run succeeded.
+    virtual bool IsSignIn() { return false; }
     /// Ask for fresh ranks (they arrive later through the records screen's rank texts).
-    virtual void RefreshRanks() {}
+    virtual void UpdateRank() {}
     /// The last rank known for `mode`'s score board; 0 when none is known.
     virtual int CachedRank(int mode) {
         (void)mode;

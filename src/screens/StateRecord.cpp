@@ -137,7 +137,11 @@ void StateRecord::UpdateRankChallengeText(int rank) {
 
 void StateRecord::OnEnter(bool isAnim) {
     ILeaderboard& boards = core::hook<ILeaderboard>();
-    boards.RefreshRanks();
+    // A failed or missing sign-in of this run is tried again here; the ranks follow it.
+    if (boards.IsSignIn())
+        boards.UpdateRank();
+    else
+        boards.SignIn();
     PopupBase::OnEnter(isAnim);
     if (GameManager* gm = GameManager::TryInstance()) GameData::SetHighNum(gm->play.highestNum);
 

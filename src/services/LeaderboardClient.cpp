@@ -37,6 +37,28 @@ void HttpLeaderboardClient::send(platform::HttpRequest request,
     worker_.send(std::move(request), queue_, std::move(done));
 }
 
+void HttpLeaderboardClient::signIn(const std::string& player, std::function<void(bool)> done) {
+    if (!leaderboard::validPlayerId(player)) {
+        if (done) done(false);
+        return;
+    }
+    // The service keeps no accounts: the player is in once it answers for them, a rank or
+    // its own "no score here yet" (a 404 with the protocol's error object).
+    platform::HttpRequest req;
+    req.url = server_ + "/v1/boards/classic-score/players/" + player;
+    send(std::move(req), [done](platform::HttpResponse r) {
+        bool in = false;
+        if (r.ok()) {
+            in = leaderboard::submitResponseFromJson(parse(r)).has_value();
+        } else if (r.status == 404) {
+            auto body = nlohmann::json::parse(r.body, nullptr, /*allow_exceptions=*/false);
+            in = body.is_object() && body.contains("error");
+        }
+        if (!in) logFailure("sign-in", r);
+        if (done) done(in);
+    });
+}
+
 void HttpLeaderboardClient::submit(
     const std::string& board, const std::string& player, std::int64_t score,
     std::function<void(std::optional<leaderboard::SubmitResponse>)> done) {

@@ -1,7 +1,8 @@
 #pragma once
-// The leaderboard server's client: submit a score, read a board's top, read a player's rank.
-// Answers arrive on the main thread; a failed request answers nullopt. A platform's games
-// services may stand in their own ILeaderboardClient.
+// The leaderboard server's client: sign the player in, submit a score, read a board's top,
+// read a player's rank. Answers arrive on the main thread; a failed request answers nullopt
+// (false for the sign-in). A platform's games services may stand in their own
+// ILeaderboardClient.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ namespace services {
 class ILeaderboardClient {
   public:
     virtual ~ILeaderboardClient() = default;
+    /// Whether the service answers for `player`: true once it does, with or without a score.
+    virtual void signIn(const std::string& player, std::function<void(bool)> done) = 0;
     virtual void submit(const std::string& board, const std::string& player, std::int64_t score,
                         std::function<void(std::optional<leaderboard::SubmitResponse>)> done) = 0;
     virtual void top(const std::string& board, int n,
@@ -32,6 +35,7 @@ class HttpLeaderboardClient : public ILeaderboardClient {
   public:
     HttpLeaderboardClient(std::string server, std::shared_ptr<platform::IHttpClient> http,
                           std::shared_ptr<engine::MainThreadQueue> queue, int timeoutMillis = 5000);
+    void signIn(const std::string& player, std::function<void(bool)> done) override;
     void submit(const std::string& board, const std::string& player, std::int64_t score,
                 std::function<void(std::optional<leaderboard::SubmitResponse>)> done) override;
     void top(const std::string& board, int n,

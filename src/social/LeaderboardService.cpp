@@ -5,6 +5,8 @@
 #include "analytics/AnonymousSignIn.h"
 #include "core/Hook.h"
 #include "core/IGameEventLog.h"
+#include "data/GameData.h"
+#include "engine/Coroutine.h"
 #include "engine/World.h"
 #include "framework/GameConfig.h"
 #include "framework/MainThreadDispatcher.h"
@@ -27,6 +29,28 @@ std::string bestKey(const std::string& board) {
 std::string dateKey(const std::string& board) {
     return "lb_" + board + "_date";
 }
+
+// Starts the automatic sign-in once the player's id is the one every later post uses: the
+// anonymous account answers a few frames after start-up. Without an account by then the
+// device id stands in, as it does for every post.
+class LeaderboardStart : public engine::Node {
+  public:
+    static constexpr float kAccountWaitSeconds = 3;
+    LeaderboardStart() : engine::Node("LeaderboardService") {}
+    void onStart() override { StartCoroutine(C_SignIn()); }
+
+  private:
+    engine::Task C_SignIn() {
+        float waited = 0;
+        while (!leaderboard::validPlayerId(AnonymousSignIn::userID()) &&
+               waited < kAccountWaitSeconds) {
+            co_await engine::NextFrame();
+            waited += world()->time.unscaledDeltaTime;
+        }
+        // Whichever leaderboard the world provides by now.
+        core::hook<ILeaderboard>().SignIn();
+    }
+};
 }  // namespace
 
 std::optional<std::int64_t> boardValue(double value) {
@@ -63,6 +87,18 @@ LocalBest LeaderboardService::Best(const std::string& board) {
     return best;
 }
 
+LocalBest LeaderboardService::OwnBest(const std::string& board) {
+    LocalBest best = Best(board);
+    double stored = 0;
+    if (board == "classic-score") stored = GameData::GetHighScoreClassic();
+    if (board == "classic-number") stored = GameData::GetHighNumClassic();
+    if (board == "time-score") stored = GameData::GetHighScoreTime();
+    if (board == "time-number") stored = GameData::GetHighNumTime();
+    const std::int64_t whole = boardValue(stored).value_or(0);
+    if (whole > best.score) best = {whole, ""};
+    return best;
+}
+
 void LeaderboardService::Post(const std::string& board, double value) {
     auto whole = boardValue(value);
     if (!whole) return;
@@ -93,12 +129,71 @@ void LeaderboardService::PostLeaderboard(int mode, double score, double number) 
     if (number >= 1) Post(prefix + "exponent", std::floor(std::log2(number)));
 }
 
-void LeaderboardService::ShowLeaderboard() {
+void LeaderboardService::SignIn() {
+    // The platform's own sign-in screen would take the player out of the game and clear the
+    // session flag here; ours shows nothing, so the next return is still a new session.
+    authenticate(true);
+}
+
+void LeaderboardService::SignIn01() {
+    authenticate(false);
+}
+
+void LeaderboardService::authenticate(bool automatic) {
+    automatic_ = automatic_ || automatic;
+    // One question at a time: a second sign-in while one is out joins it.
+    if (signingIn_) return;
+    if (!client_) {
+        // The local boards always know the player.
+        signingIn_ = true;
+        signedIn(true);
+        return;
+    }
+    const std::string player = PlayerId();
+    if (player.empty()) {
+        signingIn_ = true;
+        signedIn(false);
+        return;
+    }
+    signingIn_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    client_->signIn(player, [this, alive](bool ok) {
+        if (!alive.expired()) signedIn(ok);
+    });
+}
+
+void LeaderboardService::signedIn(bool ok) {
+    const bool automatic = automatic_;
+    signingIn_ = automatic_ = false;
+    if (!ok) {
+        // Quiet: the next opening of the leaderboard or the records tries again.
+        if (automatic) isSignIn_ = false;
+        GameData::NotLoginLB();
+        return;
+    }
+    if (!GameData::IsLoginedLB()) PostAllScore();
+    if (automatic) isSignIn_ = true;
+    UpdateRank();
+    GameData::LoginLB();
+    if (onSignedIn) onSignedIn();
+}
+
+void LeaderboardService::PostAllScore() {
+    Post("classic-score", GameData::GetHighScoreClassic());
+    Post("classic-number", GameData::GetHighNumClassic());
+    Post("time-score", GameData::GetHighScoreTime());
+    Post("time-number", GameData::GetHighNumTime());
+}
+
+void LeaderboardService::ShowLeaderboardsUI() {
     core::hook<IGameEventLog>().sessionFlag = false;
+    // The platform asks the player to press again after signing in; our view opens at once
+    // with the player's own bests and fills with the board when the sign-in answers.
+    if (!GameData::IsLoginedLB()) SignIn01();
     if (StateManager* sm = StateManager::instance()) sm->LoadPopup(StateLeaderboard::kName);
 }
 
-void LeaderboardService::RefreshRanks() {
+void LeaderboardService::UpdateRank() {
     if (!client_) return;
     const std::string player = PlayerId();
     if (player.empty()) return;
@@ -133,7 +228,7 @@ void LeaderboardService::ReadTop(
     std::function<void(std::vector<leaderboard::TopEntry>, bool)> done) {
     auto local = [board] {
         std::vector<leaderboard::TopEntry> rows;
-        LocalBest best = Best(board);
+        LocalBest best = OwnBest(board);
         if (best.score > 0) rows.push_back({1, "You", best.score});
         return rows;
     };
@@ -161,6 +256,7 @@ void InstallLeaderboards() {
     auto service = std::make_shared<LeaderboardService>(client);
     core::provide<ILeaderboard>(service);
     if (StateManager* sm = StateManager::instance()) sm->AddPopup<StateLeaderboard>(service);
+    engine::World::require().root().add<LeaderboardStart>();
 }
 
 }  // namespace social

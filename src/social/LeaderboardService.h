@@ -1,8 +1,9 @@
 #pragma once
 // The six leaderboards: the player's own bests kept in the settings database (with the date
 // each was set), and, when a leaderboard server is configured, submitted to it and read back
-// from it. Provides ILeaderboard to the screens.
+// from it once the player is signed in. Provides ILeaderboard to the screens.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,13 +30,30 @@ class LeaderboardService : public ILeaderboard {
     explicit LeaderboardService(std::shared_ptr<services::ILeaderboardClient> client);
 
     void PostLeaderboard(int mode, double score, double number) override;
-    void ShowLeaderboard() override;
-    void RefreshRanks() override;
+    void ShowLeaderboard() override { ShowLeaderboardsUI(); }
+    void SignIn() override;
+    bool IsSignIn() override { return isSignIn_; }
+    void UpdateRank() override;
     int CachedRank(int mode) override;
+
+    /// The sign-in of the leaderboard view: as SignIn() without touching IsSignIn().
+    void SignIn01();
+    /// Open the leaderboard view; a player who is not signed in is signed in as it opens,
+    /// and the view fills with the board once that succeeds.
+    void ShowLeaderboardsUI();
+    /// Submit the stored bests of both modes (the first sign-in after none or a failure).
+    void PostAllScore();
+    /// Called after every successful sign-in (the leaderboard view refreshes itself).
+    std::function<void()> onSignedIn;
+    /// A sign-in is waiting for its answer.
+    bool signingIn() const { return signingIn_; }
 
     /// Submit one value to `board`: kept locally when it beats the stored best, then sent.
     void Post(const std::string& board, double value);
     static LocalBest Best(const std::string& board);
+    /// What the player's own row shows for `board`: the local best, or the profile's stored
+    /// best when that is higher (a result made while not signed in), without a date.
+    static LocalBest OwnBest(const std::string& board);
     /// The rows the leaderboard view shows for `board`: the server's top when it answered,
     /// else the player's own best as the only row.
     void ReadTop(const std::string& board, int n,
@@ -45,10 +63,15 @@ class LeaderboardService : public ILeaderboard {
     static std::string PlayerId();
 
   private:
+    void authenticate(bool automatic);
+    void signedIn(bool ok);
     void setRank(int mode, int rank);
     std::shared_ptr<services::ILeaderboardClient> client_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int ranks_[2] = {0, 0};
+    bool isSignIn_ = false;
+    bool signingIn_ = false;
+    bool automatic_ = false;  ///< the sign-in in flight answers IsSignIn()
 };
 
 /// Create the service from the configuration (leaderboard.server) and provide it, with the

@@ -1,5 +1,6 @@
 #include "social/StateLeaderboard.h"
 
+#include "data/GameData.h"
 #include "engine/Concat.h"
 #include "engine/ui/IconFont.h"
 #include "social/LeaderboardService.h"
@@ -37,6 +38,11 @@ StateLeaderboard::StateLeaderboard(std::shared_ptr<LeaderboardService> service)
     rank_ = AddLabel(*content, "Rank", "", 60);
     rank_->place({0.5f, 0}, {0, 90}, {820, 90});
     UpdateTheme();
+    // A sign-in that answers while the view is up brings the board the player opened it for.
+    std::weak_ptr<bool> alive = alive_;
+    service_->onSignedIn = [this, alive] {
+        if (!alive.expired() && isShowing) show(mode_, false);
+    };
 }
 
 void StateLeaderboard::UpdateTheme() {
@@ -49,7 +55,7 @@ void StateLeaderboard::UpdateTheme() {
     time_->ApplyTheme(p);
     for (Label* row : rows_) row->color = p.text;
     status_->color = p.subtext;
-    rank_->color = p.highlight;
+    rank_->color = p.primary;
 }
 
 void StateLeaderboard::OnEnter(bool isAnim) {
@@ -58,6 +64,10 @@ void StateLeaderboard::OnEnter(bool isAnim) {
 }
 
 void StateLeaderboard::ShowMode(int mode) {
+    show(mode, true);
+}
+
+void StateLeaderboard::show(int mode, bool askRanks) {
     mode_ = mode == 1 ? 1 : 0;
     UpdateTheme();
     for (Label* row : rows_) row->text.clear();
@@ -65,7 +75,8 @@ void StateLeaderboard::ShowMode(int mode) {
     const int rank = service_->CachedRank(mode_);
     rank_->text = rank > 0 ? "Your rank: #" + std::to_string(rank) : "Your rank: -";
     // Ranks first: the requests run in order, so the rank is known when the rows arrive.
-    if (service_->online()) service_->RefreshRanks();
+    // A sign-in asks for them itself once it succeeds.
+    if (askRanks && service_->online() && GameData::IsLoginedLB()) service_->UpdateRank();
     const unsigned request = ++request_;
     std::weak_ptr<bool> alive = alive_;
     service_->ReadTop(scoreBoard(mode_), kRows, [this, alive, request](auto rows, bool server) {
@@ -77,6 +88,7 @@ void StateLeaderboard::ShowMode(int mode) {
 
 void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool fromServer) {
     const std::string me = LeaderboardService::PlayerId();
+    const PopupPalette p = PopupPalette::Current();
     for (size_t i = 0; i < rows_.size(); ++i) {
         if (i >= rows.size()) {
             rows_[i]->text.clear();
@@ -88,13 +100,23 @@ void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool
         std::string who =
             mine ? "You"
                  : "Player " + e.player.substr(e.player.size() > 6 ? e.player.size() - 6 : 0);
-        rows_[i]->text = engine::Concat("#", e.rank, "   ", who, "   ", e.score);
+        // The local first place is no rank on a server's board the player cannot reach now.
+        if (!fromServer && service_->online())
+            rows_[i]->text = engine::Concat(who, "   ", e.score);
+        else
+            rows_[i]->text = engine::Concat("#", e.rank, "   ", who, "   ", e.score);
+        rows_[i]->color = mine ? p.primary : p.text;
     }
     if (fromServer) {
         status_->text = rows.empty() ? "No scores yet" : "";
     } else {
-        const LocalBest best = LeaderboardService::Best(scoreBoard(mode_));
-        status_->text = best.score > 0 ? "Your best, " + best.date.substr(0, 10) : "No scores yet";
+        const LocalBest best = LeaderboardService::OwnBest(scoreBoard(mode_));
+        std::string text = best.score <= 0     ? "No scores yet"
+                           : best.date.empty() ? "Your best"
+                                               : "Your best, " + best.date.substr(0, 10);
+        // Say why the board is missing, unless a sign-in that may still bring it is out.
+        if (service_->online() && !service_->signingIn()) text = "Offline - " + text;
+        status_->text = text;
     }
     const int rank = service_->CachedRank(mode_);
     rank_->text = rank > 0 ? "Your rank: #" + std::to_string(rank) : "Your rank: -";
@@ -109,6 +131,10 @@ std::vector<std::string> StateLeaderboard::RowTexts() const {
 
 std::string StateLeaderboard::RankText() const {
     return rank_->text;
+}
+
+std::string StateLeaderboard::StatusText() const {
+    return status_->text;
 }
 
 }  // namespace social

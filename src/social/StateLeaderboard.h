@@ -27,8 +27,10 @@ class StateLeaderboard : public PopupBase {
     /// The texts of the rows shown, for tests and the driver.
     std::vector<std::string> RowTexts() const;
     std::string RankText() const;
+    std::string StatusText() const;
 
   private:
+    void show(int mode, bool askRanks);
     void fill(const std::vector<leaderboard::TopEntry>& rows, bool fromServer);
 
     std::shared_ptr<LeaderboardService> service_;

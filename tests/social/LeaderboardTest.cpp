@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/MainThreadQueue.h"
 #include "platform/DeviceId.h"
@@ -53,9 +54,15 @@ class FakeBoards {
               [this](const httplib::Request& req, httplib::Response& res) {
                   std::lock_guard lock(mutex);
                   auto& board = boards[req.matches[1].str()];
+                  if (down) {
+                      res.status = 503;
+                      return;
+                  }
                   auto it = board.find(req.matches[2].str());
                   if (it == board.end()) {
                       res.status = 404;
+                      res.set_content(leaderboard::errorJson("no score here").dump(),
+                                      "application/json");
                       return;
                   }
                   res.set_content(
@@ -89,6 +96,7 @@ class FakeBoards {
     std::map<std::string, std::map<std::string, std::int64_t>> boards;
     int posts = 0;
     std::string lastTopN;
+    bool down = false;  ///< the player reads answer 503
 };
 
 class Leaderboards : public ::testing::Test {
@@ -182,7 +190,7 @@ TEST_F(Leaderboards, SubmitsAndReadsRanksFromTheServer) {
         // Someone overtakes: the refreshed rank follows.
         fake.boards["classic-score"]["rival2"] = 9000;
     }
-    boards.RefreshRanks();
+    boards.UpdateRank();
     EXPECT_TRUE(pumpUntil([&] { return boards.CachedRank(0) == 3; }));
     EXPECT_EQ(boards.CachedRank(1), 0);  // no Time entry: unchanged
     std::vector<leaderboard::TopEntry> rows;
@@ -222,6 +230,106 @@ TEST_F(Leaderboards, AFailingServerFallsBackToTheLocalBoardsAndLogsNoAccountValu
         EXPECT_EQ(line.find("127.0.0.1"), std::string::npos) << line;
         EXPECT_EQ(line.find(LeaderboardService::PlayerId()), std::string::npos) << line;
     }
+}
+
+TEST_F(Leaderboards, TheSignInTakesOnlyTheServicesOwnAnswers) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        bool in;
+    };
+    const Case cases[] = {
+        {"a rank", 200, R"({"rank": 3, "score": 10})", true},
+        {"no score yet", 404, R"({"error": "this player has no score on this board"})", true},
+        {"a page that is not there", 404, "<html>Not Found</html>", false},
+        {"unavailable", 503, R"({"error": "redis is unavailable"})", false},
+        {"not the protocol", 200, R"({"hello": 1})", false},
+    };
+    std::mutex mutex;
+    const Case* now = nullptr;
+    server.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.status = now->status;
+        res.set_content(now->body, "application/json");
+    });
+    server.start();
+    auto c = client();
+    for (const Case& k : cases) {
+        {
+            std::lock_guard lock(mutex);
+            now = &k;
+        }
+        std::optional<bool> in;
+        c->signIn("player-1", [&](bool ok) { in = ok; });
+        ASSERT_TRUE(pumpUntil([&] { return in.has_value(); })) << k.name;
+        EXPECT_EQ(*in, k.in) << k.name;
+    }
+    const int port = server.port();
+    server.stop();
+    std::optional<bool> in;
+    services::HttpLeaderboardClient nobody("http://127.0.0.1:" + std::to_string(port),
+                                           std::make_shared<platform::CurlHttpClient>(), queue,
+                                           2000);
+    nobody.signIn("player-1", [&](bool ok) { in = ok; });
+    ASSERT_TRUE(pumpUntil([&] { return in.has_value(); }));
+    EXPECT_FALSE(*in) << "nothing listens";
+}
+
+TEST_F(Leaderboards, TheStoredBestsArePostedAtTheFirstSignInAndAfterAFailedOne) {
+    FakeBoards fake(server);
+    auto& store = platform::settings();
+    store.setText("highscoreClassic", "5000");
+    store.setText("highNumberClassic", "2048");
+    store.setText("highscoreTime", "300");
+    store.setText("highNumberTime", "64");
+    LeaderboardService boards(client());
+    const std::string me = LeaderboardService::PlayerId();
+    auto posts = [&] {
+        std::lock_guard lock(fake.mutex);
+        return fake.posts;
+    };
+    auto signIn = [&](bool automatic) {
+        automatic ? boards.SignIn() : boards.SignIn01();
+        EXPECT_TRUE(boards.signingIn());
+        return pumpUntil([&] { return !boards.signingIn(); });
+    };
+
+    ASSERT_TRUE(signIn(true));
+    EXPECT_TRUE(GameData::IsLoginedLB());
+    EXPECT_TRUE(boards.IsSignIn());
+    ASSERT_TRUE(pumpUntil([&] { return posts() == 4 && boards.CachedRank(1) == 1; }));
+    {
+        std::lock_guard lock(fake.mutex);
+        EXPECT_EQ(fake.boards["classic-score"][me], 5000);
+        EXPECT_EQ(fake.boards["classic-number"][me], 2048);
+        EXPECT_EQ(fake.boards["time-score"][me], 300);
+        EXPECT_EQ(fake.boards["time-number"][me], 64);
+        EXPECT_TRUE(fake.boards["classic-exponent"].empty());
+    }
+    EXPECT_EQ(boards.CachedRank(0), 1);
+
+    ASSERT_TRUE(signIn(true));
+    EXPECT_EQ(posts(), 4) << "a later sign-in posts nothing";
+
+    {
+        std::lock_guard lock(fake.mutex);
+        fake.down = true;
+    }
+    ASSERT_TRUE(signIn(false));
+    EXPECT_FALSE(GameData::IsLoginedLB());
+    EXPECT_TRUE(boards.IsSignIn()) << "the board's own sign-in leaves the automatic one's";
+    ASSERT_TRUE(signIn(true));
+    EXPECT_FALSE(boards.IsSignIn());
+
+    {
+        std::lock_guard lock(fake.mutex);
+        fake.down = false;
+    }
+    ASSERT_TRUE(signIn(false));
+    EXPECT_TRUE(GameData::IsLoginedLB());
+    EXPECT_FALSE(boards.IsSignIn());
+    EXPECT_TRUE(pumpUntil([&] { return posts() == 8; })) << "after a failure the bests again";
 }
 
 }  // namespace

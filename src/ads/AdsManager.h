@@ -104,6 +104,10 @@ class AdsManager : public engine::Node,
 
   private:
     engine::Task C_DelayShowInters(AdCallback callback, std::string reason);
+    /// The pointer is down in this manager's world.
+    bool FingerDown() const;
+    /// Run `show` on the first frame the pointer is up.
+    engine::Task C_AfterRelease(std::function<void()> show);
     engine::Task C_NoInternet(AdCallback callback);
     bool hasNetwork() const;
 

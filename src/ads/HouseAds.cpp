@@ -4,11 +4,12 @@
 
 #include "ads/AdsManager.h"
 #include "ads/OverlayCard.h"
+#include "data/GameData.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "engine/ui/Widgets.h"
 #include "screens/PopupLook.h"
-#include "skins/Skins.h"
+#include "skins/SkinManager.h"
 
 namespace AFramework::Ads {
 
@@ -75,23 +76,23 @@ void HouseAds::Install(World& world) {
 }
 
 HouseAds::Promotion HouseAds::promotion() {
-    // Every other ad a mode, the others the skins in turn.
+    // Every other ad a mode, the others the skins the player could still get, in turn.
     const int n = next_++;
-    if (n % 2 == 0) {
+    std::vector<std::string> skins;
+    const SkinManager& sm = SkinManager::instance();
+    for (const SkinProperty& s : sm.skinProperties) {
+        const bool owned = s.dimondToUnlock == -1 || GameData::IsSkinUnlocked(s.ID) ||
+                           s.ID == sm.CurrentSkinProperty().ID;
+        if (!owned) skins.push_back(s.ID);
+    }
+    if (n % 2 == 0 || skins.empty()) {
         if (n % 4 == 0)
             return {"Play TIME mode", "The board sinks:\nkeep it up with every merge!", "PLAY",
                     icons::TimerSand};
         return {"Play CLASSIC mode", "Five columns, endless merges.\nHow far can you go?", "PLAY",
                 icons::Gamepad};
     }
-    static const std::vector<SkinProperty> skins = [] {
-        std::vector<SkinProperty> all = AuthoredSkins();
-        std::erase_if(all, [](const SkinProperty& s) { return s.ID == "Default"; });
-        return all;
-    }();
-    if (skins.empty())
-        return {"Try a new skin", "New looks for every block.", "TRY", icons::Palette};
-    return {"Try the " + skins[(n / 2) % skins.size()].ID + " skin",
+    return {"Try the " + skins[(n / 2) % skins.size()] + " skin",
             "A whole new look for\nevery block and the board.", "TRY", icons::Palette};
 }
 
@@ -125,9 +126,11 @@ void HouseAds::ShowFullScreen(services::AdUnit unit, const std::string&) {
     // A rewarded video may be closed at any time, for nothing; an interstitial only once its
     // countdown has run.
     close_->setActive(unit == services::AdUnit::RewardedVideo);
+    shownFor_ = 0;
+    card_->interactable = false;
     backdrop_->setActive(true);
     setAsLastSibling();
-    onUpdate();
+    tick(0);
 }
 
 void HouseAds::EndFullScreen() {
@@ -153,9 +156,14 @@ void HouseAds::HideBannerStrip() {
 }
 
 void HouseAds::onUpdate() {
-    if (!showing_) return;
     // Real time: the game's clock stands still behind the ad.
-    left_ = std::max(0.f, left_ - world()->time.unscaledDeltaTime);
+    if (showing_) tick(world()->time.unscaledDeltaTime);
+}
+
+void HouseAds::tick(float dt) {
+    left_ = std::max(0.f, left_ - dt);
+    shownFor_ += dt;
+    card_->interactable = shownFor_ >= IGNORE_TAPS_FOR;
     const int seconds = static_cast<int>(std::ceil(left_));
     if (unit_ == services::AdUnit::RewardedVideo) {
         countdown_->text = left_ > 0 ? "Reward in " + std::to_string(seconds)

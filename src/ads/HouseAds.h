@@ -24,6 +24,9 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     static constexpr int SORTING_ORDER = 3000;  ///< above the loading message
     static constexpr float INTERSTITIAL_CLOSE_AFTER = 3;
     static constexpr float REWARDED_LENGTH = 10;
+    /// A full-screen ad takes no tap this long after it opens (real time): a tap that was
+    /// meant for the board must not land on it.
+    static constexpr float IGNORE_TAPS_FOR = 0.6f;
 
     explicit HouseAds(services::LocalAdNetwork& network);
     ~HouseAds() override;
@@ -40,12 +43,14 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
 
   private:
     void OnCloseClicked();
+    /// Count `dt` seconds of the full-screen ad and show what is left of it.
+    void tick(float dt);
     void theme();
     struct Promotion {
         std::string title, subtitle, action;
         uint32_t glyph = 0;
     };
-    /// The next thing of the game to promote: a skin or a mode.
+    /// The next thing of the game to promote: a skin the player does not own, or a mode.
     Promotion promotion();
 
     services::LocalAdNetwork& network_;
@@ -67,6 +72,7 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     services::AdUnit unit_ = services::AdUnit::Interstitial;
     bool showing_ = false;
     float left_ = 0;
+    float shownFor_ = 0;
     int next_ = 0;
 };
 

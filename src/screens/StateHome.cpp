@@ -3,6 +3,7 @@
 #include "analytics/TrackingManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
+#include "core/IButtonLights.h"
 #include "core/IDailyFeatures.h"
 #include "core/IGameBar.h"
 #include "core/ILeaderboard.h"
@@ -62,6 +63,12 @@ StateHome::StateHome() : PopupBase("Home", "", {980, 1440}, false) {
     ButtonChooseModeLock->label->anchoredPosition = {-70, 0};
     textChallengePrice = AddLabel(*ButtonChooseModeLock, "Price", "", 40);
     textChallengePrice->place({1, 0.5f}, {-110, 0}, {200, 60});
+    // Over both looks of the Time button; the lights take no touch.
+    LightEffectsChallenge = card->add<UINode>("LightEffectsChallenge");
+    LightEffectsChallenge->place({0.5f, 1}, {0, -590}, {640, 130});
+    LightEffectsChallenge->blocksRaycasts = false;
+    core::hook<IButtonLights>().AddLights(*LightEffectsChallenge, CHALLENGE_LIGHTS);
+    LightEffectsChallenge->setActive(false);
 
     // The side features: two rows of round buttons with captions.
     struct Spec {
@@ -124,6 +131,8 @@ void StateHome::UpdateTheme() {
         e.caption->color = p.text;
     }
     for (Badge* b : {DailyQuestNoti, SpinNoti}) b->dot->color = p.badge;
+    for (auto& light : LightEffectsChallenge->children())
+        if (auto* image = dynamic_cast<Image*>(light.get())) image->color = p.highlight;
     PiggyBank->ApplyTheme(p);
 }
 
@@ -185,7 +194,7 @@ void StateHome::UnlockChallengeMode() {
     mode_switch::BuyTimeUnlock();
     ButtonChooseModeUnlock->setActive(true);
     ButtonChooseModeLock->setActive(false);
-    LightEffectsChallenge = true;
+    LightEffectsChallenge->setActive(true);
 }
 
 void StateHome::OnPlayClicked() {
@@ -198,7 +207,7 @@ void StateHome::OnChallengeUnlockClicked() {
     if (StateManager* sm = manager()) sm->ExitPopUp();
     if (GameManager* gm = GameManager::TryInstance(); gm && gm->gameMode != Gamemode::Time)
         mode_switch::SwitchTo(Gamemode::Time);
-    LightEffectsChallenge = false;
+    LightEffectsChallenge->setActive(false);
 }
 
 void StateHome::OnChallengeLockClicked() {

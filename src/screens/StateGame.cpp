@@ -103,9 +103,10 @@ void BoosterButton::UpdatePrice(int useTimes) {
 }
 
 std::string BoosterButton::PercentText(float percent) {
-    // Two places at most, without trailing zeros: 15 reads "15", 12.5 "12.5".
+    // One place at most, without a trailing zero, so the label stays beside its button: 15
+    // reads "15", 12.5 "12.5".
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, percent, std::chars_format::fixed, 2);
+    const auto r = std::to_chars(buf, buf + sizeof buf, percent, std::chars_format::fixed, 1);
     std::string t(buf, r.ptr);
     while (t.back() == '0') t.pop_back();
     if (t.back() == '.') t.pop_back();

@@ -182,8 +182,8 @@ TEST(Boosters, TheRemoteDiscountIsAPercentage) {
         int nextHammer;       ///< the second hammer (110 before the discount)
         const char* label;    ///< "" when it is hidden
     } const cases[] = {
-        {"0", 100, 150, 110, ""},   {"12.5", 87, 131, 96, "-12.5%"},    {"15", 85, 127, 93, "-15%"},
-        {"50", 50, 75, 55, "-50%"}, {"33.333", 66, 100, 73, "-33.33%"}, {"100", 0, 0, 0, "-100%"},
+        {"0", 100, 150, 110, ""},   {"12.5", 87, 131, 96, "-12.5%"},   {"15", 85, 127, 93, "-15%"},
+        {"50", 50, 75, 55, "-50%"}, {"33.333", 66, 100, 73, "-33.3%"}, {"100", 0, 0, 0, "-100%"},
     };
     const auto dir =
         std::filesystem::temp_directory_path() / ("zorbly-discount-" + std::to_string(::getpid()));

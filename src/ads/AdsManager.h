@@ -48,6 +48,8 @@ class AdsManager : public engine::Node,
                 const services::INetworkReachability* reachability);
     /// The local ad network when it is the SDK in use, else null.
     services::LocalAdNetwork* LocalNetwork() const { return local_.get(); }
+    /// The same, for a view that may outlive the manager.
+    std::weak_ptr<services::LocalAdNetwork> LocalNetworkHandle() const { return local_; }
     services::LocalBidSource* LocalBidder() const { return localBidder_.get(); }
 
     // --- what callers ask for ---

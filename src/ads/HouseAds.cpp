@@ -15,12 +15,15 @@ namespace AFramework::Ads {
 
 using namespace engine;
 
-HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), network_(network) {
+HouseAds::HouseAds(std::weak_ptr<services::LocalAdNetwork> network)
+    : Canvas("HouseAds"), network_(std::move(network)) {
     sortingOrder = SORTING_ORDER;
     const OverlayCard frame = AddOverlayCard(*this, 0.9f, "OnAdClicked", {0, 60}, {900, 1100});
     backdrop_ = frame.backdrop;
     card_ = frame.card;
-    card_->onClick = [this] { network_.ClickFullScreen(); };
+    card_->onClick = [this] {
+        if (auto n = network_.lock()) n->ClickFullScreen();
+    };
     badge_ = popup_look::AddLabel(*card_, "Badge", "SPONSORED", 34);
     badge_->place({0.5f, 1}, {0, -70}, {700, 50});
     cardIcon_ = card_->add<Icon>("Icon", icons::Gamepad);
@@ -40,7 +43,9 @@ HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), netw
     banner_->cornerRadius = 28;
     banner_->shadow = 8;
     banner_->raycastTarget = true;
-    banner_->onClick = [this] { network_.ClickBanner(); };
+    banner_->onClick = [this] {
+        if (auto n = network_.lock()) n->ClickBanner();
+    };
     // The strip reads as an ad at a glance: a tag, what it offers, and a call to act.
     bannerTag_ = banner_->add<Image>("Tag");
     bannerTag_->raycastTarget = false;
@@ -61,18 +66,19 @@ HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), netw
     bannerActionText_->stretch();
     backdrop_->setActive(false);
     banner_->setActive(false);
-    network_.SetPresenter(this);
+    if (auto n = network_.lock()) n->SetPresenter(this);
 }
 
 HouseAds::~HouseAds() {
-    network_.SetPresenter(nullptr);
+    // The world may take the ad manager, and with it the network, down first.
+    if (auto n = network_.lock()) n->SetPresenter(nullptr);
 }
 
 void HouseAds::Install(World& world) {
     World::Scope scope(world);
     AdsManager* ads = AdsManager::existing();
     if (!ads || !ads->LocalNetwork()) return;
-    world.root().add<HouseAds>(*ads->LocalNetwork());
+    world.root().add<HouseAds>(ads->LocalNetworkHandle());
 }
 
 HouseAds::Promotion HouseAds::promotion() {
@@ -175,11 +181,12 @@ void HouseAds::tick(float dt) {
 }
 
 void HouseAds::OnCloseClicked() {
-    if (!showing_) return;
+    auto n = network_.lock();
+    if (!showing_ || !n) return;
     if (unit_ == services::AdUnit::RewardedVideo && left_ > 0)
-        network_.Skip();
+        n->Skip();
     else
-        network_.Watch();
+        n->Watch();
 }
 
 }  // namespace AFramework::Ads

@@ -3,6 +3,7 @@
 // promotes the game's own skins and modes, with a countdown and a close button, and a banner
 // strip along the edge of the view. Headless runs have none of this; the driver ends each ad.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/ui/UINode.h"
@@ -28,7 +29,7 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     /// meant for the board must not land on it.
     static constexpr float IGNORE_TAPS_FOR = 0.6f;
 
-    explicit HouseAds(services::LocalAdNetwork& network);
+    explicit HouseAds(std::weak_ptr<services::LocalAdNetwork> network);
     ~HouseAds() override;
     /// Show the local network's house ads in `world`'s window.
     static void Install(engine::World& world);
@@ -53,7 +54,7 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     /// The next thing of the game to promote: a skin the player does not own, or a mode.
     Promotion promotion();
 
-    services::LocalAdNetwork& network_;
+    std::weak_ptr<services::LocalAdNetwork> network_;
     engine::Image* backdrop_;
     engine::Image* card_;
     engine::Label* badge_;

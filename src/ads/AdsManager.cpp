@@ -160,7 +160,25 @@ bool AdsManager::IsAudioPaused() {
     return state().audioPaused;
 }
 
+bool AdsManager::FingerDown() const {
+    const engine::World* w = world();
+    return w && w->input.held;
+}
+
+engine::Task AdsManager::C_AfterRelease(std::function<void()> show) {
+    co_await engine::WaitUntil{[this] { return !FingerDown(); }};
+    show();
+}
+
 void AdsManager::ShowInterstitial(AdCallback callback, const std::string& reason) {
+    // A full-screen ad that opens under a finger takes the taps meant for the board: it waits
+    // until the finger is lifted.
+    if (FingerDown()) {
+        StartCoroutine(C_AfterRelease([this, callback = std::move(callback), reason]() mutable {
+            ShowInterstitial(std::move(callback), reason);
+        }));
+        return;
+    }
     if (_Adapter && _Adapter->ShowAdsInterstitial(callback, reason)) {
         LastLocationShowAds() = reason;
         pauseAudio();
@@ -188,6 +206,12 @@ bool AdsManager::hasNetwork() const {
 }
 
 void AdsManager::ShowRewardVideo(AdCallback callback, const std::string& reason) {
+    if (FingerDown()) {
+        StartCoroutine(C_AfterRelease([this, callback = std::move(callback), reason]() mutable {
+            ShowRewardVideo(std::move(callback), reason);
+        }));
+        return;
+    }
     pauseAudio();
     stopClock();
     if (_Adapter && _Adapter->ShowAdsReward(callback, reason)) {

@@ -48,6 +48,8 @@ class AdsManager : public engine::Node,
                 const services::INetworkReachability* reachability);
     /// The local ad network when it is the SDK in use, else null.
     services::LocalAdNetwork* LocalNetwork() const { return local_.get(); }
+    /// The same, for a view that may outlive the manager.
+    std::weak_ptr<services::LocalAdNetwork> LocalNetworkHandle() const { return local_; }
     services::LocalBidSource* LocalBidder() const { return localBidder_.get(); }
 
     // --- what callers ask for ---
@@ -104,6 +106,10 @@ class AdsManager : public engine::Node,
 
   private:
     engine::Task C_DelayShowInters(AdCallback callback, std::string reason);
+    /// The pointer is down in this manager's world.
+    bool FingerDown() const;
+    /// Run `show` on the first frame the pointer is up.
+    engine::Task C_AfterRelease(std::function<void()> show);
     engine::Task C_NoInternet(AdCallback callback);
     bool hasNetwork() const;
 

@@ -4,23 +4,27 @@
 
 #include "ads/AdsManager.h"
 #include "ads/OverlayCard.h"
+#include "data/GameData.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
 #include "engine/ui/Widgets.h"
 #include "screens/ModeSwitch.h"
 #include "screens/PopupLook.h"
-#include "skins/Skins.h"
+#include "skins/SkinManager.h"
 
 namespace AFramework::Ads {
 
 using namespace engine;
 
-HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), network_(network) {
+HouseAds::HouseAds(std::weak_ptr<services::LocalAdNetwork> network)
+    : Canvas("HouseAds"), network_(std::move(network)) {
     sortingOrder = SORTING_ORDER;
     const OverlayCard frame = AddOverlayCard(*this, 0.9f, "OnAdClicked", {0, 60}, {900, 1100});
     backdrop_ = frame.backdrop;
     card_ = frame.card;
-    card_->onClick = [this] { network_.ClickFullScreen(); };
+    card_->onClick = [this] {
+        if (auto n = network_.lock()) n->ClickFullScreen();
+    };
     badge_ = popup_look::AddLabel(*card_, "Badge", "SPONSORED", 34);
     badge_->place({0.5f, 1}, {0, -70}, {700, 50});
     cardIcon_ = card_->add<Icon>("Icon", icons::Gamepad);
@@ -61,39 +65,39 @@ HouseAds::HouseAds(services::LocalAdNetwork& network) : Canvas("HouseAds"), netw
     bannerActionText_->stretch();
     backdrop_->setActive(false);
     banner_->setActive(false);
-    network_.SetPresenter(this);
+    if (auto n = network_.lock()) n->SetPresenter(this);
 }
 
 HouseAds::~HouseAds() {
-    network_.SetPresenter(nullptr);
+    // The world may take the ad manager, and with it the network, down first.
+    if (auto n = network_.lock()) n->SetPresenter(nullptr);
 }
 
 void HouseAds::Install(World& world) {
     World::Scope scope(world);
     AdsManager* ads = AdsManager::existing();
     if (!ads || !ads->LocalNetwork()) return;
-    world.root().add<HouseAds>(*ads->LocalNetwork());
+    world.root().add<HouseAds>(ads->LocalNetworkHandle());
 }
 
 HouseAds::Promotion HouseAds::promotion() {
-    // Every other ad a mode, the others the skins in turn.
+    // Every other ad a mode, the others the skins the player could still get, in turn.
     const int n = next_++;
-    if (n % 2 == 0) {
+    std::vector<std::string> skins;
+    const SkinManager& sm = SkinManager::instance();
+    for (const SkinProperty& s : sm.skinProperties) {
+        const bool owned = s.dimondToUnlock == -1 || GameData::IsSkinUnlocked(s.ID) ||
+                           s.ID == sm.CurrentSkinProperty().ID;
+        if (!owned) skins.push_back(s.ID);
+    }
+    if (n % 2 == 0 || skins.empty()) {
         if (n % 4 == 0)
             return {"Play TIME mode", "The board sinks:\nkeep it up with every merge!", "PLAY",
                     icons::TimerSand, Gamemode::Time};
         return {"Play CLASSIC mode", "Five columns, endless merges.\nHow far can you go?", "PLAY",
                 icons::Gamepad, Gamemode::Classic};
     }
-    static const std::vector<SkinProperty> skins = [] {
-        std::vector<SkinProperty> all = AuthoredSkins();
-        std::erase_if(all, [](const SkinProperty& s) { return s.ID == "Default"; });
-        return all;
-    }();
-    if (skins.empty())
-        return {"Try a new skin", "New looks for every block.", "TRY", icons::Palette,
-                std::nullopt};
-    return {"Try the " + skins[(n / 2) % skins.size()].ID + " skin",
+    return {"Try the " + skins[(n / 2) % skins.size()] + " skin",
             "A whole new look for\nevery block and the board.", "TRY", icons::Palette,
             std::nullopt};
 }
@@ -128,9 +132,11 @@ void HouseAds::ShowFullScreen(services::AdUnit unit, const std::string&) {
     // A rewarded video may be closed at any time, for nothing; an interstitial only once its
     // countdown has run.
     close_->setActive(unit == services::AdUnit::RewardedVideo);
+    shownFor_ = 0;
+    card_->interactable = false;
     backdrop_->setActive(true);
     setAsLastSibling();
-    onUpdate();
+    tick(0);
 }
 
 void HouseAds::EndFullScreen() {
@@ -152,7 +158,7 @@ void HouseAds::ShowBannerStrip(services::BannerEdge edge) {
 }
 
 void HouseAds::OnBannerClicked() {
-    network_.ClickBanner();
+    if (auto n = network_.lock()) n->ClickBanner();
     // Our own banner keeps its word: the mode it offers is one tap away.
     if (bannerPromotion_.mode) mode_switch::PlayFromPromotion(*bannerPromotion_.mode);
 }
@@ -162,9 +168,14 @@ void HouseAds::HideBannerStrip() {
 }
 
 void HouseAds::onUpdate() {
-    if (!showing_) return;
     // Real time: the game's clock stands still behind the ad.
-    left_ = std::max(0.f, left_ - world()->time.unscaledDeltaTime);
+    if (showing_) tick(world()->time.unscaledDeltaTime);
+}
+
+void HouseAds::tick(float dt) {
+    left_ = std::max(0.f, left_ - dt);
+    shownFor_ += dt;
+    card_->interactable = shownFor_ >= IGNORE_TAPS_FOR;
     const int seconds = static_cast<int>(std::ceil(left_));
     if (unit_ == services::AdUnit::RewardedVideo) {
         countdown_->text = left_ > 0 ? "Reward in " + std::to_string(seconds)
@@ -176,11 +187,12 @@ void HouseAds::onUpdate() {
 }
 
 void HouseAds::OnCloseClicked() {
-    if (!showing_) return;
+    auto n = network_.lock();
+    if (!showing_ || !n) return;
     if (unit_ == services::AdUnit::RewardedVideo && left_ > 0)
-        network_.Skip();
+        n->Skip();
     else
-        network_.Watch();
+        n->Watch();
 }
 
 }  // namespace AFramework::Ads

@@ -3,6 +3,7 @@
 // promotes the game's own skins and modes, with a countdown and a close button, and a banner
 // strip along the edge of the view. Headless runs have none of this; the driver ends each ad.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,11 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     static constexpr int SORTING_ORDER = 3000;  ///< above the loading message
     static constexpr float INTERSTITIAL_CLOSE_AFTER = 3;
     static constexpr float REWARDED_LENGTH = 10;
+    /// A full-screen ad takes no tap this long after it opens (real time): a tap that was
+    /// meant for the board must not land on it.
+    static constexpr float IGNORE_TAPS_FOR = 0.6f;
 
-    explicit HouseAds(services::LocalAdNetwork& network);
+    explicit HouseAds(std::weak_ptr<services::LocalAdNetwork> network);
     ~HouseAds() override;
     /// Show the local network's house ads in `world`'s window.
     static void Install(engine::World& world);
@@ -42,6 +46,8 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
 
   private:
     void OnCloseClicked();
+    /// Count `dt` seconds of the full-screen ad and show what is left of it.
+    void tick(float dt);
     void theme();
     struct Promotion {
         std::string title, subtitle, action;
@@ -50,10 +56,10 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
         std::optional<Gamemode> mode;
     };
     void OnBannerClicked();
-    /// The next thing of the game to promote: a skin or a mode.
+    /// The next thing of the game to promote: a skin the player does not own, or a mode.
     Promotion promotion();
 
-    services::LocalAdNetwork& network_;
+    std::weak_ptr<services::LocalAdNetwork> network_;
     engine::Image* backdrop_;
     engine::Image* card_;
     engine::Label* badge_;
@@ -73,6 +79,7 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     services::AdUnit unit_ = services::AdUnit::Interstitial;
     bool showing_ = false;
     float left_ = 0;
+    float shownFor_ = 0;
     int next_ = 0;
 };
 

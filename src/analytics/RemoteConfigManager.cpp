@@ -164,11 +164,12 @@ void RemoteConfigLoader::Fetch() {
         if (!*alive) return;
         service_->FetchAsync(0, [this, alive](services::FetchStatus status) {
             if (!*alive) return;
-            if (status != services::FetchStatus::Success) {
-                engine::logLine("Load Config Failed.");
-            } else {
+            // With no address configured there was nothing to fetch, and nothing failed.
+            if (status == services::FetchStatus::Success) {
                 engine::logLine("Load Config Completed.");
                 service_->ActivateAsync({});
+            } else if (status != services::FetchStatus::NoSource) {
+                engine::logLine("Load Config Failed.");
             }
             auto& values = RemoteConfigManager::instance();
             ReadValues(*service_, values);

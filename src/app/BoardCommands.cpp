@@ -13,6 +13,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
+#include "platform/UrlOpener.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -161,6 +162,12 @@ void registerBoardCommands(Driver& d) {
         if (auto e = noArgs(a, "foreground"); !e.empty()) return e;
         d.app().world().sendApplicationPause(false);
         d.frame();
+        return std::string();
+    });
+    d.addCommand("opener", [](const std::vector<std::string>& a) {
+        if (a.size() != 1 || (a[0] != "on" && a[0] != "off"))
+            return std::string("usage: opener on|off");
+        platform::setNoOpener(a[0] == "off");
         return std::string();
     });
     d.addCommand("mode", [&d, gm](const std::vector<std::string>& a) {

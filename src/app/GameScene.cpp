@@ -5,6 +5,7 @@
 #include "core/Constant.h"
 #include "core/Hook.h"
 #include "core/IBoardEffects.h"
+#include "core/IButtonLights.h"
 #include "core/IGameScreen.h"
 #include "core/IPopupRequests.h"
 #include "core/ISkinPrices.h"
@@ -12,6 +13,7 @@
 #include "effects/BoardEffects.h"
 #include "effects/Compliment.h"
 #include "effects/GemEffectManager.h"
+#include "effects/LightEffect.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -69,6 +71,7 @@ void buildGameScene(World& world) {
     // The skins read and write the profile; hooks first, then the manager.
     provideSkinHooks();
     core::provide<IBoardEffects>(std::make_shared<BoardEffects>());
+    core::provide<IButtonLights>(std::make_shared<ButtonLights>());
     SkinManager::instance();
     Node& root = world.root();
     root.add<ShootManager>();

@@ -11,7 +11,7 @@
 #include "engine/ui/Widgets.h"
 #include "framework/GameConfig.h"
 #include "platform/Http.h"
-#include "platform/UrlOpener.h"
+#include "screens/OutsideLinks.h"
 #include "screens/PopupLook.h"
 #include "screens/StateRateUs.h"
 
@@ -180,7 +180,7 @@ void SceneLoader::ForceUpdate() {
 }
 
 void SceneLoader::OnUpdateClicked() {
-    platform::openUrl(RatingCotroller::StoreAddress());
+    outside_links::Open(RatingCotroller::StoreAddress());
 }
 
 void SceneLoader::CheckForceUpdate() {

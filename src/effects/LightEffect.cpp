@@ -1,9 +1,11 @@
 #include "effects/LightEffect.h"
 
 #include <cmath>
+#include <string>
 
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
+#include "engine/render/Mesh.h"
 
 using namespace engine;
 
@@ -50,4 +52,19 @@ void LightEffect::twinkle() {
     auto& shrink = tweensFor(*this).add(tweenKey(*this), duration);
     shrink.apply = [this, peak](float e) { sizeDelta = peak * (1 - e); };
     shrink.SetDelay(duration).SetUpdate(true);
+}
+
+void ButtonLights::AddLights(UINode& holder, int count) {
+    static const auto star = shapes::star(4, 0.5f, 0.14f);
+    // Spread along the rectangle in a gentle zigzag, so the lights frame its label rather
+    // than cover it; each twinkles within its own neighbourhood.
+    const Vec2 size = holder.size();
+    for (int i = 0; i < count; ++i) {
+        auto* light = holder.add<LightEffect>("Light" + std::to_string(i));
+        light->mesh = star;
+        const float t = count > 1 ? static_cast<float>(i) / static_cast<float>(count - 1) : 0.5f;
+        const float y = (i % 2 == 0 ? 0.5f : -0.5f) * size.y;
+        light->place({0.5f, 0.5f}, {(t - 0.5f) * size.x, y}, {84, 84});
+        light->randomRange = 30;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A twinkling light on a button: now and then it pops up somewhere near its place, grows to a
 // random part of its size and shrinks away. Lights start out of step with each other.
+#include "core/IButtonLights.h"
 #include "engine/ui/Widgets.h"
 
 class LightEffect : public engine::Image {
@@ -27,4 +28,10 @@ class LightEffect : public engine::Image {
     engine::Vec2 initialPosition_{};
     engine::Vec2 initialSize_{};
     int twinkles_ = 0;
+};
+
+/// The screens' lights: small four-pointed stars; the screen colours them with its theme.
+class ButtonLights : public IButtonLights {
+  public:
+    void AddLights(engine::UINode& holder, int count) override;
 };

@@ -40,18 +40,23 @@ int freeUses(bool hammer) {
 }
 }  // namespace
 
+namespace {
+/// `base` less the remote discount, floored. The remote value is a percentage (12.5 is
+/// 12.5 %); computed in single precision as the price always was.
+int discounted(int base) {
+    const float percent = RemoteConfigManager::instance().boosterDiscountPercent;
+    return static_cast<int>(std::floor(static_cast<float>(base) * (100.f - percent) / 100.f));
+}
+}  // namespace
+
 int GameManager::HammerPrice(int uses) {
-    const float d = RemoteConfigManager::instance().boosterDiscountPercent;
-    const int base =
-        std::min(Constant::HAMMER_PRICE + 10 * std::max(0, uses), Constant::HAMMER_MAX_PRICE);
-    return static_cast<int>(std::floor((1.f - d) * static_cast<float>(base)));
+    return discounted(
+        std::min(Constant::HAMMER_PRICE + 10 * std::max(0, uses), Constant::HAMMER_MAX_PRICE));
 }
 
 int GameManager::SpannerPrice(int uses) {
-    const float d = RemoteConfigManager::instance().boosterDiscountPercent;
-    const int base =
-        std::min(Constant::SPANNER_PRICE + 10 * std::max(0, uses), Constant::SPANNER_MAX_PRICE);
-    return static_cast<int>(std::floor((1.f - d) * static_cast<float>(base)));
+    return discounted(
+        std::min(Constant::SPANNER_PRICE + 10 * std::max(0, uses), Constant::SPANNER_MAX_PRICE));
 }
 
 // ---------------------------------------------------------------- modes

@@ -2,6 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
+
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "engine/World.h"
@@ -12,7 +20,40 @@ namespace platform {
 namespace {
 struct Opened {
     std::vector<std::string> urls;
+    bool noOpener = false;
+    bool told = false;  ///< the missing opener was logged
 };
+
+#if defined(__linux__)
+// SDL hands the address to xdg-open in a process it does not wait for, so a missing opener
+// looks like success: look for it on the search path first.
+bool desktopOpener() {
+    static const bool found = [] {
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        size_t start = 0;
+        while (start <= dirs.size()) {
+            const size_t end = std::min(dirs.find(':', start), dirs.size());
+            const std::string dir = dirs.substr(start, end - start);
+            if (!dir.empty() && ::access((dir + "/xdg-open").c_str(), X_OK) == 0) return true;
+            start = end + 1;
+        }
+        return false;
+    }();
+    return found;
+}
+#else
+bool desktopOpener() {
+    return true;
+}
+#endif
+
+/// Nothing can open addresses here: log it once per world and answer false.
+bool noOpener(Opened& o) {
+    if (!o.told) engine::logLine("No program on this system opens addresses");
+    o.told = true;
+    return false;
+}
 
 // Only addresses a player would expect a game to open; anything else (a file, a program's
 // own scheme) could run something on the device.
@@ -29,7 +70,9 @@ bool openUrl(const std::string& address) {
         engine::logLine("Refused to open an address that is not a web or mail address");
         return false;
     }
-    engine::Services::current().get<Opened>().urls.push_back(address);
+    Opened& o = engine::Services::current().get<Opened>();
+    if (!hasOpener()) return noOpener(o);
+    o.urls.push_back(address);
     engine::World* w = engine::World::current();
     if (!w || w->headless) return true;
     if (SDL_OpenURL(address.c_str()) != 0) {
@@ -63,7 +106,9 @@ bool openDataFile(const std::filesystem::path& file) {
             address += c;
         }
     }
-    engine::Services::current().get<Opened>().urls.push_back(address);
+    Opened& o = engine::Services::current().get<Opened>();
+    if (!hasOpener()) return noOpener(o);
+    o.urls.push_back(address);
     engine::World* w = engine::World::current();
     if (!w || w->headless) return true;
     if (SDL_OpenURL(address.c_str()) != 0) {
@@ -71,6 +116,16 @@ bool openDataFile(const std::filesystem::path& file) {
         return false;
     }
     return true;
+}
+
+bool hasOpener() {
+    if (engine::Services::current().get<Opened>().noOpener) return false;
+    engine::World* w = engine::World::current();
+    return !w || w->headless || desktopOpener();
+}
+
+void setNoOpener(bool none) {
+    engine::Services::current().get<Opened>().noOpener = none;
 }
 
 const std::vector<std::string>& openedUrls() {

@@ -1,6 +1,8 @@
 #pragma once
 // A booster's button beside the board: the tool's picture, and under it the price in diamonds
 // or the number of free uses, with the discount when one runs.
+#include <string>
+
 #include "screens/PopupLook.h"
 
 class BoosterButton : public PopupButton {
@@ -21,5 +23,7 @@ class BoosterButton : public PopupButton {
     /// the shown price when no free use is left).
     void UpdatePrice(int useTimes);
     int FreeUses() const;
+    /// The discount label's number for a percentage (locale-free).
+    static std::string PercentText(float percent);
     void ApplyTheme(const PopupPalette& palette);
 };

@@ -5,6 +5,7 @@
 #include "engine/render/RichText.h"
 #include "framework/Echo.h"
 #include "screens/GameBarController.h"
+#include "screens/OutsideLinks.h"
 #include "screens/StateManager.h"
 
 namespace {
@@ -92,6 +93,8 @@ void addScreenDump(nlohmann::json& dump) {
                        {"diamonds", static_cast<long long>(bar->txtDiamondValue->value())},
                        {"pauseIsClose", bar->IsPauseClose()}};
     dump["flights"] = core::hook<IGemEffects>().FlightsInProgress();
+    const std::string notice = outside_links::NoticeText();
+    dump["notice"] = notice.empty() ? nlohmann::json() : nlohmann::json(notice);
 }
 
 bool screensAtRest() {

@@ -19,8 +19,8 @@
 #include "framework/GameConfig.h"
 #include "gameplay/GameManager.h"
 #include "platform/DeviceId.h"
-#include "platform/UrlOpener.h"
 #include "screens/ButtonPiggyBank.h"
+#include "screens/OutsideLinks.h"
 #include "screens/SmallSkinUIElement.h"
 #include "screens/StateManager.h"
 #include "screens/StateRateUs.h"
@@ -208,7 +208,7 @@ std::string StateEnd::MailAddress() {
 }
 
 void StateEnd::OnMailClick() {
-    platform::openUrl(MailAddress());
+    outside_links::Open(MailAddress());
 }
 
 void StateEnd::OnShareClicked(int network) {

@@ -1,5 +1,6 @@
 #include "screens/StateGame.h"
 
+#include <charconv>
 #include <cmath>
 
 #include "analytics/RemoteConfigManager.h"
@@ -99,12 +100,23 @@ void BoosterButton::UpdatePrice(int useTimes) {
         txtPrice->text = popup_look::WithIcon(icons::Diamond, std::to_string(price));
         const float d = RemoteConfigManager::instance().boosterDiscountPercent;
         txtDiscount->setActive(d > 0);
-        if (d > 0) txtDiscount->text = engine::Concat("-", std::lround(d * 100), "%");
+        if (d > 0) txtDiscount->text = engine::Concat("-", PercentText(d), "%");
         return;
     }
     priceTag->setActive(false);
     txtCount->SetCount(free);
     txtDiscount->setActive(false);
+}
+
+std::string BoosterButton::PercentText(float percent) {
+    // One place at most, without a trailing zero, so the label stays beside its button: 15
+    // reads "15", 12.5 "12.5".
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, percent, std::chars_format::fixed, 1);
+    std::string t(buf, r.ptr);
+    while (t.back() == '0') t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    return t;
 }
 
 void BoosterButton::ApplyTheme(const PopupPalette& p) {

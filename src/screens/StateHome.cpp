@@ -3,6 +3,7 @@
 #include "analytics/TrackingManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
+#include "core/IButtonLights.h"
 #include "core/IDailyFeatures.h"
 #include "core/IGameBar.h"
 #include "core/ILeaderboard.h"
@@ -65,6 +66,12 @@ StateHome::StateHome() : PopupBase("Home", "", {980, 1440}, false) {
     // Each mode's best beside its own button: the line under the logo belongs to PLAY.
     timeBest_ = AddLabel(*card, "TimeBest", "", 36);
     timeBest_->place({0.5f, 1}, {0, -690}, {640, 50});
+    // Over both looks of the Time button; the lights take no touch.
+    LightEffectsChallenge = card->add<UINode>("LightEffectsChallenge");
+    LightEffectsChallenge->place({0.5f, 1}, {0, -590}, {640, 130});
+    LightEffectsChallenge->blocksRaycasts = false;
+    core::hook<IButtonLights>().AddLights(*LightEffectsChallenge, CHALLENGE_LIGHTS);
+    LightEffectsChallenge->setActive(false);
 
     // The side features: two rows of round buttons with captions.
     struct Spec {
@@ -128,6 +135,8 @@ void StateHome::UpdateTheme() {
         e.caption->color = p.text;
     }
     for (Badge* b : {DailyQuestNoti, SpinNoti}) b->dot->color = p.badge;
+    for (auto& light : LightEffectsChallenge->children())
+        if (auto* image = dynamic_cast<Image*>(light.get())) image->color = p.highlight;
     PiggyBank->ApplyTheme(p);
 }
 
@@ -193,7 +202,7 @@ void StateHome::UpdateSpinwheelNoti() {
 void StateHome::UnlockChallengeMode() {
     mode_switch::BuyTimeUnlock();
     showModeButtons();
-    LightEffectsChallenge = true;
+    LightEffectsChallenge->setActive(true);
 }
 
 void StateHome::OnPlayClicked() {
@@ -206,7 +215,7 @@ void StateHome::OnChallengeUnlockClicked() {
     if (StateManager* sm = manager()) sm->ExitPopUp();
     if (GameManager* gm = GameManager::TryInstance(); gm && gm->gameMode != Gamemode::Time)
         mode_switch::SwitchTo(Gamemode::Time);
-    LightEffectsChallenge = false;
+    LightEffectsChallenge->setActive(false);
 }
 
 void StateHome::OnChallengeLockClicked() {

@@ -21,8 +21,10 @@ class StateHome : public PopupBase {
     engine::Badge* SpinNoti = nullptr;
     /// The piggy-bank entry's fill, marks and glow; its caption shows the fill.
     ButtonPiggyBank* PiggyBank = nullptr;
-    /// The lights around the Time button after it was unlocked.
-    bool LightEffectsChallenge = false;
+    /// The lights around the Time button: on once it is unlocked, off once it is used.
+    engine::UINode* LightEffectsChallenge = nullptr;
+    /// Lights on the Time button.
+    static constexpr int CHALLENGE_LIGHTS = 6;
 
     void OnEnter(bool isAnim) override;
     void OnExit(bool isAnim) override;

@@ -6,7 +6,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "gameplay/GameManager.h"
-#include "platform/UrlOpener.h"
+#include "screens/OutsideLinks.h"
 #include "screens/StateManager.h"
 
 using namespace engine;
@@ -29,7 +29,7 @@ std::string RatingCotroller::StoreAddress() {
 }
 
 void RatingCotroller::RedirectRate() {
-    platform::openUrl(StoreAddress());
+    outside_links::Open(StoreAddress());
 }
 
 void RatingCotroller::Rate() {

@@ -68,8 +68,8 @@ void LocalRemoteConfigService::FetchAsync(int64_t cacheExpirySeconds,
         answer(std::move(done), FetchStatus::Success);
         return;
     }
-    if (options_.address.empty()) {  // a build without a source: only the defaults
-        answer(std::move(done), FetchStatus::Failure);
+    if (options_.address.empty()) {  // a build without a source: the defaults and the kept
+        answer(std::move(done), FetchStatus::NoSource);
         return;
     }
     platform::HttpRequest request;

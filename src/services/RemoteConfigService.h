@@ -25,7 +25,8 @@ namespace services {
 /// A default handed to the source: a bool, a whole number, a decimal number or a text.
 using RemoteValue = std::variant<bool, int64_t, double, std::string>;
 
-enum class FetchStatus { Success, Failure, Cancelled };
+/// `NoSource`: no address is configured, so there was nothing to ask; not a failure.
+enum class FetchStatus { Success, Failure, Cancelled, NoSource };
 
 class IRemoteConfigService {
   public:
@@ -92,7 +93,7 @@ class SingleRemoteValue : public IRemoteConfigService {
 };
 
 struct RemoteConfigOptions {
-    std::string address;  ///< http(s):// or file://; empty: every fetch fails
+    std::string address;  ///< http(s):// or file://; empty: fetches answer NoSource
     int timeoutMillis = 5000;
     size_t maxBytes = 256 * 1024;
     /// Where the activated document is kept between runs.

@@ -5,8 +5,8 @@
 #include "framework/ExtensionMethods.h"
 #include "framework/GameConfig.h"
 #include "platform/Network.h"
-#include "platform/UrlOpener.h"
 #include "screens/GameBarController.h"
+#include "screens/OutsideLinks.h"
 #include "services/PromoIcons.h"
 
 using namespace engine;
@@ -64,7 +64,7 @@ bool ButtonMoreGames::LoadData(const std::string& data) {
 
 void ButtonMoreGames::ShowGame() {
     if (appID.empty()) return;  // no entry was accepted: nothing to show
-    platform::openUrl(StoreAppAddress(appID));
+    outside_links::Open(StoreAppAddress(appID));
 }
 
 // ---------------------------------------------------------------- ButtonShowNewGame

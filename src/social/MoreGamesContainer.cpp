@@ -6,8 +6,8 @@
 #include "engine/ui/IconFont.h"
 #include "framework/GameConfig.h"
 #include "platform/Network.h"
-#include "platform/UrlOpener.h"
 #include "screens/GameBarController.h"
+#include "screens/OutsideLinks.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
 
@@ -118,7 +118,7 @@ void MoreGamesContainer::Start() {
 }
 
 void MoreGamesContainer::ButtonShowDeleloperPage() {
-    platform::openUrl(StorePublisherAddress());
+    outside_links::Open(StorePublisherAddress());
 }
 
 void MoreGamesContainer::UpdateTheme() {

@@ -19,6 +19,7 @@
 #include "gameplay/GameManager.h"
 #include "platform/DataFolder.h"
 #include "platform/UrlOpener.h"
+#include "screens/OutsideLinks.h"
 #include "screens/StateEnd.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
@@ -210,7 +211,13 @@ std::string ShareTarget(int network) {
 bool ShareService::handOver(const std::filesystem::path& file, int network) {
     // The desktop's share sheet is the system's opener: it cannot pick the target app, so
     // the target is only recorded.
-    if (!platform::openDataFile(file)) return false;
+    if (!platform::openDataFile(file)) {
+        // The card is written all the same: say where, so it can be shared by hand.
+        if (!platform::hasOpener())
+            outside_links::ShowNotice("Nothing here can share it. Your card is at:\n" +
+                                      file.string());
+        return false;
+    }
     shares_.push_back({file.filename().string(), ShareTarget(network)});
     return true;
 }

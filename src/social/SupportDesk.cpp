@@ -21,7 +21,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DataFolder.h"
 #include "platform/Http.h"
-#include "platform/UrlOpener.h"
+#include "screens/OutsideLinks.h"
 #include "screens/StateEnd.h"
 #include "screens/StateManager.h"
 #include "social/ShareCard.h"
@@ -120,14 +120,14 @@ void SupportDesk::ShowFaqs() {
 
 void SupportDesk::OpenMailDraft() {
     core::hook<IGameEventLog>().sessionFlag = false;
-    platform::openUrl(StateEnd::MailAddress());
+    outside_links::Open(StateEnd::MailAddress());
 }
 
-void SupportDesk::ShowPolicy() {
+void SupportDesk::OpenPolicyPage() {
     const std::string page = GameConfig::current().text("policy.page");
     if (page.empty()) return;
     core::hook<IGameEventLog>().sessionFlag = false;
-    platform::openUrl(PolicyAddress(page));
+    outside_links::Open(PolicyAddress(page));
 }
 
 void SupportDesk::FetchFaqs(std::shared_ptr<platform::IHttpClient> http) {
@@ -273,7 +273,52 @@ void StateHelpCenter::OnContactClicked() {
 }
 
 void StateHelpCenter::OnPolicyClicked() {
-    SupportDesk::ShowPolicy();
+    PolicyController::ShowPolicy();
+}
+
+PolicyController::PolicyController() : PopupBase(kName, "PRIVACY POLICY", {900, 900}) {
+    text_ = AddLabel(*content, "Text",
+                     "What the game keeps on this device,\n"
+                     "the play events it counts\n"
+                     "and how its ads are chosen.\n"
+                     "The whole policy opens in your browser.",
+                     popup_look::TEXT_PX);
+    text_->place({0.5f, 1}, {0, -150}, {840, 260});
+    read_ = AddButton(*content, "OnReadPolicyClicked", PopupButton::Style::Primary, "READ IT", 0,
+                      {600, 120});
+    read_->place({0.5f, 0}, {0, 230}, {600, 120});
+    read_->addListener([this] { OnReadPolicyClicked(); });
+    contact_ = AddButton(*content, "SendEmail", PopupButton::Style::Secondary, "QUESTIONS? MAIL US",
+                         icons::Email, {600, 110});
+    contact_->place({0.5f, 0}, {0, 85}, {600, 110});
+    contact_->addListener([this] { SendEmail(); });
+    UpdateTheme();
+}
+
+void PolicyController::ShowPolicy() {
+    if (StateManager* sm = StateManager::instance()) sm->LoadPopup(kName);
+}
+
+void PolicyController::HidePolicy() {
+    if (StateManager* sm = StateManager::instance()) sm->ExitPopUp();
+}
+
+void PolicyController::OnReadPolicyClicked() {
+    SupportDesk::OpenPolicyPage();
+}
+
+void PolicyController::SendEmail() {
+    core::hook<IGameEventLog>().sessionFlag = false;
+    outside_links::Open(PolicyMailAddress());
+}
+
+void PolicyController::UpdateTheme() {
+    PopupBase::UpdateTheme();
+    if (!contact_) return;
+    const PopupPalette p = PopupPalette::Current();
+    text_->color = p.text;
+    read_->ApplyTheme(p);
+    contact_->ApplyTheme(p);
 }
 
 void InstallShare() {
@@ -283,7 +328,10 @@ void InstallShare() {
 void InstallSupportDesk() {
     auto desk = std::make_shared<SupportDesk>();
     core::provide<ISupportDesk>(desk);
-    if (StateManager* sm = StateManager::instance()) sm->AddPopup<StateHelpCenter>(LoadFaqs());
+    if (StateManager* sm = StateManager::instance()) {
+        sm->AddPopup<StateHelpCenter>(LoadFaqs());
+        sm->AddPopup<PolicyController>();
+    }
     desk->FetchFaqs(std::make_shared<platform::CurlHttpClient>());
 }
 

@@ -54,8 +54,8 @@ class SupportDesk : public ISupportDesk {
     ~SupportDesk() override;
     void ShowFaqs() override;
     void OpenMailDraft() override;
-    /// Open the privacy policy page in the system's browser.
-    static void ShowPolicy();
+    /// Open the privacy policy page itself in the system's browser.
+    static void OpenPolicyPage();
     /// Ask the configured FAQ address once: a document with questions is kept and the help
     /// centre shows it from its next opening; anything else logs one line and changes
     /// nothing. Nothing is asked when no address is configured.
@@ -88,6 +88,29 @@ class StateHelpCenter : public PopupBase {
     std::vector<engine::Label*> questions_, answers_;
     PopupButton* contact_ = nullptr;
     PopupButton* policy_ = nullptr;
+};
+
+/// The privacy policy page of the game, over the help centre: what the policy covers, the
+/// whole page in the browser, and its contact, a mail draft about the policy. The desktop has
+/// no web view to catch the page's own contact link, so the page offers it here.
+class PolicyController : public PopupBase {
+  public:
+    static constexpr const char* kName = "Policy";
+    PolicyController();
+    /// Open the page (from the help centre's policy button).
+    static void ShowPolicy();
+    /// Close it (its close button).
+    void HidePolicy();
+    void OnCloseClicked() override { HidePolicy(); }
+    void OnReadPolicyClicked();
+    /// The contact: a mail draft of a question about the policy (PolicyMailAddress).
+    void SendEmail();
+    void UpdateTheme() override;
+
+  private:
+    engine::Label* text_ = nullptr;
+    PopupButton* read_ = nullptr;
+    PopupButton* contact_ = nullptr;
 };
 
 /// Provide the support desk and add the help centre to the screen manager.

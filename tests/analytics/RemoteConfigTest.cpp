@@ -135,6 +135,19 @@ TEST_F(RemoteConfig, FailedFetchesEndWithTheDefaults) {
     }
 }
 
+// The shipped configuration names no address: that run has nothing to fetch, which is no
+// failure, and it still uses what an earlier run with an address kept.
+TEST_F(RemoteConfig, NoAddressIsNoFailure) {
+    setAnswer(R"({"InterCooldownTime":45})");
+    run(server.url("/values"));
+    engine::LogCapture log;
+    RemoteConfigManager rc = run("");
+    EXPECT_TRUE(rc.isFinish);
+    EXPECT_FLOAT_EQ(rc.interCooldownTime, 45.f);
+    EXPECT_FALSE(log.contains("Load Config Failed."));
+    EXPECT_FALSE(log.contains("Load Config Completed."));
+}
+
 TEST_F(RemoteConfig, AValueOfTheWrongKindKeepsItsDefault) {
     setAnswer(R"({"InterCooldownTime":"45","NumberToShowCompliment":4.5,"CanShowSplashAd":1,)"
               R"("DefaultMode":7,"BoosterDiscountPercent":150,"SkinPrice":"not json",)"

@@ -73,10 +73,6 @@ class DriverScript : public ::testing::Test {
         r.status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
         r.out = readFile(out);
         r.err = readFile(err);
-        // The shipped configuration names no remote configuration: every start logs this.
-        const std::string fetchFailed = "Load Config Failed.\n";
-        if (auto at = r.err.find(fetchFailed); at != std::string::npos)
-            r.err.erase(at, fetchFailed.size());
         return r;
     }
 };

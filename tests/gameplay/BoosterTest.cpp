@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "BoardFixture.h"
 #include "core/Hook.h"
 #include "core/IGameScreen.h"
 #include "engine/Camera.h"
 #include "gameplay/Block.h"
+#include "screens/BoosterButton.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
@@ -169,6 +171,48 @@ TEST(Boosters, PricesRiseByTenUpToTheirCaps) {
         EXPECT_EQ(GameManager::SpannerPrice(15), 300);
         EXPECT_EQ(GameManager::SpannerPrice(99), 300);
     });
+}
+
+// The operators' discount is a percentage, read from the remote document as a run reads it:
+// a paid hammer and a paid spanner cost the discounted price, and the label shows the value.
+TEST(Boosters, TheRemoteDiscountIsAPercentage) {
+    struct Case {
+        const char* percent;  ///< as the remote document holds it
+        int hammer, spanner;  ///< the first paid use of each
+        int nextHammer;       ///< the second hammer (110 before the discount)
+        const char* label;    ///< "" when it is hidden
+    } const cases[] = {
+        {"0", 100, 150, 110, ""},   {"12.5", 87, 131, 96, "-12.5%"},   {"15", 85, 127, 93, "-15%"},
+        {"50", 50, 75, 55, "-50%"}, {"33.333", 66, 100, 73, "-33.3%"}, {"100", 0, 0, 0, "-100%"},
+    };
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zorbly-discount-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        std::ofstream(dir / "remote.json") << "{\"BoosterDiscountPercent\":" << c.percent << "}";
+        std::ofstream(dir / "config.json")
+            << nlohmann::json{{"remoteConfig",
+                               {{"address", "file://" + (dir / "remote.json").string()}}}}
+                   .dump();
+        Board b(7, true, "",
+                "setting freeHammer int 0\nsetting freeSpanner int 0\nsetting diamond int 1000",
+                true, (dir / "config.json").string());
+        b.run("cell 0 0 8\ncell 0 1 2\ncell 2 0 4\ncell 3 0 8\nsettle");
+        b.run("tap Game/OnHammerClicked\nwait 0.4\n" + tapCell(b, 0, 1) + "\nwait 3\nsettle");
+        EXPECT_EQ(b.dump()["diamonds"], 1000 - c.hammer);
+        b.run("tap Game/OnSpannerClicked\nwait 0.4\n" + tapCell(b, 2, 0) + "\nwait 0.1\n" +
+              tapCell(b, 3, 0) + "\nwait 3\nsettle");
+        auto d = b.dump();
+        EXPECT_EQ(d["diamonds"], 1000 - c.hammer - c.spanner);
+        EXPECT_EQ(d["boosters"]["hammer"]["price"], c.nextHammer);
+        b.inWorld([&] {
+            const BoosterButton& hammer = *StateManager::instance()->stateGame->Booster01;
+            EXPECT_EQ(hammer.price, c.nextHammer);
+            EXPECT_EQ(hammer.txtDiscount->activeSelf() ? hammer.txtDiscount->text : "", c.label);
+        });
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Boosters, EachUseCountsOnceForTheQuests) {

@@ -85,9 +85,23 @@ TEST(FlowScreens, TimeUnlockIsPaidOnceAndRefusedWhenShort) {
     EXPECT_EQ(g.get("diamond"), "100");
     EXPECT_EQ(g.get("timeModeUnlocked"), "1");
     EXPECT_EQ(g.showing(), std::vector<std::string>{"Home"});
-    EXPECT_TRUE(g.in([] {
-        return dynamic_cast<StateHome*>(StateManager::instance()->stateHome)->LightEffectsChallenge;
-    }));
+    // The unlocked button twinkles until the player takes it.
+    auto lights = [&g] {
+        return g.in([] {
+            return dynamic_cast<StateHome*>(StateManager::instance()->stateHome)
+                ->LightEffectsChallenge;
+        });
+    };
+    EXPECT_TRUE(lights()->activeInHierarchy());
+    float biggest = 0;
+    for (int i = 0; i < 4 * 60; ++i) {
+        g.driver().frame();
+        for (auto& light : lights()->children())
+            biggest = std::max(biggest, static_cast<engine::UINode*>(light.get())->sizeDelta.x);
+    }
+    EXPECT_GT(biggest, 20.f);
+    ASSERT_EQ(g.tap("Home/OnChallengeUnlockClicked"), "");
+    EXPECT_FALSE(lights()->activeSelf());
     // Once unlocked the offer is gone; the mode choice shows Time open.
     g.run("popup ChooseMode\nwait 0.5");
     EXPECT_NE(g.tap("ChooseMode/OnTimeLockClicked"), "");

@@ -19,6 +19,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DeviceId.h"
 #include "platform/UrlOpener.h"
+#include "screens/OutsideLinks.h"
 #include "screens/StateHome.h"
 #include "screens/StateManager.h"
 #include "social/StateLeaderboard.h"
@@ -265,22 +266,83 @@ TEST(SupportDesk, HelpCentreMailAndPolicyFromHome) {
     Desk g;
     g.run("popup Home\nwait 0.5\ntap Home/OnMailUsClicked\nwait 0.5");
     EXPECT_EQ(g.top(), "HelpCenter");
-    g.run("tap HelpCenter/OnContactClicked\ntap HelpCenter/OnPolicyClicked");
+    g.run("tap HelpCenter/OnContactClicked\ntap HelpCenter/OnPolicyClicked\nwait 0.5");
+    EXPECT_EQ(g.top(), "Policy");
+    g.run("tap Policy/OnReadPolicyClicked\ntap Policy/SendEmail\nwait 0.2");
     auto urls = g.opened();
-    ASSERT_EQ(urls.size(), 2u);
+    ASSERT_EQ(urls.size(), 3u);
     EXPECT_EQ(urls[0].rfind("mailto:support@example.com?subject=Zorbly%20-%20Feedback&body=", 0),
               0u)
         << urls[0];
     EXPECT_NE(urls[0].find("Version%3A%20" ZORBLY_VERSION), std::string::npos);
     EXPECT_EQ(urls[1], "https://example.com/zorbly/privacy");
+    // The page's contact is the pre-filled question about the policy.
+    EXPECT_EQ(urls[2].rfind("mailto:support@example.com?subject=Zorbly%20-%20Privacy%20Policy%20"
+                            "Question&body=",
+                            0),
+              0u)
+        << urls[2];
+    // Its close leaves the help centre under it.
+    g.run("tap Policy/OnCloseClicked\nwait 0.5");
+    EXPECT_EQ(g.top(), "HelpCenter");
+}
+
+// On a system with nothing to open addresses with, every way out of the game says where to go
+// by hand instead of doing nothing.
+TEST(SupportDesk, WithoutAnOpenerEveryOutsideActionShowsItsAddress) {
+    struct Case {
+        const char* name;
+        const char* reach;  ///< the script that brings the button on screen
+        const char* button;
+        const char* address;  ///< "" for the share card's file
+    } const cases[] = {
+        {"rate", "popup RateUs", "RateUs/OnRateClicked",
+         "https://store.example.com/store/apps/details?id=com.example.zorbly"},
+        {"mail", "popup End", "End/OnMailClick", "support@example.com"},
+        {"contact", "popup Home\nwait 0.5\ntap Home/OnMailUsClicked", "HelpCenter/OnContactClicked",
+         "support@example.com"},
+        {"policy",
+         "popup Home\nwait 0.5\ntap Home/OnMailUsClicked\nwait 0.5\ntap HelpCenter/OnPolicyClicked",
+         "Policy/OnReadPolicyClicked", "https://example.com/zorbly/privacy"},
+        {"policy contact",
+         "popup Home\nwait 0.5\ntap Home/OnMailUsClicked\nwait 0.5\ntap HelpCenter/OnPolicyClicked",
+         "Policy/SendEmail", "support@example.com"},
+        {"more games", "popup MoreGames", "MoreGames/Panel/Card/Content/Games/Game0/ShowGame",
+         "https://store.example.com/store/apps/details?id=com.example.tumblewick"},
+        {"publisher", "popup MoreGames", "MoreGames/ButtonShowDeleloperPage",
+         "https://store.example.com/store/search?q=pub%3A%22Dorvel%22"},
+        {"share", "popup End", "End/OnShare1Clicked", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk g;
+        g.inWorld([] { platform::setNoOpener(true); });
+        g.run(std::string(c.reach) + "\nwait 0.5");
+        ASSERT_EQ(g.tryRun(std::string("tap ") + c.button), "");
+        g.run("wait 0.2");
+        EXPECT_TRUE(g.opened().empty());
+        std::string notice = g.inWorld([] { return outside_links::NoticeText(); });
+        const size_t firstLine = notice.find('\n');
+        ASSERT_NE(firstLine, std::string::npos) << notice;
+        std::string shown = notice.substr(firstLine + 1);
+        std::erase(shown, '\n');
+        if (*c.address)
+            EXPECT_EQ(shown, c.address);
+        else
+            EXPECT_EQ(std::filesystem::path(shown).filename(), "screenshot.png") << shown;
+        // It goes by itself after a few seconds.
+        g.run("wait 5");
+        EXPECT_EQ(g.inWorld([] { return outside_links::NoticeText(); }), "");
+    }
 }
 
 TEST(SupportDesk, NoAccountValueOrDeviceIdInTheLog) {
     Desk g;
     engine::LogCapture log;
     g.run("popup Home\nwait 0.5\ntap Home/OnMailUsClicked\nwait 0.5");
-    g.run("tap HelpCenter/OnContactClicked\ntap HelpCenter/OnPolicyClicked\nwait 0.2");
-    ASSERT_EQ(g.opened().size(), 2u);
+    g.run("tap HelpCenter/OnContactClicked\ntap HelpCenter/OnPolicyClicked\nwait 0.5");
+    g.run("tap Policy/OnReadPolicyClicked\ntap Policy/SendEmail\nwait 0.2");
+    ASSERT_EQ(g.opened().size(), 3u);
     const std::string device = g.inWorld([] { return platform::DeviceId::get(); });
     ASSERT_FALSE(device.empty());
     for (const auto& line : log.lines()) {

@@ -4,6 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 #include "engine/Log.h"
 
@@ -21,12 +30,76 @@ class DeviceLock {
   private:
     SDL_AudioDeviceID d_;
 };
+// The sound system's own complaints. alsa-lib writes them straight to standard error, nine
+// lines on a machine without a sound card before SDL gives its one-line reason; they are kept
+// here instead, and the last of them, the one that gave up, joins the device's one log line.
+struct SoundSystemNoise {
+    std::mutex mutex;
+    bool collecting = false;
+    std::string last;
+
+    void begin() {
+        std::lock_guard lock(mutex);
+        collecting = true;
+        last.clear();
+    }
+    /// Stop collecting; answer the last complaint ("" for none).
+    std::string end() {
+        std::lock_guard lock(mutex);
+        collecting = false;
+        return std::exchange(last, {});
+    }
+    void heard(const char* text) {
+        std::lock_guard lock(mutex);
+        if (collecting) last = text;  // later chatter of the device stays out of the log
+    }
+};
+
+SoundSystemNoise& noise() {
+    static SoundSystemNoise n;
+    return n;
+}
+
+#if defined(__linux__)
+void quietAlsaHandler(const char*, int, const char*, int, const char* fmt, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    noise().heard(text);
+}
+
+/// Route alsa-lib's messages to `noise()`, once per process. SDL loads the same library by
+/// the same name, so the handler is the one it uses; without the library nothing changes.
+void quietAlsa() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (!lib) return;
+        auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set) set(&quietAlsaHandler);
+        // The library stays loaded: the handler must outlive every device.
+    });
+}
+#else
+void quietAlsa() {}
+#endif
+
+std::string withNoise(std::string line) {
+    const std::string heard = noise().end();
+    if (!heard.empty()) line += " [sound system: " + heard + "]";
+    return line;
+}
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice() {
+    quietAlsa();
+    noise().begin();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            logLine(std::string("No audio device, playing silently: ") + SDL_GetError());
+            logLine(withNoise(std::string("No audio device, playing silently: ") + SDL_GetError()));
             return;
         }
         ownsAudioSubsystem_ = true;
@@ -42,11 +115,14 @@ SdlAudioDevice::SdlAudioDevice() {
     // SDL converts to whatever the hardware takes, so the mix is always float at our rate.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        logLine(std::string("No audio device, playing silently: ") + SDL_GetError());
+        logLine(withNoise(std::string("No audio device, playing silently: ") + SDL_GetError()));
         if (ownsAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ownsAudioSubsystem_ = false;
         return;
     }
+    // A device that opened after some complaints says so once.
+    if (const std::string heard = noise().end(); !heard.empty())
+        logLine("Audio device open; the sound system said: " + heard);
     outChannels_ = have.channels;
     SDL_PauseAudioDevice(device_, 0);
 }

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/audio/NullAudioDevice.h"
@@ -136,6 +139,39 @@ TEST(SdlAudioDevice, WithoutADeviceItLogsOnceAndStaysSilent) {
     device.stop(handle);
     EXPECT_FALSE(device.isPlaying(handle));
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A missing sound card makes the sound system itself write a screenful to standard error;
+// the player's log gets one line.
+TEST(SdlAudioDevice, TheSoundSystemsNoiseIsOneLogLine) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "zorbly-no-such-device", 1);
+    const auto file =
+        std::filesystem::temp_directory_path() / ("zorbly-stderr-" + std::to_string(::getpid()));
+    std::fflush(stderr);
+    const int saved = dup(2);
+    FILE* sink = std::fopen(file.c_str(), "w");
+    ASSERT_NE(sink, nullptr);
+    dup2(fileno(sink), 2);
+    std::vector<std::string> lines;
+    {
+        LogCapture log;
+        SdlAudioDevice device;
+        EXPECT_FALSE(device.isOpen());
+        lines = log.lines();
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::fclose(sink);
+    unsetenv("AUDIODEV");
+    unsetenv("SDL_AUDIODRIVER");
+    std::ifstream in(file);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    EXPECT_EQ(written, "");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("No audio device, playing silently"), std::string::npos);
 }
 
 }  // namespace

@@ -110,11 +110,12 @@ void GameBarController::build() {
     imgShadow->raycastTarget = false;
     hammer = imgFade->add<Image>("Hammer");
     hammer->mesh = pictures::Hammer();
-    hammer->place({0.5f, 0.5f}, {-200, -260}, {280, 280});
+    // A gain shown alone lands where the rays start; beside diamonds it moves aside.
+    hammer->place({0.5f, 0.5f}, {0, 40}, {280, 280});
     hammer->raycastTarget = false;
     spanner = imgFade->add<Image>("Spanner");
     spanner->mesh = pictures::Spanner();
-    spanner->place({0.5f, 0.5f}, {200, -260}, {280, 280});
+    spanner->place({0.5f, 0.5f}, {0, 40}, {280, 280});
     spanner->raycastTarget = false;
     hammerVolumeText = AddLabel(*hammer, "Amount", "", 72);
     hammerVolumeText->place({0.5f, 0}, {0, -40}, {280, 90});
@@ -549,7 +550,7 @@ void GameBarController::showBooster(Image& picture, Label& text, Vec2 origin, in
 void GameBarController::IncreaseHammer(int amount, bool withOffset) {
     if (amount <= 0) return;
     if (!withOffset) DoAnimIncreaseDiamond(true);
-    showBooster(*hammer, *hammerVolumeText, hammerOriginPos, amount, withOffset, -500);
+    showBooster(*hammer, *hammerVolumeText, hammerOriginPos, amount, withOffset, -280);
     hammer->sizeDelta = hammerOriginSizeDelta;
     GameData::AddFreeHammer(amount);
     if (StateManager* sm = StateManager::instance()) sm->stateGame->RefreshBoosters();
@@ -558,7 +559,7 @@ void GameBarController::IncreaseHammer(int amount, bool withOffset) {
 void GameBarController::IncreaseSpanner(int amount, bool withOffset) {
     if (amount <= 0) return;
     if (!withOffset) DoAnimIncreaseDiamond(true);
-    showBooster(*spanner, *spannerVolumeText, spannerOriginPos, amount, withOffset, 500);
+    showBooster(*spanner, *spannerVolumeText, spannerOriginPos, amount, withOffset, 280);
     spanner->sizeDelta = spannerOriginSizeDelta;
     GameData::AddFreeSpanner(amount);
     if (StateManager* sm = StateManager::instance()) sm->stateGame->RefreshBoosters();

@@ -616,8 +616,11 @@ void GameBarController::UpdateTheme() {
     const SkinProperty& s = SkinManager::instance().CurrentSkinProperty();
     const PopupPalette p = PopupPalette::Current();
     strip->color = s.gBTopAndBot.withAlpha(0.55f);
-    ButtonPause->color = s.gBModeAndPause.withAlpha(0.16f);
-    ButtonPause->label->color = s.gBModeAndPause;
+    // Opaque, so the close reads the same over a dimmed screen as over the bar.
+    ButtonPause->color = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f),
+                                          popup_look::Over(strip->color, s.bgColor));
+    ButtonPause->label->color =
+        popup_look::Readable(s.gBModeAndPause, ButtonPause->color, popup_look::ICON_CONTRAST);
     scoreText->color = s.gBScoreText.withAlpha(scoreText->color.a);
     bestText->color = s.gBBestText.withAlpha(bestText->color.a);
     normal = lerp(s.gBBestText, s.bgColor, 0.55f);

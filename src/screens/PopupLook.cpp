@@ -1,5 +1,8 @@
 #include "screens/PopupLook.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/ui/IconFont.h"
 #include "framework/AudioSystem.h"
 #include "screens/StateManager.h"
@@ -32,8 +35,11 @@ PopupPalette PopupPalette::Current() {
     p.onPrimary = s.eIcon;
     p.secondary = s.cMTimeBtn;
     p.onSecondary = s.cMTimeText;
-    p.icon = s.aIcon;
-    p.highlight = s.rActiveStar;
+    // Light skins author pale golds and greys that vanish on their cream cards; they are
+    // deepened just enough to read there.
+    p.icon = popup_look::Readable(s.aIcon, popup_look::Over(p.title.withAlpha(0.1f), p.panel),
+                                  popup_look::ICON_CONTRAST);
+    p.highlight = popup_look::Readable(s.rActiveStar, p.panel, popup_look::TEXT_CONTRAST);
     p.diamond = light ? Color::hex(0x1e9bd7) : Color::hex(0x62dcff);
     p.badge = Color::hex(0xff3b30);
     return p;
@@ -124,6 +130,46 @@ void PopupButton::drawUI(DrawList& out, const Affine& m, float alpha) const {
 // ---------------------------------------------------------------- helpers
 
 namespace popup_look {
+
+Color Over(const Color& top, const Color& under) {
+    return lerp(under, top, top.a).withAlpha(1);
+}
+
+double Contrast(const Color& a, const Color& b) {
+    auto lum = [](const Color& c) {
+        auto ch = [](float v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color Readable(const Color& c, const Color& behind, double ratio) {
+    if (Contrast(c, behind) >= ratio) return c;
+    const Color target = Contrast(Color::black(), behind) > Contrast(Color::white(), behind)
+                             ? Color::black()
+                             : Color::white();
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (lo + hi) / 2;
+        (Contrast(lerp(c, target, mid), behind) >= ratio ? hi : lo) = mid;
+    }
+    return lerp(c, target, std::min(1.f, hi * 1.04f + 0.01f)).withAlpha(c.a);
+}
+
+Color DarkeningTint(const Color& ink, const Color& behind, double ratio) {
+    if (Contrast(ink, behind) >= ratio || Contrast(Color::black(), behind) < ratio)
+        return Color::white();
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (lo + hi) / 2;
+        const Color k(mid, mid, mid, 1);
+        (Contrast(ink * k, behind) >= ratio ? lo : hi) = mid;
+    }
+    return Color(lo, lo, lo, 1);
+}
 
 std::string WithIcon(uint32_t glyph, const std::string& text) {
     if (!glyph) return text;

@@ -110,10 +110,21 @@ void BoosterButton::UpdatePrice(int useTimes) {
 void BoosterButton::ApplyTheme(const PopupPalette& p) {
     PopupButton::ApplyTheme(p);
     const SkinProperty& s = SkinManager::instance().CurrentSkinProperty();
-    color = s.gBModeAndPause.withAlpha(0.16f);
+    // An opaque disc: the board's guide lines run behind it, not through it.
+    color = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f), s.bgColor);
+    // Pale steel on a pale disc is deepened; the hammer reads by its head on dark discs and by
+    // its handle on light ones.
+    const bool headReads =
+        kind == Kind::Hammer &&
+        popup_look::Contrast(pictures::HAMMER_HEAD, color) >= popup_look::ICON_CONTRAST;
+    tool->color = headReads
+                      ? engine::Color::white()
+                      : popup_look::DarkeningTint(
+                            kind == Kind::Hammer ? pictures::HAMMER_HANDLE : pictures::SPANNER_BODY,
+                            color, popup_look::ICON_CONTRAST);
     priceTag->color = s.gBModeAndPause.withAlpha(0.7f);
     txtPrice->color = s.bgColor;
-    txtDiscount->color = p.highlight;
+    txtDiscount->color = popup_look::Readable(p.highlight, color, popup_look::TEXT_CONTRAST);
     txtCount->dot->color = p.primary;
     txtCount->count->color = p.onPrimary;
 }
@@ -363,7 +374,7 @@ void StateGame::UpdateTheme() {
     buttonPlay->ApplyTheme(p);
     for (BoosterButton* b : {Booster01, Booster02}) b->ApplyTheme(p);
     ButtonPiggy->ApplyTheme(p);
-    ButtonPiggy->color = s.gBModeAndPause.withAlpha(0.16f);
+    ButtonPiggy->color = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f), s.bgColor);
     piggyProgressText->color = s.gBScoreText;
     offerCard->color = p.panel;
     PiggyBankPrizeText->color = p.title;

@@ -247,8 +247,9 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {
-        for (const char* name : {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record",
-                                 "RateUs", "DailyReward", "DailyGoal"}) {
+        for (const char* name :
+             {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record", "RateUs", "DailyReward",
+              "DailyGoal", "Continue", "DoubleChance", "HelpCenter"}) {
             testing_support::ScratchFolder folder;
             app::GameOptions go;
             go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date

@@ -146,17 +146,34 @@ double Contrast(const Color& a, const Color& b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+namespace {
+// The least step from `c` towards `target` that reaches `ratio` against `behind` (all of
+// the way when even `target` falls short).
+Color towards(const Color& c, const Color& target, const Color& behind, double ratio) {
+    float a = 0, b = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (a + b) / 2;
+        (Contrast(lerp(c, target, mid), behind) >= ratio ? b : a) = mid;
+    }
+    // A little past the edge, so the colour rounded to bytes still passes.
+    return lerp(c, target, std::min(1.f, b * 1.04f + 0.01f));
+}
+}  // namespace
+
 Color Readable(const Color& c, const Color& behind, double ratio) {
     if (Contrast(c, behind) >= ratio) return c;
-    const Color target = Contrast(Color::black(), behind) > Contrast(Color::white(), behind)
-                             ? Color::black()
-                             : Color::white();
-    float lo = 0, hi = 1;
-    for (int i = 0; i < 24; ++i) {
-        const float mid = (lo + hi) / 2;
-        (Contrast(lerp(c, target, mid), behind) >= ratio ? hi : lo) = mid;
+    const bool darken = Contrast(Color::black(), behind) > Contrast(Color::white(), behind);
+    if (!darken) return towards(c, Color::white(), behind, ratio).withAlpha(c.a);
+    // Darkening heads for a deep shade of the colour's own hue, so a pale gold turns amber
+    // rather than olive; a grey, or a card too light for the shade, goes towards black.
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi - lo > 0.05f) {
+        auto deep = [&](float v) { return (v - lo) / (hi - lo) * 0.42f; };
+        const Color shade(deep(c.r), deep(c.g), deep(c.b), 1);
+        const Color out = towards(c, shade, behind, ratio);
+        if (Contrast(out, behind) >= ratio) return out.withAlpha(c.a);
     }
-    return lerp(c, target, std::min(1.f, hi * 1.04f + 0.01f)).withAlpha(c.a);
+    return towards(c, Color::black(), behind, ratio).withAlpha(c.a);
 }
 
 Color DarkeningTint(const Color& ink, const Color& behind, double ratio) {

@@ -329,6 +329,19 @@ void StateGame::onStart() {
 void StateGame::onUpdate() {
     piggyBankStartCountDown = CountDownText->running;
     piggyBankTimer = static_cast<float>(CountDownText->remaining);
+    // The discs are opaque so the guide lines stay behind them; they sit above the screen's
+    // dim, so they darken with it as the board behind them does.
+    const float dim = imgBG->activeSelf() ? imgBG->color.a : 0.f;
+    if (dim != discDim_) {
+        discDim_ = dim;
+        shadeDiscs();
+    }
+}
+
+void StateGame::shadeDiscs() {
+    const engine::Color shade(0, 0, 0, discDim_);
+    for (BoosterButton* b : {Booster01, Booster02}) b->color = popup_look::Over(shade, discBase_);
+    ButtonPiggy->color = popup_look::Over(shade, discBase_);
 }
 
 void StateGame::ActiveTouch() {
@@ -374,7 +387,8 @@ void StateGame::UpdateTheme() {
     buttonPlay->ApplyTheme(p);
     for (BoosterButton* b : {Booster01, Booster02}) b->ApplyTheme(p);
     ButtonPiggy->ApplyTheme(p);
-    ButtonPiggy->color = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f), s.bgColor);
+    discBase_ = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f), s.bgColor);
+    shadeDiscs();
     piggyProgressText->color = s.gBScoreText;
     offerCard->color = p.panel;
     PiggyBankPrizeText->color = p.title;

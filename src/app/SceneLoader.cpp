@@ -129,9 +129,9 @@ void SceneLoader::onStart() {
     panel_ = canvas.add<Image>("Loading");
     panel_->stretch();
     panel_->color = p.panel;
-    auto* logo = popup_look::AddLabel(*panel_, "Logo", "ZORBLY", 150);
-    logo->place({0.5f, 0.5f}, {0, 200}, {900, 180});
-    logo->color = p.title;
+    logo_ = popup_look::AddLabel(*panel_, "Logo", "ZORBLY", 150);
+    logo_->place({0.5f, 0.5f}, {0, 200}, {900, 180});
+    logo_->color = p.title;
     bar_ = panel_->add<Image>("Progress");
     bar_->place({0.5f, 0.5f}, {0, -120}, {640, 36});
     bar_->cornerRadius = 18;
@@ -142,11 +142,15 @@ void SceneLoader::onStart() {
     fill_->color = p.primary;
 
     forceUpdatePanel_ = panel_->add<Image>("ForceUpdate");
-    forceUpdatePanel_->place({0.5f, 0.5f}, {0, -100}, {900, 620});
+    forceUpdatePanel_->place({0.5f, 0.5f}, {0, -140}, {900, 660});
     forceUpdatePanel_->cornerRadius = popup_look::CARD_RADIUS;
     forceUpdatePanel_->color = p.panelEdge;
+    auto* title =
+        popup_look::AddLabel(*forceUpdatePanel_, "Title", kUpdateTitle, popup_look::TITLE_PX);
+    title->place({0.5f, 1}, {0, -90}, {820, 100});
+    title->color = p.title;
     content_ = popup_look::AddLabel(*forceUpdatePanel_, "Content", kUpdateText, 44);
-    content_->place({0.5f, 1}, {0, -170}, {820, 240});
+    content_->place({0.5f, 1}, {0, -250}, {820, 200});
     content_->color = p.text;
     update_ = popup_look::AddButton(*forceUpdatePanel_, "OnUpdateClicked",
                                     PopupButton::Style::Primary, "UPDATE", 0, {520, 140});
@@ -176,6 +180,8 @@ void SceneLoader::UpToDate() {
 
 void SceneLoader::ForceUpdate() {
     if (forceUpdatePanel_) forceUpdatePanel_->setActive(true);
+    // The wordmark moves up so the panel below it has the middle of the screen.
+    if (logo_) logo_->anchoredPosition = {0, 420};
     if (bar_) bar_->setActive(false);
 }
 

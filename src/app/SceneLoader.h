@@ -50,6 +50,7 @@ bool StoreOffersOtherVersion(const std::string& page, const std::string& running
 
 class SceneLoader : public engine::Node {
   public:
+    static constexpr const char* kUpdateTitle = "UPDATE NEEDED";
     static constexpr const char* kUpdateText =
         "There is a newer version available for\ndownload! Please udpate the app by\nvisiting "
         "the Play Store";
@@ -77,6 +78,7 @@ class SceneLoader : public engine::Node {
     engine::Image* panel_ = nullptr;
     engine::Image* bar_ = nullptr;
     engine::Image* fill_ = nullptr;
+    engine::Label* logo_ = nullptr;
     engine::Image* forceUpdatePanel_ = nullptr;
     engine::Label* content_ = nullptr;
     PopupButton* update_ = nullptr;

@@ -44,7 +44,8 @@ std::shared_ptr<const Mesh> signMesh() {
 
 AlertSignController::AlertSignController() : Node("AlertSign") {
     alertSprite = add<SpriteRenderer>("Sprite", signMesh());
-    alertSprite->sortingOrder = 40;
+    // Behind the blocks like its glow: a line over them strikes through their digits.
+    alertSprite->sortingOrder = -4;
     glow_ = alertSprite->add<SpriteRenderer>("Glow", glowMesh());
     glow_->sortingOrder = -5;
     loopKey_ = add<Group>("Loop");

@@ -257,7 +257,9 @@ void SkinUIElement::pointerUp(bool inside) {
 
 // ---------------------------------------------------------------- StateChooseSkin
 
-StateChooseSkin::StateChooseSkin() : PopupBase("ChooseSkin", "SKINS", {980, 1640}) {
+StateChooseSkin::StateChooseSkin() : PopupBase("ChooseSkin", "SKINS", {980, 1480}) {
+    // Below the game bar's pills (the free diamonds hang under the counter).
+    card->anchoredPosition = {0, -60};
     scrollView = content->add<ScrollView>("List");
     scrollView->stretch(0, 0, 0, 0);
     scrollView->cornerRadius = 30;

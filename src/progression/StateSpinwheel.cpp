@@ -30,12 +30,23 @@ StateManager* manager() {
     return StateManager::instance();
 }
 
-std::string clockText(int64_t seconds) {
+// "5:12" under an hour, "13:59:59" above: short enough for the button.
+std::string shortClock(int64_t seconds) {
     seconds = std::max<int64_t>(seconds, 0);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    if (seconds < 3600)
+        std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    else
+        std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60));
     return buf;
+}
+
+std::string spinsLeftToday(int left) {
+    if (left <= 0) return "LAST SPIN OF THE DAY";
+    return engine::Concat(left, left == 1 ? " SPIN LEFT TODAY" : " SPINS LEFT TODAY");
 }
 }  // namespace
 
@@ -47,8 +58,8 @@ StateSpinwheel::StateSpinwheel() : PopupBase("Spinwheel", "LUCKY WHEEL", {980, 1
     bottomPanel = card->add<UINode>("Bottom");
     bottomPanel->place({0.5f, 0}, {0, 150}, {900, 260});
     spinButton = AddButton(*bottomPanel, "OnSpinVideoClicked", PopupButton::Style::Primary, "SPIN",
-                           icons::Video, {520, popup_look::BUTTON_HEIGHT});
-    spinButton->place({0.5f, 1}, {0, -70}, {520, popup_look::BUTTON_HEIGHT});
+                           icons::Video, {700, popup_look::BUTTON_HEIGHT});
+    spinButton->place({0.5f, 1}, {0, -70}, {700, popup_look::BUTTON_HEIGHT});
     spinButton->addListener([this] { OnSpinVideoClicked(); });
     spinsLeftText = AddLabel(*bottomPanel, "SpinsLeft", "", 44);
     spinsLeftText->place({0.5f, 0}, {0, 34}, {800, 64});
@@ -85,22 +96,9 @@ void StateSpinwheel::UpdateTheme() {
     spinsLeftText->color = p.subtext;
 }
 
-void StateSpinwheel::hideBottomPanel() {
-    killTweens(*bottomPanel);
-    bottomPanel->groupAlpha = 0;
-    // Not tappable while it cannot be seen.
-    bottomPanel->interactable = false;
-}
-
-void StateSpinwheel::showBottomPanel() {
-    hideBottomPanel();
-    bottomPanel->interactable = true;
-    DOGroupFade(*bottomPanel, 1, 0.3f).SetDelay(0.3f).SetUpdate(true);
-}
-
 void StateSpinwheel::startSpeedUp() {
     if (speedUp_) spinWheel->StopCoroutine(speedUp_);
-    speedUp_ = spinWheel->IncreaseSpeed([this] { showBottomPanel(); });
+    speedUp_ = spinWheel->IncreaseSpeed([] {});
 }
 
 void StateSpinwheel::OnEnter(bool isAnim) {
@@ -112,7 +110,6 @@ void StateSpinwheel::OnEnter(bool isAnim) {
     // A spin that was still running when every popup was closed at once plays to its end.
     if (spinWheel->IsSpinning()) return;
     spinWheel->SetSpeed(0);
-    hideBottomPanel();
     if (World* w = world()) w->tweens.kill(&finishDelay_);
     startSpeedUp();
     spinWheel->ResetSpinWheel();
@@ -136,16 +133,23 @@ void StateSpinwheel::OnCloseClicked() {
 
 void StateSpinwheel::onUpdate() {
     if (!canvasEnabled()) return;
-    if (SpinwheelTimeVerify::CanSpin()) {
-        spinButton->SetAvailable(!IsSpinning() && !videoPending_ &&
-                                 core::hook<IAds>().IsRewardedVideoAvailable());
-        spinsLeftText->text = engine::Concat("(", SpinwheelTimeVerify::SpinsLeft(), "/",
-                                             SpinwheelTimeVerify::MAX_SPIN, ")");
-    } else {
-        spinButton->SetAvailable(false);
-        spinsLeftText->text = popup_look::WithIcon(
-            icons::TimerSand, clockText(SpinwheelTimeVerify::TimeToNextSpin()));
-    }
+    // The button always shows; when it cannot spin it says why. A spin under way is already
+    // paid for, so it no longer counts as one left.
+    const bool busy = IsSpinning() || videoPending_;
+    const bool allowed = SpinwheelTimeVerify::CanSpin();
+    const int left = std::max(0, SpinwheelTimeVerify::SpinsLeft() - (busy && allowed ? 1 : 0));
+    const bool video = core::hook<IAds>().IsRewardedVideoAvailable();
+    spinButton->SetAvailable(allowed && !busy && video);
+    if (busy)
+        spinButton->SetText(spinsLeftToday(left));
+    else if (!allowed)
+        spinButton->SetText("NEXT SPIN IN " + shortClock(SpinwheelTimeVerify::TimeToNextSpin()),
+                            icons::TimerSand);
+    else if (!video)
+        spinButton->SetText("VIDEO LOADING\u2026");
+    else
+        spinButton->SetText("SPIN", icons::Video);
+    spinsLeftText->text = engine::Concat("(", left, "/", SpinwheelTimeVerify::MAX_SPIN, ")");
 }
 
 void StateSpinwheel::OnSpinVideoClicked() {
@@ -175,12 +179,10 @@ void StateSpinwheel::OnSpinClicked(bool isVIP) {
 void StateSpinwheel::OnStartSpin() {
     spinWheel->SetSpinning(true);
     lastPrize_ = -1;
-    // A speed-up still under way would show the spin button again in the middle of the spin.
+    // A speed-up or a settle still under way would restart the idle turn in mid-spin.
     if (speedUp_) spinWheel->StopCoroutine(speedUp_);
     speedUp_ = 0;
-    killTweens(*bottomPanel);
-    bottomPanel->interactable = false;
-    DOGroupFade(*bottomPanel, 0, 0.3f).SetUpdate(true);
+    if (World* w = world()) w->tweens.kill(&finishDelay_);
 }
 
 void StateSpinwheel::OnFinishSpin(int itemNumber, bool isVIP) {

@@ -19,7 +19,8 @@ class StateSpinwheel : public PopupBase {
 
     SpinWheel* spinWheel = nullptr;
     SpinWheelArrow* arrow = nullptr;
-    /// The spin button and the spins-left text; hidden while the wheel spins.
+    /// The spin button and the spins-left text; the button always shows, and says why when it
+    /// cannot spin.
     engine::UINode* bottomPanel = nullptr;
     PopupButton* spinButton = nullptr;
     engine::Label* spinsLeftText = nullptr;
@@ -51,8 +52,6 @@ class StateSpinwheel : public PopupBase {
     void OnBackClicked() {}
 
   private:
-    void showBottomPanel();
-    void hideBottomPanel();
     void startSpeedUp();
 
     uint64_t speedUp_ = 0;

@@ -12,14 +12,17 @@
 #include "screens/BoosterButton.h"
 #include "screens/Pictures.h"
 #include "screens/PopupLook.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 
 namespace {
 constexpr float kFade = 0.15f, kSlow = 0.3f;
-/// Where a lifted button goes, from its own place.
-const Vec2 kLiftHammer{60, 100};
-const Vec2 kLiftSpanner{-115, 100};
+/// Where a lifted button goes, from its own place: straight up, clear of the other booster,
+/// and no bigger than keeps it clear of the screen's edge.
+const Vec2 kLiftHammer{70, 250};
+const Vec2 kLiftSpanner{-30, 250};
+constexpr float kLiftScale = 1.5f;
 }  // namespace
 
 BoosterOverlay::BoosterOverlay(BoosterButton* hammer, BoosterButton* spanner, Canvas* screens,
@@ -47,8 +50,8 @@ BoosterOverlay::BoosterOverlay(BoosterButton* hammer, BoosterButton* spanner, Ca
     txtInstruction->place({0.5f, 0.5f}, {0, -215}, {960, 80});
     closeButton = popup_look::AddButton(*root, "Close", PopupButton::Style::Round, "", icons::Close,
                                         {130, 130});
-    // Over the sunk piggy-bank button, clear of every column of the board.
-    closeButton->place({0.5f, 0.5f}, {410, -655}, {130, 130});
+    // Where the game bar's close stands over every popup, clear of the board and the bank.
+    closeButton->place({0, 1}, {90, -86}, {110, 110});
     closeButton->addListener([] {
         if (GameManager* gm = GameManager::TryInstance()) gm->CancelBooster();
     });
@@ -81,10 +84,17 @@ void BoosterOverlay::onCreated() {
 
 void BoosterOverlay::applyTheme() {
     const PopupPalette p = PopupPalette::Current();
-    txtName->color = p.highlight.withAlpha(txtName->color.a);
+    // The name stands on the dark veil, not on a card: the skin's own star colour reads there.
+    const SkinProperty& s = SkinManager::instance().CurrentSkinProperty();
+    const Color behind = popup_look::Over(Color(0, 0, 0, 0.78f), s.bgColor);
+    const Color accent = popup_look::Readable(s.rActiveStar, behind, popup_look::TEXT_CONTRAST);
+    txtName->color = accent.withAlpha(txtName->color.a);
     txtInstruction->color = Color::white().withAlpha(txtInstruction->color.a);
-    light->color = p.highlight.withAlpha(0.28f);
+    light->color = accent.withAlpha(0.28f);
     closeButton->ApplyTheme(p);
+    // On the veil, like the instruction.
+    closeButton->color = Color(1, 1, 1, 0.16f);
+    closeButton->label->color = Color::white();
 }
 
 void BoosterOverlay::open(bool hammer) {
@@ -119,21 +129,16 @@ void BoosterOverlay::open(bool hammer) {
         lifted_->setParent(lift, false);
         killTweens(*lifted_);
         const Vec2 to = at + (hammer ? kLiftHammer : kLiftSpanner);
-        DOScale(*lifted_, 2, kSlow).SetUpdate(true);
+        DOScale(*lifted_, kLiftScale, kSlow).SetUpdate(true);
         DOAnchorPos(*lifted_, to, kSlow).SetUpdate(true);
-        light->place({0.5f, 0.5f}, to, {340, 340});
+        light->place({0.5f, 0.5f}, to, {260, 260});
         light->setLocalScale(0);
         DOScale(*light, 1, kSlow).SetUpdate(true);
+        // The lifted button shows the tool; the flying one appears only when a block is chosen.
         Image* tool = hammer ? rectHammer : rectSpanner;
-        tool->anchoredPosition = to + Vec2{170, 190};
-        tool->setLocalRotation(0);
-        tool->color.a = 1;
-        tool->setActive(true);
-        // The tool rocks gently while it waits.
         killTweens(*tool);
-        auto& rock = tweensFor(*tool).add(tweenKey(*tool), 1.2f);
-        rock.apply = [tool](float e) { tool->setLocalRotation(12 * std::sin(e * 6.2831853f)); };
-        rock.SetLoops(-1).SetUpdate(true);
+        tool->anchoredPosition = to;
+        tool->setActive(false);
     }
 }
 
@@ -154,7 +159,7 @@ void BoosterOverlay::close(bool hammer) {
         const Vec2 home = b->anchoredPosition - (lifted_ == hammer_ ? kLiftHammer : kLiftSpanner);
         b->setParent(home_, false);
         killTweens(*b);
-        b->setLocalScale(2);
+        b->setLocalScale(kLiftScale);
         DOScale(*b, 1, kSlow).SetUpdate(true);
         DOAnchorPos(*b, home, kSlow).SetUpdate(true);
     }
@@ -170,8 +175,11 @@ void BoosterOverlay::toolGoto(Vec3 worldPos, bool hammer, bool second) {
     killTweens(*light);
     DOGroupFade(*light, 0, kSlow).SetUpdate(true);
     if (!second) killTweens(*tool);
+    // It leaves from the lifted button (the spanner's second trip from where the first ended).
+    if (!second && lifted_) tool->anchoredPosition = lifted_->anchoredPosition;
     tool->setActive(true);
     tool->setLocalRotation(0);
+    tool->color.a = 1;
     const Vec2 c = world()->camera.worldToCanvas({worldPos.x, worldPos.y});
     const Vec2 to{c.x - Camera::kRefWidth * 0.5f, c.y - Camera::kRefHeight * 0.5f};
     DOAnchorPos(*tool, to, 0.5f).SetEase(Ease::InBack).SetUpdate(true).OnComplete([tool, hammer] {

@@ -110,11 +110,12 @@ void GameBarController::build() {
     imgShadow->raycastTarget = false;
     hammer = imgFade->add<Image>("Hammer");
     hammer->mesh = pictures::Hammer();
-    hammer->place({0.5f, 0.5f}, {-200, -260}, {280, 280});
+    // A gain shown alone lands where the rays start; beside diamonds it moves aside.
+    hammer->place({0.5f, 0.5f}, {0, 40}, {280, 280});
     hammer->raycastTarget = false;
     spanner = imgFade->add<Image>("Spanner");
     spanner->mesh = pictures::Spanner();
-    spanner->place({0.5f, 0.5f}, {200, -260}, {280, 280});
+    spanner->place({0.5f, 0.5f}, {0, 40}, {280, 280});
     spanner->raycastTarget = false;
     hammerVolumeText = AddLabel(*hammer, "Amount", "", 72);
     hammerVolumeText->place({0.5f, 0}, {0, -40}, {280, 90});
@@ -557,7 +558,7 @@ void GameBarController::showBooster(Image& picture, Label& text, Vec2 origin, in
 void GameBarController::IncreaseHammer(int amount, bool withOffset) {
     if (amount <= 0) return;
     if (!withOffset) DoAnimIncreaseDiamond(true);
-    showBooster(*hammer, *hammerVolumeText, hammerOriginPos, amount, withOffset, -500);
+    showBooster(*hammer, *hammerVolumeText, hammerOriginPos, amount, withOffset, -280);
     hammer->sizeDelta = hammerOriginSizeDelta;
     GameData::AddFreeHammer(amount);
     if (StateManager* sm = StateManager::instance()) sm->stateGame->RefreshBoosters();
@@ -566,7 +567,7 @@ void GameBarController::IncreaseHammer(int amount, bool withOffset) {
 void GameBarController::IncreaseSpanner(int amount, bool withOffset) {
     if (amount <= 0) return;
     if (!withOffset) DoAnimIncreaseDiamond(true);
-    showBooster(*spanner, *spannerVolumeText, spannerOriginPos, amount, withOffset, 500);
+    showBooster(*spanner, *spannerVolumeText, spannerOriginPos, amount, withOffset, 280);
     spanner->sizeDelta = spannerOriginSizeDelta;
     GameData::AddFreeSpanner(amount);
     if (StateManager* sm = StateManager::instance()) sm->stateGame->RefreshBoosters();
@@ -623,8 +624,11 @@ void GameBarController::UpdateTheme() {
     const SkinProperty& s = SkinManager::instance().CurrentSkinProperty();
     const PopupPalette p = PopupPalette::Current();
     strip->color = s.gBTopAndBot.withAlpha(0.55f);
-    ButtonPause->color = s.gBModeAndPause.withAlpha(0.16f);
-    ButtonPause->label->color = s.gBModeAndPause;
+    // Opaque, so the close reads the same over a dimmed screen as over the bar.
+    ButtonPause->color = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f),
+                                          popup_look::Over(strip->color, s.bgColor));
+    ButtonPause->label->color =
+        popup_look::Readable(s.gBModeAndPause, ButtonPause->color, popup_look::ICON_CONTRAST);
     scoreText->color = s.gBScoreText.withAlpha(scoreText->color.a);
     bestText->color = s.gBBestText.withAlpha(bestText->color.a);
     modeText->color = s.gBModeAndPause.withAlpha(modeText->color.a);

@@ -71,9 +71,8 @@ MeshPtr Hammer() {
     static const MeshPtr m = [] {
         auto mesh = std::make_shared<Mesh>();
         const Affine tilt = Affine::rotate(-38);
-        const Color wood = Color::hex(0xc8884a), woodDark = Color::hex(0x9a5f2c),
-                    steel = Color::hex(0xb8c2cc), steelLight = Color::hex(0xe6ecf2),
-                    steelDark = Color::hex(0x7d8894);
+        const Color wood = HAMMER_HANDLE, woodDark = Color::hex(0x9a5f2c), steel = HAMMER_HEAD,
+                    steelLight = Color::hex(0xe6ecf2), steelDark = Color::hex(0x7d8894);
         mesh->addPolygon(moved(shapes::roundedRectOutline(0.14f, 0.78f, 0.06f, 4),
                                tilt * Affine::translate(0, -0.12f)),
                          wood);
@@ -101,7 +100,7 @@ MeshPtr Spanner() {
     static const MeshPtr m = [] {
         auto mesh = std::make_shared<Mesh>();
         const Affine tilt = Affine::rotate(40);
-        const Color steel = Color::hex(0xc4ccd6), steelLight = Color::hex(0xeef2f6),
+        const Color steel = SPANNER_BODY, steelLight = Color::hex(0xeef2f6),
                     steelDark = Color::hex(0x808b97);
         mesh->addPolygon(moved(shapes::roundedRectOutline(0.15f, 0.7f, 0.07f, 5), tilt), steel);
         mesh->addPolygon(moved(shapes::roundedRectOutline(0.04f, 0.5f, 0.02f, 3),

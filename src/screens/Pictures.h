@@ -14,6 +14,11 @@ MeshPtr PiggyBank();
 MeshPtr Hammer();
 /// A spanner, jaws up and to the left.
 MeshPtr Spanner();
+/// The colours that carry each tool's outline: the hammer's handle and head, the spanner's
+/// steel.
+inline constexpr engine::Color HAMMER_HANDLE = engine::Color::hex(0xc8884a);
+inline constexpr engine::Color HAMMER_HEAD = engine::Color::hex(0xb8c2cc);
+inline constexpr engine::Color SPANNER_BODY = engine::Color::hex(0xc4ccd6);
 /// A round red badge with a white video camera: a video can be watched here.
 MeshPtr VideoBadge();
 /// A radiant burst of rays, white, for the reward flash.

@@ -1,5 +1,8 @@
 #include "screens/PopupLook.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/ui/IconFont.h"
 #include "framework/AudioSystem.h"
 #include "screens/StateManager.h"
@@ -32,8 +35,11 @@ PopupPalette PopupPalette::Current() {
     p.onPrimary = s.eIcon;
     p.secondary = s.cMTimeBtn;
     p.onSecondary = s.cMTimeText;
-    p.icon = s.aIcon;
-    p.highlight = s.rActiveStar;
+    // Light skins author pale golds and greys that vanish on their cream cards; they are
+    // deepened just enough to read there.
+    p.icon = popup_look::Readable(s.aIcon, popup_look::Over(p.title.withAlpha(0.1f), p.panel),
+                                  popup_look::ICON_CONTRAST);
+    p.highlight = popup_look::Readable(s.rActiveStar, p.panel, popup_look::TEXT_CONTRAST);
     p.diamond = light ? Color::hex(0x1e9bd7) : Color::hex(0x62dcff);
     p.badge = Color::hex(0xff3b30);
     return p;
@@ -124,6 +130,63 @@ void PopupButton::drawUI(DrawList& out, const Affine& m, float alpha) const {
 // ---------------------------------------------------------------- helpers
 
 namespace popup_look {
+
+Color Over(const Color& top, const Color& under) {
+    return lerp(under, top, top.a).withAlpha(1);
+}
+
+double Contrast(const Color& a, const Color& b) {
+    auto lum = [](const Color& c) {
+        auto ch = [](float v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+    };
+    const double la = lum(a), lb = lum(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+namespace {
+// The least step from `c` towards `target` that reaches `ratio` against `behind` (all of
+// the way when even `target` falls short).
+Color towards(const Color& c, const Color& target, const Color& behind, double ratio) {
+    float a = 0, b = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (a + b) / 2;
+        (Contrast(lerp(c, target, mid), behind) >= ratio ? b : a) = mid;
+    }
+    // A little past the edge, so the colour rounded to bytes still passes.
+    return lerp(c, target, std::min(1.f, b * 1.04f + 0.01f));
+}
+}  // namespace
+
+Color Readable(const Color& c, const Color& behind, double ratio) {
+    if (Contrast(c, behind) >= ratio) return c;
+    const bool darken = Contrast(Color::black(), behind) > Contrast(Color::white(), behind);
+    if (!darken) return towards(c, Color::white(), behind, ratio).withAlpha(c.a);
+    // Darkening heads for a deep shade of the colour's own hue, so a pale gold turns amber
+    // rather than olive; a grey, or a card too light for the shade, goes towards black.
+    const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+    if (hi - lo > 0.05f) {
+        auto deep = [&](float v) { return (v - lo) / (hi - lo) * 0.42f; };
+        const Color shade(deep(c.r), deep(c.g), deep(c.b), 1);
+        const Color out = towards(c, shade, behind, ratio);
+        if (Contrast(out, behind) >= ratio) return out.withAlpha(c.a);
+    }
+    return towards(c, Color::black(), behind, ratio).withAlpha(c.a);
+}
+
+Color DarkeningTint(const Color& ink, const Color& behind, double ratio) {
+    if (Contrast(ink, behind) >= ratio || Contrast(Color::black(), behind) < ratio)
+        return Color::white();
+    float lo = 0, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+        const float mid = (lo + hi) / 2;
+        const Color k(mid, mid, mid, 1);
+        (Contrast(ink * k, behind) >= ratio ? lo : hi) = mid;
+    }
+    return Color(lo, lo, lo, 1);
+}
 
 std::string WithIcon(uint32_t glyph, const std::string& text) {
     if (!glyph) return text;

@@ -20,7 +20,7 @@ struct PopupPalette {
     engine::Color primary, onPrimary;
     engine::Color secondary, onSecondary;
     engine::Color icon;
-    engine::Color highlight;  ///< stars, crowns, selection frames
+    engine::Color highlight;  ///< stars, crowns, selection frames and accent texts on the card
     engine::Color diamond;    ///< the diamond icon wherever a price or balance shows
     engine::Color badge;
 
@@ -62,6 +62,21 @@ engine::Label* AddLabel(engine::UINode& parent, const std::string& name, const s
                         float px);
 /// Text with an icon before it, as a label draws it.
 std::string WithIcon(uint32_t glyph, const std::string& text);
+
+/// `top` laid over `under` at its own alpha, as one opaque colour.
+engine::Color Over(const engine::Color& top, const engine::Color& under);
+/// The contrast ratio of two opaque colours (1 to 21).
+double Contrast(const engine::Color& a, const engine::Color& b);
+/// `c`, moved towards black or white (whichever stands further from `behind`) only as far as
+/// it takes to reach `ratio` against `behind`; its alpha is kept.
+engine::Color Readable(const engine::Color& c, const engine::Color& behind, double ratio);
+/// The grey a picture whose outline is `ink` is multiplied by to reach `ratio` against a
+/// light `behind`; white where it already does.
+engine::Color DarkeningTint(const engine::Color& ink, const engine::Color& behind, double ratio);
+
+/// Icons and pictures against what lies behind them, and accent texts against theirs.
+inline constexpr double ICON_CONTRAST = 3.0;
+inline constexpr double TEXT_CONTRAST = 4.5;
 
 inline constexpr float CARD_RADIUS = 56;
 inline constexpr float BUTTON_HEIGHT = 132;

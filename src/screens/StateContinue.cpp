@@ -32,20 +32,22 @@ StateContinue::StateContinue() : PopupBase("Continue", "CONTINUE?", {900, 960}) 
     Part1 = content->add<UINode>("Part1");
     Part1->stretch();
     auto* playOn =
-        AddButton(*Part1, "OnPlayOnClicked", Style::Primary, "PLAY ON", icons::Video, {560, 140});
-    playOn->place({0.5f, 0}, {0, 330}, {560, 140});
+        AddButton(*Part1, "OnPlayOnClicked", Style::Primary, "PLAY ON", icons::Video, {680, 140});
+    playOn->place({0.5f, 0}, {0, 330}, {680, 140});
     playOn->addListener([this] { OnPlayOnClicked(); });
     auto* coin =
-        AddButton(*Part1, "OnContinueWithCoinClicked", Style::Secondary, "", 0, {560, 120});
-    coin->place({0.5f, 0}, {0, 185}, {560, 120});
+        AddButton(*Part1, "OnContinueWithCoinClicked", Style::Secondary, "", 0, {680, 120});
+    coin->place({0.5f, 0}, {0, 185}, {680, 120});
     coin->addListener([this] { OnContinueWithCoinClicked(); });
     Price00 = coin->label;
 
     Part2 = content->add<UINode>("Part2");
     Part2->stretch();
     auto* coinOnly =
-        AddButton(*Part2, "OnContinueWithCoinClicked", Style::Primary, "", 0, {560, 140});
-    coinOnly->place({0.5f, 0}, {0, 290}, {560, 140});
+        AddButton(*Part2, "OnContinueWithCoinClicked", Style::Primary, "", 0, {720, 140});
+    coinOnly->place({0.5f, 0}, {0, 290}, {720, 140});
+    // The price is the longest text of the screen: a size that leaves room at both ends.
+    coinOnly->label->fontPx = 50;
     coinOnly->addListener([this] { OnContinueWithCoinClicked(); });
     Price01 = coinOnly->label;
 

@@ -1,6 +1,8 @@
 #include "screens/StateDoubleChance.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/Constant.h"
 #include "core/Hook.h"
@@ -17,6 +19,18 @@ using namespace engine;
 using popup_look::AddButton;
 using popup_look::AddLabel;
 using Style = PopupButton::Style;
+
+namespace {
+// The accent as a rich-text colour tag, so the number follows the skin.
+std::string colourTag(const engine::Color& c) {
+    auto byte = [](float v) {
+        return static_cast<unsigned>(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+    };
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", byte(c.r), byte(c.g), byte(c.b));
+    return buf;
+}
+}  // namespace
 
 StateDoubleChance::StateDoubleChance() : PopupBase("DoubleChance", "DOUBLE IT!", {880, 900}) {
     txtLine1 = AddLabel(*content, "Text", "", 48);
@@ -61,7 +75,7 @@ void StateDoubleChance::OnEnter(bool isAnim) {
     const double highest = GameManager::TryInstance() ? GameManager::instance().play.highestNum : 2;
     const int index = std::max(0, static_cast<int>(std::log2(highest)) - 1);
     blockUI->UpdateBlockUI(index, 1.f);
-    txtLine1->text = "You've created <color=#EDBF5B>" +
+    txtLine1->text = "You've created <color=" + colourTag(PopupPalette::Current().highlight) + ">" +
                      ExtensionMethods::ConvertToSmallText(highest, 4) + "</color> again!";
     AudioSystem::playEffect("PopUpDouble");
 }

@@ -122,10 +122,21 @@ std::string BoosterButton::PercentText(float percent) {
 void BoosterButton::ApplyTheme(const PopupPalette& p) {
     PopupButton::ApplyTheme(p);
     const SkinProperty& s = SkinManager::instance().CurrentSkinProperty();
-    color = s.gBModeAndPause.withAlpha(0.16f);
+    // An opaque disc: the board's guide lines run behind it, not through it.
+    color = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f), s.bgColor);
+    // Pale steel on a pale disc is deepened; the hammer reads by its head on dark discs and by
+    // its handle on light ones.
+    const bool headReads =
+        kind == Kind::Hammer &&
+        popup_look::Contrast(pictures::HAMMER_HEAD, color) >= popup_look::ICON_CONTRAST;
+    tool->color = headReads
+                      ? engine::Color::white()
+                      : popup_look::DarkeningTint(
+                            kind == Kind::Hammer ? pictures::HAMMER_HANDLE : pictures::SPANNER_BODY,
+                            color, popup_look::ICON_CONTRAST);
     priceTag->color = s.gBModeAndPause.withAlpha(0.7f);
     txtPrice->color = s.bgColor;
-    txtDiscount->color = p.highlight;
+    txtDiscount->color = popup_look::Readable(p.highlight, color, popup_look::TEXT_CONTRAST);
     txtCount->dot->color = p.primary;
     txtCount->count->color = p.onPrimary;
 }
@@ -330,6 +341,19 @@ void StateGame::onStart() {
 void StateGame::onUpdate() {
     piggyBankStartCountDown = CountDownText->running;
     piggyBankTimer = static_cast<float>(CountDownText->remaining);
+    // The discs are opaque so the guide lines stay behind them; they sit above the screen's
+    // dim, so they darken with it as the board behind them does.
+    const float dim = imgBG->activeSelf() ? imgBG->color.a : 0.f;
+    if (dim != discDim_) {
+        discDim_ = dim;
+        shadeDiscs();
+    }
+}
+
+void StateGame::shadeDiscs() {
+    const engine::Color shade(0, 0, 0, discDim_);
+    for (BoosterButton* b : {Booster01, Booster02}) b->color = popup_look::Over(shade, discBase_);
+    ButtonPiggy->color = popup_look::Over(shade, discBase_);
 }
 
 void StateGame::ActiveTouch() {
@@ -375,7 +399,8 @@ void StateGame::UpdateTheme() {
     buttonPlay->ApplyTheme(p);
     for (BoosterButton* b : {Booster01, Booster02}) b->ApplyTheme(p);
     ButtonPiggy->ApplyTheme(p);
-    ButtonPiggy->color = s.gBModeAndPause.withAlpha(0.16f);
+    discBase_ = popup_look::Over(s.gBModeAndPause.withAlpha(0.16f), s.bgColor);
+    shadeDiscs();
     piggyProgressText->color = s.gBScoreText;
     offerCard->color = p.panel;
     PiggyBankPrizeText->color = p.title;

@@ -136,6 +136,10 @@ class StateGame : public GameState, public IGameScreen, public IPiggyBankButton 
     engine::UINode* offerFrame_;
     engine::Counter* piggyCounter_;
     bool tapping_ = false;
+    /// The booster and piggy-bank discs' own colour, and the dim they are shaded by now.
+    engine::Color discBase_;
+    float discDim_ = 0;
+    void shadeDiscs();
     bool homeDue_ = false;  ///< the first entry still owes the player the home screen
     /// The bank's fill before the offer on show paid its prize in; -1 while it has not paid.
     int paidBankFrom_ = -1;

@@ -38,7 +38,7 @@ std::string analyticsUserId() {
 }
 }  // namespace
 
-StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1280}) {
+StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1360}) {
     // Settings.
     for (int i = 0; i < 2; ++i) {
         const float y = -60.f - 120.f * static_cast<float>(i);
@@ -53,15 +53,20 @@ StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1280}) {
     soundToggle->onValueChanged = [this](bool) { OnSoundButtonClicked(); };
     vibrateToggle->onValueChanged = [this](bool) { OnVibrateButtonClicked(); };
 
+    // Resuming is what a player wants most here; home and restart are the other ways out.
+    auto* resume =
+        AddButton(*content, "OnResumeClicked", Style::Primary, "RESUME", icons::Play, {720, 140});
+    resume->place({0.5f, 1}, {0, -350}, {720, 140});
+    resume->addListener([this] { OnResumeClicked(); });
     auto* home =
-        AddButton(*content, "OnHomeClicked", Style::Primary, "HOME", icons::Home, {340, 130});
-    home->place({0.5f, 1}, {-190, -330}, {340, 130});
+        AddButton(*content, "OnHomeClicked", Style::Secondary, "HOME", icons::Home, {340, 116});
+    home->place({0.5f, 1}, {-190, -510}, {340, 116});
     home->addListener([this] { OnHomeClicked(); });
     auto* replay = AddButton(*content, "OnReplayClicked", Style::Secondary, "RESTART",
-                             icons::Replay, {340, 130});
-    replay->place({0.5f, 1}, {190, -330}, {340, 130});
+                             icons::Replay, {340, 116});
+    replay->place({0.5f, 1}, {190, -510}, {340, 116});
     replay->addListener([this] { OnReplayClicked(0); });
-    buttons_ = {home, replay};
+    buttons_ = {resume, home, replay};
 
     struct Spec {
         const char* name;
@@ -83,7 +88,7 @@ StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1280}) {
         const size_t row = i / 4, col = i % 4;
         const size_t inRow = row == 0 ? 4 : std::size(specs) - 4;
         const float x = (static_cast<float>(col) - (static_cast<float>(inRow) - 1) / 2) * 210.f;
-        const float y = -560.f - 250.f * static_cast<float>(row);
+        const float y = -700.f - 240.f * static_cast<float>(row);
         auto* b = AddButton(*content, specs[i].name, Style::Round, "", specs[i].glyph, {140, 140});
         b->place({0.5f, 1}, {x, y}, {140, 140});
         auto op = specs[i].op;
@@ -94,9 +99,9 @@ StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1280}) {
         buttons_.push_back(b);
         captions_.push_back(caption);
     }
-    imgDailyRewardNotiDot = buttons_[5]->add<Badge>("DailyRewardNoti");
+    imgDailyRewardNotiDot = buttons_[6]->add<Badge>("DailyRewardNoti");
     imgDailyRewardNotiDot->place({1, 1}, {-12, -12}, {44, 44});
-    imgDailyQuestNotiDot = buttons_[6]->add<Badge>("DailyQuestNoti");
+    imgDailyQuestNotiDot = buttons_[7]->add<Badge>("DailyQuestNoti");
     imgDailyQuestNotiDot->place({1, 1}, {-12, -12}, {44, 44});
 
     // The restart confirmation lies over the whole screen and slides its panel in.
@@ -186,6 +191,11 @@ void StatePause::OnCloseClicked() {
         return;
     }
     PopupBase::OnCloseClicked();
+}
+
+void StatePause::OnResumeClicked() {
+    // The same way back to the board as the game bar's close.
+    OnCloseClicked();
 }
 
 void StatePause::OnSoundButtonClicked() {

@@ -33,6 +33,8 @@ class StatePause : public PopupBase {
     bool IsRestartConfirmShowing() const;
     void HideRestartConfirm();
 
+    /// Back to the game, as the game bar's close does.
+    void OnResumeClicked();
     void OnSoundButtonClicked();
     void OnVibrateButtonClicked();
     void OnReplayClicked(int highestNum);

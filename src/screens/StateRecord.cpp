@@ -73,7 +73,8 @@ StateRecord::StateRecord() : PopupBase("Record", "RECORDS", {940, 1560}) {
     infBlock_->place({0.5f, 1}, {-250, -230}, {100, 100});
     infCaption_ = AddLabel(*content, "InfCaption", "Infinite blocks", 42);
     infCaption_->align = TextAlign::Left;
-    infCaption_->place({0.5f, 1}, {20, -230}, {440, 80});
+    // A gap after the block picture, as between a label and its icon elsewhere.
+    infCaption_->place({0.5f, 1}, {40, -230}, {400, 80});
     txtQuanlityInfBlock = AddLabel(*content, "InfCount", "x0", 56);
     txtQuanlityInfBlock->align = TextAlign::Right;
     txtQuanlityInfBlock->place({0.5f, 1}, {300, -230}, {200, 80});

@@ -205,8 +205,9 @@ StateHelpCenter::StateHelpCenter(std::vector<Faq> faqs)
 
 void StateHelpCenter::fill() {
     // Each entry as tall as its wrapped lines; labels are reused, extra ones hidden.
-    constexpr float kQuestionPx = 44, kAnswerPx = 34, kLine = 1.25f;
-    float y = -20;
+    // Text sits inside the list with room at its left, at a size read without effort.
+    constexpr float kQuestionPx = 46, kAnswerPx = 40, kLine = 1.12f, kWidth = 740;
+    float y = -36;
     for (size_t i = 0; i < faqs_.size(); ++i) {
         if (i == questions_.size()) {
             auto* q =
@@ -219,13 +220,13 @@ void StateHelpCenter::fill() {
         }
         Label* q = questions_[i];
         Label* a = answers_[i];
-        q->text = Wrap(faqs_[i].first, 36);
-        a->text = Wrap(faqs_[i].second, 48);
+        q->text = Wrap(faqs_[i].first, 30);
+        a->text = Wrap(faqs_[i].second, 38);
         const float qh = kQuestionPx * kLine * lineCount(q->text);
         const float ah = kAnswerPx * kLine * lineCount(a->text);
-        q->place({0.5f, 1}, {0, y - qh / 2}, {820, qh});
-        y -= qh + 8;
-        a->place({0.5f, 1}, {0, y - ah / 2}, {820, ah});
+        q->place({0.5f, 1}, {0, y - qh / 2}, {kWidth, qh});
+        y -= qh + 10;
+        a->place({0.5f, 1}, {0, y - ah / 2}, {kWidth, ah});
         y -= ah + 44;
         q->setActive(true);
         a->setActive(true);

@@ -15,6 +15,8 @@
 #include "core/Hook.h"
 #include "core/IConsent.h"
 #include "engine/App.h"
+#include "engine/World.h"
+#include "engine/ui/Widgets.h"
 #include "support/GameProcess.h"
 #include "support/LoopbackServer.h"
 #include "support/TempWorld.h"
@@ -246,6 +248,17 @@ TEST_F(Startup, StoreOfferingAnotherVersionShowsTheUpdatePanel) {
     auto d = dump();
     EXPECT_EQ(d["startup"]["phase"], "updatePanel");
     EXPECT_TRUE(d["popups"].empty());
+    // The panel says what it is, and the wordmark stands above it, not across its edge.
+    in([] {
+        auto* loading = engine::World::require().canvas().child("Loading");
+        auto* panel = static_cast<engine::UINode*>(loading->child("ForceUpdate"));
+        auto* logo = static_cast<engine::UINode*>(loading->child("Logo"));
+        auto* title = dynamic_cast<engine::Label*>(panel->child("Title"));
+        EXPECT_TRUE(title && !title->text.empty());
+        const engine::Rect p = panel->canvasRect(), l = logo->canvasRect();
+        EXPECT_GE(l.y, p.y + p.h) << "the logo straddles the panel's top edge";
+        return 0;
+    });
     run("tap Loading/ForceUpdate/OnUpdateClicked");
     EXPECT_EQ(dump()["opened"],
               nlohmann::json::array(

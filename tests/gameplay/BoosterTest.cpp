@@ -7,10 +7,12 @@
 
 #include "BoardFixture.h"
 #include "core/Hook.h"
+#include "core/IBoosterOverlay.h"
 #include "core/IGameScreen.h"
 #include "engine/Camera.h"
 #include "gameplay/Block.h"
 #include "screens/BoosterButton.h"
+#include "screens/BoosterOverlay.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
@@ -52,6 +54,45 @@ TEST_P(BoosterCases, PlayThroughThePointer) {
     const auto& tool = d["boosters"][hammer ? "hammer" : "spanner"];
     EXPECT_EQ(tool["free"], c.freeAfter);
     EXPECT_EQ(tool["price"], c.priceAfter);
+}
+
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+// The cover while a booster waits: the lifted button stays on screen and clear of the other
+// booster, there is one tool on it (the flying one waits for a block), and the close is
+// clear of the piggy bank.
+TEST(BoosterCover, TheLiftedButtonAndTheCloseKeepClearOfTheOthers) {
+    for (const char* button : {"OnHammerClicked", "OnSpannerClicked"}) {
+        Board b;
+        b.run("setting diamond int 500\ncell 0 0 8\ncell 1 0 2\nsettle\ntap Game/" +
+              std::string(button) + "\nwait 0.5");
+        const bool hammer = std::string(button) == "OnHammerClicked";
+        b.inWorld([&] {
+            StateGame& game = *StateManager::instance()->stateGame;
+            auto& cover = dynamic_cast<BoosterOverlay&>(core::hook<IBoosterOverlay>());
+            ASSERT_TRUE(cover.IsOpen()) << button;
+            const engine::Rect lifted = (hammer ? game.Booster01 : game.Booster02)->canvasRect();
+            const engine::Rect other = (hammer ? game.Booster02 : game.Booster01)->canvasRect();
+            EXPECT_FALSE(overlap(lifted, other)) << button;
+            EXPECT_GE(lifted.x, 0) << button;
+            EXPECT_LE(lifted.x + lifted.w, engine::Camera::kRefWidth) << button;
+            EXPECT_FALSE((hammer ? cover.rectHammer : cover.rectSpanner)->activeInHierarchy())
+                << button << ": a second tool floats beside the lifted one";
+            EXPECT_FALSE(overlap(cover.closeButton->canvasRect(), game.ButtonPiggy->canvasRect()))
+                << button;
+            EXPECT_FALSE(overlap(cover.closeButton->canvasRect(), lifted)) << button;
+        });
+        // A block chosen: the tool flies out to it.
+        b.run(tapCell(b, 0, 0) + "\nwait 0.2");
+        b.inWorld([&] {
+            auto& cover = dynamic_cast<BoosterOverlay&>(core::hook<IBoosterOverlay>());
+            if (hammer) {
+                EXPECT_TRUE(cover.rectHammer->activeInHierarchy());
+            }
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,7 +193,12 @@ TEST(Boosters, ShortWalletOpensTheShopAndChargesNothing) {
 TEST(Boosters, ButtonsUnderTheCoverOpenNothingWhileItWaits) {
     Board b;
     b.run("cell 0 0 8\nsettle\ntap Game/OnHammerClicked\nwait 0.4");
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    // The piggy bank's button, sunk under the veil (the bar's pause spot is the cover's close).
+    const auto piggy = b.inWorld(
+        [] { return StateManager::instance()->stateGame->ButtonPiggy->canvasRect().center(); });
+    const std::string at =
+        std::to_string(piggy.x) + " " + std::to_string(engine::Camera::kRefHeight - piggy.y);
+    b.run("press " + at + "\nrelease " + at + "\nwait 0.5");
     auto d = b.dump();
     EXPECT_EQ(d["popups"].dump(), "[]");
     EXPECT_EQ(d["boosters"]["active"], "UseBoosterRemove");

@@ -8,6 +8,9 @@
 
 #include "BoardFixture.h"
 #include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/render/DrawList.h"
+#include "gameplay/AlertSignController.h"
 
 namespace {
 
@@ -44,6 +47,29 @@ TEST(Lifecycle, AShotThatMergesIntoTheLastRowSixCellDoesNotEndTheGame) {
           "cell 4 0 2048\ncell 4 1 1024\ncell 4 2 512\ncell 4 3 256\ncell 4 4 128\ncell 4 5 16\n"
           "preview 16\nshoot 4");
     EXPECT_EQ(b.dump()["state"], "Playing");
+}
+
+TEST(Lifecycle, TheTimeAlertIsDrawnBehindTheBlocksItWarnsAbout) {
+    Board b(7, false);
+    b.run("mode time\ntaptoplay\n" + fullColumn(0, 7, 0) + "wait 0.5");
+    ASSERT_TRUE(b.dump()["alert"].get<bool>());
+    b.inWorld([] {
+        engine::World& world = engine::World::require();
+        engine::DrawList list;
+        world.buildDrawList(list);
+        const auto& sign = GameManager::instance().alertSignController->alertSprite->mesh;
+        ptrdiff_t at = -1, firstDigit = -1;
+        for (size_t i = 0; i < list.commands.size(); ++i) {
+            const engine::DrawCommand& c = list.commands[i];
+            if (c.kind == engine::DrawCommand::MeshKind && c.mesh == sign) at = i;
+            if (c.kind == engine::DrawCommand::TextKind && firstDigit < 0 && !c.text.empty())
+                firstDigit = i;
+        }
+        ASSERT_GE(at, 0) << "the sign is drawn";
+        ASSERT_GE(firstDigit, 0);
+        // The line runs under the digits of the blocks crossing it, never through them.
+        EXPECT_LT(at, firstDigit);
+    });
 }
 
 TEST(Lifecycle, TimeBoardAlertsThenEndsOnceRowSixCrossesTheEndLine) {

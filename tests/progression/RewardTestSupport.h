@@ -47,9 +47,10 @@ struct RecordingBar : IGameBar {
 
 struct Videos : IAds {
     bool watched = true;
+    bool loaded = true;
     int shown = 0;
     std::vector<std::string> placements;
-    bool IsRewardedVideoAvailable() override { return true; }
+    bool IsRewardedVideoAvailable() override { return loaded; }
     void ShowRewardedVideo(std::function<void(bool)> done, const std::string& where) override {
         ++shown;
         placements.push_back(where);

@@ -2,6 +2,7 @@
 // turn onto the drawn prize, the payout through the game bar and the pointer's physics.
 #include <cmath>
 
+#include "engine/Camera.h"
 #include "progression/RewardTestSupport.h"
 #include "progression/SpinWheel.h"
 #include "progression/SpinWheelArrow.h"
@@ -17,6 +18,9 @@ constexpr const char* kSpinAndRecover = "wait 10";
 
 StateSpinwheel& wheel(Rewards& g) {
     return g.popup<StateSpinwheel>("Spinwheel");
+}
+std::string buttonText(Rewards& g) {
+    return g.in([&] { return wheel(g).spinButton->label->text; });
 }
 int spinsLeft(Rewards& g) {
     return g.dump()["wheel"]["spinsLeft"].get<int>();
@@ -39,13 +43,72 @@ TEST(SpinWheel, ThreeVideoSpinsADayAndTheFourthIsRefused) {
     EXPECT_EQ(g.get("completeSpin"), "3");
     // The fourth: the button is off, the countdown shows, and a press shows no video.
     EXPECT_FALSE(g.tappable("Spinwheel/OnSpinVideoClicked"));
-    EXPECT_NE(g.in([&] { return wheel(g).spinsLeftText->text; }).find("13:59:59"),
-              std::string::npos);
+    EXPECT_NE(buttonText(g).find("NEXT SPIN IN 13:59:59"), std::string::npos) << buttonText(g);
     g.in([&] { wheel(g).OnSpinVideoClicked(); });
     g.run(kSpinAndRecover);
     EXPECT_EQ(g.ads->shown, 3);
     EXPECT_EQ(g.bar->payments.size(), 3u);
     EXPECT_EQ(g.get("SpinCount"), "3");
+}
+
+// Press and release at the middle of the spin button, as a player's finger would, whatever
+// the button's state.
+void pressSpinButton(Rewards& g) {
+    const engine::Vec2 c = g.in([&] { return wheel(g).spinButton->canvasRect().center(); });
+    const std::string at =
+        std::to_string(c.x) + " " + std::to_string(engine::Camera::kRefHeight - c.y);
+    g.run("press " + at + "\nrelease " + at + "\nwait 0.1");
+}
+
+TEST(SpinWheel, TheButtonAlwaysShowsAndSaysWhyItCannotSpin) {
+    Rewards g;
+    g.ads->loaded = false;
+    g.run("clock set 2026-12-24T23:54:00Z\npopup Spinwheel\nwait 0.6");
+    auto shown = [&] {
+        return g.in([&] {
+            const StateSpinwheel& w = wheel(g);
+            return w.spinButton->activeInHierarchy() && w.bottomPanel->groupAlpha == 1.f &&
+                   w.spinButton->groupAlpha > 0.f;
+        });
+    };
+    // No video yet: the button is there at once, says so, and a press shows nothing.
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(buttonText(g), "VIDEO LOADING\u2026");
+    EXPECT_FALSE(g.tappable("Spinwheel/OnSpinVideoClicked"));
+    pressSpinButton(g);
+    EXPECT_EQ(g.ads->shown, 0);
+    EXPECT_FALSE(g.dump()["wheel"]["spinning"].get<bool>());
+    // Loaded: it spins; through the spin it stays, off, with what is left of the day.
+    g.ads->loaded = true;
+    g.run("wait 0.05");
+    EXPECT_NE(buttonText(g).find("SPIN"), std::string::npos);
+    ASSERT_TRUE(g.tappable("Spinwheel/OnSpinVideoClicked"));
+    pressSpinButton(g);
+    g.run("wait 0.5");
+    ASSERT_TRUE(g.dump()["wheel"]["spinning"].get<bool>());
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(shown()) << i;
+        EXPECT_EQ(buttonText(g), "2 SPINS LEFT TODAY") << i;
+        EXPECT_EQ(g.in([&] { return wheel(g).spinsLeftText->text; }), "(2/3)");
+        EXPECT_FALSE(g.tappable("Spinwheel/OnSpinVideoClicked"));
+        g.run("wait 1");
+    }
+    EXPECT_EQ(g.ads->shown, 1);
+    // Paid: it can spin again at once.
+    g.run("wait 1.5");
+    EXPECT_EQ(g.bar->payments.size(), 1u);
+    EXPECT_TRUE(g.tappable("Spinwheel/OnSpinVideoClicked"));
+    // The day's last spins spent: a countdown to the end of the day, and a press does nothing.
+    g.in([] {
+        for (int i = 0; i < 2; ++i) SpinwheelTimeVerify::OnSpin();
+    });
+    g.run("wait 0.1");
+    EXPECT_TRUE(shown());
+    EXPECT_NE(buttonText(g).find("NEXT SPIN IN 5:5"), std::string::npos) << buttonText(g);
+    pressSpinButton(g);
+    g.run("wait 2");
+    EXPECT_EQ(g.ads->shown, 1);
+    EXPECT_EQ(g.bar->payments.size(), 1u);
 }
 
 TEST(SpinWheel, TheCountRollsOverWithTheUtcDay) {

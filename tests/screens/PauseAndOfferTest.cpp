@@ -93,6 +93,22 @@ TEST(Pause, TheBarsCloseTakesDownTheRestartQuestionFirst) {
     EXPECT_EQ(d["board"][0].dump(), "[512]") << "the game goes on";
 }
 
+TEST(Pause, ResumeGoesOnWithTheSameGame) {
+    Board b;
+    b.run("cell 0 0 512\nsettle\ntap GameBar/OnPauseClicked\nwait 0.5");
+    ASSERT_EQ(b.dump()["popups"], nlohmann::json({"Pause"}));
+    EXPECT_EQ(b.dump()["timeScale"], 0.0);
+    b.waitForInput();
+    b.run("tap Pause/OnResumeClicked\nwait 0.5");
+    auto d = b.dump();
+    EXPECT_EQ(d["popups"], nlohmann::json::array());
+    EXPECT_EQ(d["timeScale"], 1.0);
+    EXPECT_EQ(d["board"][0].dump(), "[512]") << "the game is the one that was paused";
+    const std::string column4 = d["board"][4].dump();
+    b.run("shoot 4");
+    EXPECT_NE(b.dump()["board"][4].dump(), column4) << "shots are taken again";
+}
+
 // ---------------------------------------------------------------- the piggy-bank offer
 
 // Rewarded videos the test answers; each request is recorded with its placement.

@@ -247,8 +247,9 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {
-        for (const char* name : {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record",
-                                 "RateUs", "DailyReward", "DailyGoal"}) {
+        for (const char* name :
+             {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record", "RateUs", "DailyReward",
+              "DailyGoal", "Continue", "DoubleChance", "HelpCenter"}) {
             testing_support::ScratchFolder folder;
             app::GameOptions go;
             go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
@@ -269,6 +270,7 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
 #include "analytics/RemoteConfigManager.h"
 #include "core/Hook.h"
 #include "core/IAds.h"
+#include "core/IGameBar.h"
 #include "data/TimeFromEventHelper.h"
 #include "platform/SettingsStore.h"
 #include "progression/SpinwheelTimeVerify.h"
@@ -280,6 +282,8 @@ namespace {
 struct PreviewVideos : IAds {
     bool IsRewardedVideoAvailable() override { return true; }
 };
+// Before the first video has loaded.
+struct NoVideos : IAds {};
 
 // A headless game in skin `id` with `setup` run in its world, then `popup` opened and given
 // `seconds` to settle.
@@ -323,6 +327,19 @@ TEST(ScreenPreview, DISABLED_RewardScreens) {
                    [] { wheel()->OnSpinClicked(false); });
         renderGame(id, "wheel-stopped", "Spinwheel", {}, 5.1f,
                    [] { wheel()->OnSpinClicked(false); });
+        renderGame(id, "wheel-prize", "Spinwheel", {}, 6.5f, [] { wheel()->OnSpinClicked(false); });
+        renderGame(id, "wheel-prize-hammer", "Spinwheel", {}, 0.6f,
+                   [] { core::hook<IGameBar>().IncreaseHammer(2, false); });
+        // Three gains at once, as the daily reward's last day pays them.
+        renderGame(id, "reward-three", "", {}, 0.6f, [] {
+            IGameBar& bar = core::hook<IGameBar>();
+            bar.IncreaseDiamond(100, false, true);
+            bar.IncreaseHammer(2, true);
+            bar.IncreaseSpanner(2, true);
+        });
+        renderGame(
+            id, "wheel-loading", "Spinwheel",
+            [] { core::provide<IAds>(std::make_shared<NoVideos>()); }, 0.5f);
         renderGame(
             id, "wheel-countdown", "Spinwheel",
             [] {

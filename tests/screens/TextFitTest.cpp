@@ -1,0 +1,121 @@
+// Texts that fit where they stand, measured with the game's own font: button labels with room
+// at both ends, help answers clear of their list's edge, and panels clear of the game bar.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/render/SdlRenderer.h"
+#include "gameplay/BoardFixture.h"
+#include "platform/SettingsStore.h"
+#include "progression/SpinwheelTimeVerify.h"
+#include "screens/GameBarController.h"
+#include "screens/PopupLook.h"
+#include "screens/StateManager.h"
+#include "social/SupportDesk.h"
+
+namespace {
+
+class Measure {
+  public:
+    Measure() {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888);
+        sdl_ = SDL_CreateSoftwareRenderer(surface_);
+        renderer_ = std::make_unique<engine::SdlRenderer>(sdl_);
+    }
+    ~Measure() {
+        renderer_.reset();
+        SDL_DestroyRenderer(sdl_);
+        SDL_FreeSurface(surface_);
+    }
+    float width(const std::string& text, float px) { return renderer_->measure(text, px); }
+
+  private:
+    SDL_Surface* surface_;
+    SDL_Renderer* sdl_;
+    std::unique_ptr<engine::SdlRenderer> renderer_;
+};
+
+void eachButton(engine::Node& n, const std::function<void(PopupButton&)>& f) {
+    if (auto* b = dynamic_cast<PopupButton*>(&n)) f(*b);
+    for (const auto& c : n.children()) eachButton(*c, f);
+}
+
+// Every pill of a popup leaves at least a third of its height free at each end of its label.
+void expectRoomyPills(Board& b, Measure& m, const std::string& popup) {
+    b.inWorld([&] {
+        GameState* s = StateManager::instance()->FindPopup(popup);
+        ASSERT_NE(s, nullptr) << popup;
+        eachButton(*s, [&](PopupButton& button) {
+            if (button.style != PopupButton::Style::Primary &&
+                button.style != PopupButton::Style::Secondary)
+                return;
+            const std::string& text = button.label->text;
+            if (text.empty()) return;
+            const engine::Vec2 size = button.sizeDelta;
+            EXPECT_LE(m.width(text, button.label->fontPx) + 2 * size.y / 3, size.x)
+                << popup << ": \"" << text << "\"";
+        });
+    });
+}
+
+TEST(TextFit, PillLabelsKeepRoomAtBothEnds) {
+    Measure m;
+    Board b;
+    for (const char* popup : {"Continue", "Pause", "DoubleChance"}) {
+        b.run(std::string("popup ") + popup + "\nwait 0.5");
+        expectRoomyPills(b, m, popup);
+        b.run("closeall\nwait 0.5");
+    }
+    // The wheel's longest reason: the day's spins spent, many hours before the next.
+    b.inWorld([] {
+        for (int i = 0; i < SpinwheelTimeVerify::MAX_SPIN; ++i) SpinwheelTimeVerify::OnSpin();
+    });
+    b.run("popup Spinwheel\nwait 0.5");
+    expectRoomyPills(b, m, "Spinwheel");
+}
+
+engine::Node* find(engine::Node& n, const std::string& name) {
+    if (n.name() == name) return &n;
+    for (const auto& c : n.children())
+        if (engine::Node* f = find(*c, name)) return f;
+    return nullptr;
+}
+
+TEST(TextFit, HelpAnswersSitInsideTheirListAtAReadableSize) {
+    Board b;
+    b.run("popup HelpCenter\nwait 0.5");
+    b.inWorld([] {
+        GameState& help = *StateManager::instance()->FindPopup(social::StateHelpCenter::kName);
+        auto* list = dynamic_cast<engine::UINode*>(find(help, "Faqs"));
+        ASSERT_NE(list, nullptr);
+        const engine::Rect box = list->canvasRect();
+        int seen = 0;
+        for (const char* prefix : {"Question", "Answer"})
+            for (int i = 1; i <= 2; ++i) {
+                auto* l = dynamic_cast<engine::Label*>(find(help, prefix + std::to_string(i)));
+                ASSERT_NE(l, nullptr) << prefix << i;
+                ++seen;
+                const engine::Rect r = l->canvasRect();
+                EXPECT_GE(r.x - box.x, 30) << prefix << i << " hugs the list's left edge";
+                EXPECT_GE(box.x + box.w - (r.x + r.w), 30) << prefix << i;
+                EXPECT_GE(l->fontPx, 40) << prefix << i;
+            }
+        EXPECT_EQ(seen, 4);
+    });
+}
+
+// The skins' panel starts below the game bar's pills.
+TEST(TextFit, TheSkinsPanelStartsBelowTheBar) {
+    Board b;
+    b.run("popup ChooseSkin\nwait 1");
+    b.inWorld([] {
+        auto* skins = static_cast<PopupBase*>(StateManager::instance()->FindPopup("ChooseSkin"));
+        const engine::Rect card = skins->card->canvasRect();
+        const engine::Rect pill = GameBarController::instance()->freeDiamond->canvasRect();
+        EXPECT_LT(card.y + card.h, pill.y) << "the card's top runs into the bar's free diamonds";
+    });
+}
+
+}  // namespace

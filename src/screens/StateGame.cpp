@@ -262,7 +262,7 @@ StateGame::StateGame() : GameState("Game") {
     CountDownText = RectPiggyBankMovePart->add<TimerText>("CountDown", 56);
     CountDownText->align = TextAlign::Left;
     CountDownText->place({0, 0}, {250, 50}, {270, 70});
-    CountDownText->format = [](double s) { return TimerText::Tenths(s, 40); };
+    CountDownText->tenthsPx = 40;
     CountDownText->onFinished = [this] { HidePiggyBankFreeVideo(true); };
     RectPiggyBankMovePart->groupAlpha = 0;
     RectPiggyBankMovePart->setActive(false);

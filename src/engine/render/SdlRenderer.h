@@ -26,6 +26,9 @@ class SdlRenderer {
 
     /// Clear to the letterbox colour, draw the list through `vp`.
     void draw(const DrawList& list, const Viewport& vp);
+    /// Commands the last frame drew: those hidden under an opaque layer over the whole canvas
+    /// and all but one of a stack of dimmers are left out.
+    size_t drawnCommands() const { return drawn_; }
     /// Width of a text in canvas pixels at `fontPx`.
     float measure(const std::string& text, float fontPx);
 
@@ -60,6 +63,17 @@ class SdlRenderer {
     PictureTexture* picture(const std::string& path);
     void drawPicture(const DrawCommand& c, const Affine& toWindow);
     void trimCache();
+    /// Decide which commands of this frame can be left out or merged (no pixel changes).
+    void plan(const DrawList& list);
+    struct Dimmer {
+        size_t index;
+        float alpha;        ///< as drawn
+        float vertexAlpha;  ///< of its mesh, which its tint multiplies
+    };
+    float darken_ = 1;
+    size_t drawn_ = 0;             ///< the command being drawn lies under this share of dimming
+    size_t start_ = 0;             ///< commands before this one are hidden
+    std::vector<Dimmer> dimmers_;  ///< a stack of two or more, drawn as the first
     /// The edges of a mesh that belong to one triangle only, with each one's third corner.
     struct Outline {
         std::weak_ptr<const Mesh> mesh;

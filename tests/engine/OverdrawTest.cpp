@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
+#include "engine/World.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/ui/Widgets.h"
 
 namespace {
 
@@ -41,6 +44,10 @@ class Canvas {
         SDL_RenderPresent(r_);
     }
     size_t drawn() const { return drawer_->drawnCommands(); }
+    std::vector<Uint32> pixels() const {
+        const auto* p = static_cast<const Uint32*>(surf_->pixels);
+        return std::vector<Uint32>(p, p + surf_->h * surf_->pitch / 4);
+    }
     /// Red channel at a canvas point (y-up).
     int red(float x, float y) const {
         const int px = static_cast<int>(x / 2), py = static_cast<int>((Camera::kRefHeight - y) / 2);
@@ -106,6 +113,39 @@ TEST(Overdraw, WhatAnOpaqueFullScreenLayerHidesIsNotDrawn) {
     EXPECT_EQ(c.drawn(), 4u);
     EXPECT_NEAR(c.red(250, 250), 0.2f * 255, 1.5);
     EXPECT_EQ(c.red(800, 800), 255) << "outside the clip the board is not covered";
+}
+
+// An opaque card draws only the rim of its shadow that shows: the pixels are those of the
+// whole shadow under the card.
+TEST(Overdraw, AShadowUnderAnOpaqueCardIsDrawnAsItsRim) {
+    World world;
+    World::Scope scope(world);
+    auto* card = world.canvas().add<Image>("Card", Color(0.95f, 0.92f, 0.9f));
+    card->place({0.5f, 0.5f}, {0, 0}, {700, 500});
+    card->cornerRadius = 60;
+    card->shadow = 14;
+    DrawList withRim;
+    withRim.clearColor = Color(0.96f, 0.95f, 0.9f);
+    world.buildDrawList(withRim);
+    ASSERT_EQ(withRim.commands.size(), 2u);
+    DrawList whole = withRim;
+    whole.commands[0].mesh = shapes::roundedRect(700, 500, 60, 8);
+    whole.commands[0].transform = whole.commands[1].transform * Affine::translate(0, -14);
+    EXPECT_LT(withRim.commands[0].mesh->bounds().h, 500) << "a rim, not a second card";
+    Canvas a, b;
+    a.draw(withRim);
+    b.draw(whole);
+    const auto pa = a.pixels(), pb = b.pixels();
+    int worst = 0, shadowed = 0;
+    for (size_t i = 0; i < pa.size(); ++i) {
+        for (int shift : {0, 8, 16}) {
+            const int ca = (pa[i] >> shift) & 0xff, cb = (pb[i] >> shift) & 0xff;
+            worst = std::max(worst, std::abs(ca - cb));
+        }
+        shadowed += ((pb[i] >> 16) & 0xff) < 200;
+    }
+    EXPECT_GT(shadowed, 1000) << "the shadow shows";
+    EXPECT_LE(worst, 8);
 }
 
 }  // namespace

@@ -131,7 +131,14 @@ TEST(Overdraw, AShadowUnderAnOpaqueCardIsDrawnAsItsRim) {
     DrawList whole = withRim;
     whole.commands[0].mesh = shapes::roundedRect(700, 500, 60, 8);
     whole.commands[0].transform = whole.commands[1].transform * Affine::translate(0, -14);
-    EXPECT_LT(withRim.commands[0].mesh->bounds().h, 500) << "a rim, not a second card";
+    const Mesh& rim = *withRim.commands[0].mesh;
+    float area = 0;
+    for (size_t i = 0; i + 2 < rim.indices.size(); i += 3) {
+        const Vec2 p = rim.positions[rim.indices[i]], q = rim.positions[rim.indices[i + 1]],
+                   r = rim.positions[rim.indices[i + 2]];
+        area += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) / 2;
+    }
+    EXPECT_LT(area, 0.15f * 700 * 500) << "a rim, not a second card";
     Canvas a, b;
     a.draw(withRim);
     b.draw(whole);

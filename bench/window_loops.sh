@@ -59,7 +59,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/^VmHWM/ { print $2 }' "/proc/$1/status"; }
 window_of() {
   local w
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     w=$(xdotool search --pid "$1" 2>/dev/null | tail -1) && [ -n "$w" ] && { echo "$w"; return; }
     sleep 0.1
   done

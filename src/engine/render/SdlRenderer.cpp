@@ -208,8 +208,19 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
             indices_.insert(indices_.end(), {a, b, ob, a, ob, oa});
         }
     }
-    SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    // Untextured meshes in a row go to the driver as one call: a software driver pays for
+    // every call far more than for its triangles.
+    const int base = static_cast<int>(batchVerts_.size());
+    batchVerts_.insert(batchVerts_.end(), verts_.begin(), verts_.end());
+    for (int i : indices_) batchIndices_.push_back(base + i);
+}
+
+void SdlRenderer::flushMeshes() {
+    if (batchIndices_.empty()) return;
+    SDL_RenderGeometry(r_, nullptr, batchVerts_.data(), static_cast<int>(batchVerts_.size()),
+                       batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+    batchVerts_.clear();
+    batchIndices_.clear();
 }
 
 void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
@@ -495,12 +506,15 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
                 if (c.mesh) drawMesh(c, toWindow);
                 break;
             case DrawCommand::TextKind:
+                flushMeshes();
                 drawText(c, toWindow);
                 break;
             case DrawCommand::PictureKind:
+                flushMeshes();
                 drawPicture(c, toWindow);
                 break;
             case DrawCommand::ClipPush: {
+                flushMeshes();
                 Vec2 a = toWindow.apply({c.clip.x, c.clip.y + c.clip.h});
                 Vec2 b = toWindow.apply({c.clip.x + c.clip.w, c.clip.y});
                 SDL_Rect r{static_cast<int>(a.x), static_cast<int>(a.y),
@@ -512,11 +526,13 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
                 break;
             }
             case DrawCommand::ClipPop:
+                flushMeshes();
                 if (clips_.size() > 1) clips_.pop_back();
                 SDL_RenderSetClipRect(r_, &clips_.back());
                 break;
         }
     }
+    flushMeshes();
     SDL_RenderSetClipRect(r_, nullptr);
     trimCache();
 }

@@ -53,6 +53,8 @@ class SdlRenderer {
     TTF_Font* font(int px, bool icon = false);
     TextTexture* text(const std::string& s, int px, bool icon = false);
     void drawMesh(const DrawCommand& c, const Affine& toWindow);
+    /// Hand the meshes gathered since the last text, picture or clip to the driver.
+    void flushMeshes();
     void drawText(const DrawCommand& c, const Affine& toWindow);
     struct PictureTexture {
         SDL_Texture* tex = nullptr;
@@ -86,7 +88,8 @@ class SdlRenderer {
     std::unordered_map<std::string, TextTexture> texts_;
     std::unordered_map<std::string, PictureTexture> pictures_;
     std::unordered_set<std::string> badPictures_;  ///< logged once, never tried again
-    std::vector<SDL_Vertex> verts_;
+    std::vector<SDL_Vertex> verts_, batchVerts_;
+    std::vector<int> batchIndices_;
     std::vector<int> indices_;
     std::vector<Vec2> normals_, edgeNormals_;
     std::vector<int> outer_;

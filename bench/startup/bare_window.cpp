@@ -4,13 +4,55 @@
 // With --draw the frame also holds one of each kind of primitive the game's renderer uses (a
 // blended triangle, a textured one, a filled rectangle): what any first frame with content
 // costs the graphics driver, a software one above all, before the game adds anything.
+// With --loop it is the yardstick of the running window instead (bench/window_loops.sh): it
+// clears and presents every frame, paced the way App::runWindow paces, until it is closed or
+// sent SIGTERM, then prints its frame pacing.
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The loop of App::runWindow with nothing in the scene: events, clear, present, sleep.
+void runLoop(SDL_Renderer* renderer) {
+    using clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::microseconds(1000000 / 60);
+    auto last = clock::now();
+    auto next = last + frame;
+    const auto start = last;
+    std::vector<float> intervals;
+    bool running = true;
+    while (running) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            if (e.type == SDL_QUIT) running = false;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        auto now = clock::now();
+        intervals.push_back(std::chrono::duration<float, std::milli>(now - last).count());
+        last = now;
+        if (next > now) std::this_thread::sleep_until(next);
+        next += frame;
+        if (clock::now() > next + frame * 4) next = clock::now() + frame;
+    }
+    const float secs = std::chrono::duration<float>(clock::now() - start).count();
+    std::sort(intervals.begin(), intervals.end());
+    const float p99 = intervals.empty() ? 0 : intervals[intervals.size() * 99 / 100];
+    std::printf("frames %zu presented %zu fps %.1f p99 %.1f ms\n", intervals.size(),
+                intervals.size(), intervals.size() / std::max(secs, 0.001f), p99);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const bool draw = argc > 1 && std::strcmp(argv[1], "--draw") == 0;
+    const bool loop = argc > 1 && std::strcmp(argv[1], "--loop") == 0;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         return 1;
@@ -33,7 +75,9 @@ int main(int argc, char** argv) {
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    if (draw) {
+    if (loop) {
+        runLoop(renderer);
+    } else if (draw) {
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         const SDL_Vertex tri[3] = {{{10, 10}, {255, 0, 0, 128}, {0, 0}},
                                    {{200, 10}, {0, 255, 0, 128}, {1, 0}},

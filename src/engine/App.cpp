@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "engine/Log.h"
 #include "engine/audio/AudioDevice.h"
@@ -97,13 +100,19 @@ void App::handleEvents() {
                     world_->input.push(PointerEventType::Up, toCanvas(e.button.x, e.button.y));
                 break;
             case SDL_WINDOWEVENT:
+                // The window's pixels may be gone: the next frame is drawn whatever it holds.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    exposed_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
                     world_->viewport = Viewport::fit(outW, outH);
+                    exposed_ = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     world_->sendApplicationPause(true);
                 } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
                     world_->sendApplicationPause(false);
+                    exposed_ = true;
                 }
                 break;
             case SDL_APP_WILLENTERBACKGROUND:
@@ -118,30 +127,70 @@ void App::handleEvents() {
     }
 }
 
+namespace {
+bool sameViewport(const Viewport& a, const Viewport& b) {
+    return a.windowW == b.windowW && a.windowH == b.windowH && a.scale == b.scale &&
+           a.offsetX == b.offsetX && a.offsetY == b.offsetY;
+}
+
+// Frame pacing of the window's loop, printed at its end when ZORBLY_FRAME_STATS is set
+// (bench/window_loops.sh compares it with the bare loop's).
+struct FrameStats {
+    bool on = std::getenv("ZORBLY_FRAME_STATS") != nullptr;
+    std::vector<float> intervals;
+    size_t presented = 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    void print() {
+        if (!on) return;
+        const float secs =
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
+        std::sort(intervals.begin(), intervals.end());
+        const float p99 = intervals.empty() ? 0 : intervals[intervals.size() * 99 / 100];
+        std::printf("frames %zu presented %zu fps %.1f p99 %.1f ms\n", intervals.size(), presented,
+                    intervals.size() / std::max(secs, 0.001f), p99);
+        std::fflush(stdout);
+    }
+};
+}  // namespace
+
 int App::runWindow() {
     using clock = std::chrono::steady_clock;
     running_ = true;
     const auto frame = std::chrono::microseconds(1000000 / Time::kTargetFps);
     auto last = clock::now();
     auto next = last + frame;
-    DrawList list;
+    DrawList list, shown;
+    Viewport shownVp;
+    exposed_ = true;
+    FrameStats stats;
     while (running_) {
         handleEvents();
         if (!running_) break;
         auto now = clock::now();
         float dt = std::chrono::duration<float>(now - last).count();
         last = now;
+        if (stats.on) stats.intervals.push_back(dt * 1000);
         world_->step(dt);
         list.commands.clear();
         world_->buildDrawList(list);
-        drawer_->draw(list, world_->viewport);
-        SDL_RenderPresent(renderer_);
+        // A frame that looks like the one on screen is neither drawn nor presented: on a
+        // software rasteriser that is nearly all of an idle frame's cost.
+        if (exposed_ || !sameDrawing(list, shown) || !sameViewport(world_->viewport, shownVp)) {
+            drawer_->draw(list, world_->viewport);
+            SDL_RenderPresent(renderer_);
+            ++stats.presented;
+            ++presented_;
+            std::swap(list, shown);
+            shownVp = world_->viewport;
+            exposed_ = false;
+        }
         // Sleep to the next frame's deadline instead of spinning.
         now = clock::now();
         if (next > now) std::this_thread::sleep_until(next);
         next += frame;
         if (clock::now() > next + frame * 4) next = clock::now() + frame;  // after a hitch
     }
+    stats.print();
     return 0;
 }
 

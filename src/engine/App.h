@@ -1,7 +1,7 @@
 #pragma once
 // The application: one world and the backend that shows it. In a window it runs the frame loop
-// itself (60 frames per second, sleeping between frames); headless, its caller steps it with a
-// fixed frame time.
+// itself (60 frames per second, sleeping between frames, drawing only frames that differ from
+// the one on screen); headless, its caller steps it with a fixed frame time.
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +45,8 @@ class App {
     void setAudio(std::unique_ptr<AudioDevice> device);
     /// Called on every key press in the window (SDL keycode).
     std::function<void(int key)> onKey;
+    /// Frames the window's loop has drawn and presented (a frame like the last one is not).
+    uint64_t presentedFrames() const { return presented_; }
     /// Ask the window loop to stop after this frame.
     void quit() { running_ = false; }
 
@@ -57,6 +59,8 @@ class App {
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> drawer_;
     bool running_ = false;
+    bool exposed_ = true;
+    uint64_t presented_ = 0;  ///< the next frame is drawn even when it looks like the last one
 };
 
 }  // namespace engine

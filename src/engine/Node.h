@@ -13,6 +13,7 @@
 namespace engine {
 
 class World;
+class WorldDrawable;
 
 class Node {
   public:
@@ -73,6 +74,9 @@ class Node {
     void setPosition(Vec3 world);
     /// True for nodes laid out on a UI canvas (their space is canvas pixels, not world units).
     virtual bool isUI() const { return false; }
+    /// This node as a world-space drawable, or null (asked of every node every frame, where a
+    /// cast would cost more).
+    virtual const WorldDrawable* asWorldDrawable() const { return nullptr; }
 
     // --- timed sequences ---
     /// Start a sequence owned by this node; its first step runs at once.

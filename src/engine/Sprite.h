@@ -18,6 +18,7 @@ class WorldDrawable : public Node {
     /// Append this node's drawing (world space; the caller converts to canvas).
     virtual void draw(DrawList& out, const Affine& toCanvas) const = 0;
     bool wantsUpdate() const override { return false; }
+    const WorldDrawable* asWorldDrawable() const override { return this; }
     float alpha() const { return color.a; }
     void setAlpha(float a) { color.a = a; }
 };

@@ -18,6 +18,8 @@ Tween& TweenManager::add(const void* target, float duration) {
     t->duration_ = std::max(0.f, duration);
     t->ease_ = kDefaultEase;
     t->serial_ = ++serial_;
+    ++alive_[target];
+    ++aliveTotal_;
     Tween& ref = *t;
     // Tweens made during a tick start on the next one, so a completion that chains a tween
     // does not run it twice in one frame.
@@ -25,8 +27,16 @@ Tween& TweenManager::add(const void* target, float duration) {
     return ref;
 }
 
-void TweenManager::finish(Tween& t) {
+void TweenManager::markDead(Tween& t) {
+    if (t.dead_) return;
     t.dead_ = true;
+    --aliveTotal_;
+    auto it = alive_.find(t.target_);
+    if (it != alive_.end() && --it->second <= 0) alive_.erase(it);
+}
+
+void TweenManager::finish(Tween& t) {
+    markDead(t);
     if (t.onComplete_) {
         auto f = std::move(t.onComplete_);
         t.onComplete_ = nullptr;
@@ -73,6 +83,7 @@ void TweenManager::tick() {
 }
 
 int TweenManager::kill(const void* target, bool complete) {
+    if (!alive_.count(target)) return 0;
     int n = 0;
     auto killIn = [&](std::vector<std::unique_ptr<Tween>>& list) {
         for (size_t i = 0; i < list.size(); ++i) {
@@ -86,7 +97,7 @@ int TweenManager::kill(const void* target, bool complete) {
                 if (t.apply) t.apply(backward ? 0.f : 1.f);
                 finish(t);
             } else {
-                t.dead_ = true;
+                markDead(t);
             }
         }
     };
@@ -100,20 +111,18 @@ int TweenManager::kill(const void* target, bool complete) {
 void TweenManager::killAll() {
     for (auto& t : tweens_) t->dead_ = true;
     pending_.clear();
+    alive_.clear();
+    aliveTotal_ = 0;
     if (!ticking_) tweens_.clear();
 }
 
 int TweenManager::count() const {
-    int n = 0;
-    for (auto& t : tweens_) n += !t->dead_;
-    return n + static_cast<int>(pending_.size());
+    return aliveTotal_;
 }
 
 int TweenManager::countOf(const void* target) const {
-    int n = 0;
-    for (auto& t : tweens_) n += !t->dead_ && t->target_ == target;
-    for (auto& t : pending_) n += !t->dead_ && t->target_ == target;
-    return n;
+    auto it = alive_.find(target);
+    return it == alive_.end() ? 0 : it->second;
 }
 
 }  // namespace engine

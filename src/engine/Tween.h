@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Ease.h"
@@ -99,7 +100,12 @@ class TweenManager {
 
   private:
     void finish(Tween& t);
+    void markDead(Tween& t);
     const Time& time_;
+    /// Live tweens per target: most kills (every node that goes away asks) find none, and
+    /// answer without a look at the list.
+    std::unordered_map<const void*, int> alive_;
+    int aliveTotal_ = 0;
     std::vector<std::unique_ptr<Tween>> tweens_;
     std::vector<std::unique_ptr<Tween>> pending_;
     uint64_t serial_ = 0;

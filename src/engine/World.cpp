@@ -265,24 +265,30 @@ namespace {
 void collectWorld(const Node* n, std::vector<const WorldDrawable*>& out) {
     if (!n->activeInHierarchy()) return;
     if (n->isUI()) return;
-    if (auto* d = dynamic_cast<const WorldDrawable*>(n))
+    if (const WorldDrawable* d = n->asWorldDrawable())
         if (d->visible) out.push_back(d);
     for (auto& c : n->children()) collectWorld(c.get(), out);
 }
 
-void drawUI(const UINode* n, DrawList& out, float alpha) {
+// `world` and `size` are n's own, carried down the walk as in raycastIn: every frame walks the
+// whole UI, and asking each element would climb its ancestors again.
+void drawUI(const UINode* n, DrawList& out, float alpha, const Affine& world, Vec2 size) {
     if (!n->activeInHierarchy()) return;
     alpha *= n->groupAlpha;
     if (alpha <= 0.001f) return;
-    n->drawUI(out, n->worldMatrix(), alpha);
+    n->drawUI(out, world, alpha);
+    const Rect r = n->rectOfSize(size);
     if (n->clipChildren) {
         DrawCommand c;
         c.kind = DrawCommand::ClipPush;
-        c.clip = n->canvasRect();
+        c.clip = transformedBounds(world, r);
         out.commands.push_back(c);
     }
     for (auto& c : n->children())
-        if (c->isUI()) drawUI(static_cast<const UINode*>(c.get()), out, alpha);
+        if (c->isUI()) {
+            auto* u = static_cast<const UINode*>(c.get());
+            drawUI(u, out, alpha, world * u->localMatrixIn(r), u->sizeIn(size));
+        }
     if (n->clipChildren) {
         DrawCommand c;
         c.kind = DrawCommand::ClipPop;
@@ -292,7 +298,7 @@ void drawUI(const UINode* n, DrawList& out, float alpha) {
 }  // namespace
 
 void buildUIDrawList(const UINode& root, DrawList& out) {
-    drawUI(&root, out, 1.f);
+    drawUI(&root, out, 1.f, root.worldMatrix(), root.size());
 }
 
 void World::buildDrawList(DrawList& out) const {
@@ -313,7 +319,7 @@ void World::buildDrawList(DrawList& out) const {
             for (auto* s : sprites) s->draw(out, toCanvas);
             worldDrawn = true;
         }
-        drawUI(cv, out, 1.f);
+        drawUI(cv, out, 1.f, cv->worldMatrix(), cv->size());
     }
     if (!worldDrawn)
         for (auto* s : sprites) s->draw(out, toCanvas);

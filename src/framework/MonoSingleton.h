@@ -1,6 +1,7 @@
 #pragma once
 // The class-level `instance` of a scene-lasting component: the one live component of its type
 // in the current world, looked up the first time and cached there.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,8 +19,9 @@ class MonoSingleton {
         if (!w) return nullptr;
         auto& slot = w->services.get<Slot>();
         // A world without one (a headless one without services) is asked often: search it
-        // again only once new nodes joined.
-        if (!slot.ptr && slot.missedAt != w->nodesJoined()) {
+        // only while one exists somewhere, and again only once new nodes joined.
+        if (!slot.ptr && alive().load(std::memory_order_relaxed) > 0 &&
+            slot.missedAt != w->nodesJoined()) {
             slot.ptr = search(w->root());
             slot.missedAt = slot.ptr ? kNever : w->nodesJoined();
         }
@@ -33,6 +35,9 @@ class MonoSingleton {
     }
 
   protected:
+    MonoSingleton() { alive().fetch_add(1, std::memory_order_relaxed); }
+    MonoSingleton(const MonoSingleton&) : MonoSingleton() {}
+    ~MonoSingleton() { alive().fetch_sub(1, std::memory_order_relaxed); }
     /// Components register themselves so the lookup is free.
     static void registerInstance(T* self) {
         if (engine::World* w = engine::World::current()) w->services.get<Slot>().ptr = self;
@@ -45,6 +50,11 @@ class MonoSingleton {
     }
 
   private:
+    /// Components of this type alive in any world (worlds run on several threads).
+    static std::atomic<int>& alive() {
+        static std::atomic<int> n{0};
+        return n;
+    }
     static constexpr uint64_t kNever = ~uint64_t{0};
     struct Slot {
         T* ptr = nullptr;

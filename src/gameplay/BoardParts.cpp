@@ -101,7 +101,9 @@ void VerticalLine::UpdateTheme() {
 MovingLine::MovingLine(float w, float h) : SpriteRenderer("MovingLine"), width_(w), height_(h) {}
 
 void MovingLine::onUpdate() {
-    offset = std::fmod(offset + 0.05f, 1.f);
+    // 0.05 a frame at 60 frames per second, on game time: while the game stands still (home,
+    // pause) the line does too, and the window need not redraw an idle screen for it.
+    offset = std::fmod(offset + 3.f * world()->time.deltaTime, 1.f);
 }
 
 void MovingLine::draw(DrawList& out, const Affine& toCanvas) const {

@@ -79,5 +79,11 @@ void SpinwheelClock::onStart() {
 }
 
 void SpinwheelClock::onUpdate() {
+    // The count, the stamp and the time left change with the clock's seconds or with a spin:
+    // reading them every frame was several settings look-ups a frame.
+    const int64_t now = TimeFromEventHelper::Now().UnixSeconds();
+    if (now == tickedAt_ && SpinwheelTimeVerify::CanSpin() == couldSpin_) return;
+    tickedAt_ = now;
     SpinwheelTimeVerify::Tick();
+    couldSpin_ = SpinwheelTimeVerify::CanSpin();
 }

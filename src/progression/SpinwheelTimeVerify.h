@@ -38,4 +38,10 @@ class SpinwheelClock : public engine::Node {
     SpinwheelClock() : engine::Node("SpinwheelClock") {}
     void onStart() override;
     void onUpdate() override;
+
+  private:
+    /// The wall-clock second of the last tick and whether a spin was allowed then: what a
+    /// tick reads moves once a second at most, or when a spin used the last one.
+    int64_t tickedAt_ = INT64_MIN;
+    bool couldSpin_ = false;
 };

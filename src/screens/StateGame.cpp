@@ -275,7 +275,7 @@ StateGame::StateGame() : GameState("Game") {
     CountDownText = offerCard->add<TimerText>("CountDown", 52);
     CountDownText->align = TextAlign::Center;
     CountDownText->place({0, 1}, {column / 2, -204}, {column - 12, 64});
-    CountDownText->format = [](double s) { return TimerText::Tenths(s, 40); };
+    CountDownText->tenthsPx = 40;
     CountDownText->onFinished = [this] { HidePiggyBankFreeVideo(true); };
     RectPiggyBankMovePart->groupAlpha = 0;
     RectPiggyBankMovePart->setActive(false);

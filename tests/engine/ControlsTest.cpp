@@ -64,6 +64,25 @@ TEST_F(ControlsTest, TimerCountsDownPausesAndFinishesOnce) {
     EXPECT_EQ(t->text, "0:00");
 }
 
+// The text is written again only when its digits change: it must never lag behind them.
+TEST_F(ControlsTest, TimerTextFollowsEveryChangeOfItsDigits) {
+    for (float px : {0.f, 40.f}) {
+        SCOPED_TRACE(px);
+        auto* t = world.canvas().add<TimerText>();
+        t->tenthsPx = px;
+        t->Start(2.05);
+        for (int i = 0; i < 150; ++i) {
+            steps(1);
+            ASSERT_EQ(t->text,
+                      px > 0 ? TimerText::Tenths(t->remaining, px) : TimerText::Clock(t->remaining))
+                << "frame " << i;
+        }
+        t->Start(1.5);
+        EXPECT_EQ(t->text, px > 0 ? "1.<size=40>5</size>" : "0:02");
+        t->destroy();
+    }
+}
+
 TEST(TimerFormat, ClockAndTenths) {
     struct Case {
         double s;

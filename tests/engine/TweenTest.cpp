@@ -88,6 +88,37 @@ TEST_F(TweenTest, KillByTarget) {
     }
 }
 
+// The counts follow every way a tween ends: its end, a kill, a kill from a completion, a
+// tween chained from a completion, and a kill of everything in the middle of a frame.
+TEST_F(TweenTest, CountsFollowEveryEnd) {
+    float a = 0, b = 0;
+    tweenTo(&a, 1, 0.1f);
+    tweenTo(&a, 1, 1).SetLoops(2);
+    tweenTo(&b, 1, 0.1f).OnComplete([&] {
+        world.tweens.kill(&a);
+        tweenTo(&b, 2, 0.1f);  // chained: starts next frame
+    });
+    EXPECT_EQ(world.tweens.countOf(&a), 2);
+    EXPECT_EQ(world.tweens.count(), 3);
+    steps(6);
+    EXPECT_EQ(world.tweens.countOf(&a), 0);
+    EXPECT_EQ(world.tweens.countOf(&b), 1);
+    EXPECT_EQ(world.tweens.count(), 1);
+    EXPECT_EQ(world.tweens.kill(&a), 0);
+    steps(10);
+    EXPECT_EQ(world.tweens.count(), 0);
+    EXPECT_EQ(b, 2);
+    tweenTo(&a, 1, 0.1f).OnComplete([&] { world.tweens.killAll(); });
+    tweenTo(&b, 1, 1);
+    steps(7);
+    EXPECT_EQ(world.tweens.count(), 0);
+    EXPECT_EQ(world.tweens.countOf(&b), 0);
+    tweenTo(&b, 5, 0.1f);
+    EXPECT_EQ(world.tweens.countOf(&b), 1);
+    steps(7);
+    EXPECT_EQ(b, 5) << "a tween made after a kill of everything runs";
+}
+
 TEST_F(TweenTest, SameFrameCompletionsRunInStartOrder) {
     std::vector<std::string> order;
     float v[4] = {};

@@ -34,4 +34,11 @@ struct DrawList {
     std::vector<DrawCommand> commands;
 };
 
+/// Whether two commands put the same pixels on screen: meshes compare by content, since some
+/// owners make a fresh mesh of the same shape every frame.
+bool sameDrawing(const DrawCommand& a, const DrawCommand& b);
+/// Whether two frames put the same pixels on screen; the window presents only frames that
+/// do not.
+bool sameDrawing(const DrawList& a, const DrawList& b);
+
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/render/Mesh.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -122,6 +123,85 @@ std::vector<Vec2> circleOutline(float r, int segments, Vec2 c) {
 std::shared_ptr<const Mesh> rect(float w, float h) {
     auto m = std::make_shared<Mesh>();
     m->addPolygon({{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}});
+    return m;
+}
+
+std::shared_ptr<const Mesh> shadowRim(const std::vector<Vec2>& outline, float drop) {
+    auto m = std::make_shared<Mesh>();
+    if (outline.size() < 3 || drop <= 0) return m;
+    // The lowest and highest point of the outline over x (it is convex).
+    auto span = [&outline](float x, float& lo, float& hi) {
+        lo = 1e30f;
+        hi = -1e30f;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+            if (x < std::min(a.x, b.x) || x > std::max(a.x, b.x)) continue;
+            if (a.x == b.x) {
+                lo = std::min({lo, a.y, b.y});
+                hi = std::max({hi, a.y, b.y});
+                continue;
+            }
+            const float y = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+    };
+    std::vector<float> xs;
+    for (const Vec2& p : outline) xs.push_back(p.x);
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end(), [](float a, float b) { return b - a < 1e-4f; }),
+             xs.end());
+    // Between the shadow's bottom and the body's, or the shadow's top where the body is
+    // thinner than the drop (the ends of a pill); both are straight between outline corners,
+    // so where the two cross is found on a straight line too.
+    struct Column {
+        float x, lower, upper;
+    };
+    std::vector<Column> cols;
+    // The rim reaches a little under the body, and up the whole of its sides: where the two
+    // edges run close the shadow's soft edge still shows beside the body's.
+    const float under = std::max(6.f, drop);
+    const float left = xs.front() + under, right = xs.back() - under;
+    auto column = [&span, drop, under](float x, bool side) {
+        float lo, hi;
+        span(x, lo, hi);
+        return Column{x, lo - drop, side ? hi - drop : std::min(lo + under, hi - drop)};
+    };
+    if (left < right) {
+        xs.push_back(left);
+        xs.push_back(right);
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end(), [](float a, float b) { return b - a < 1e-4f; }),
+                 xs.end());
+    }
+    bool lastSide = false;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        // Next to the sides the next corner is reached on a slope, never a vertical step, so
+        // no triangle has no area.
+        const bool side = left < right && (xs[i] <= left || xs[i] >= right);
+        const Column c = column(xs[i], side);
+        if (!cols.empty() && !side && !lastSide) {
+            float lo0, hi0, lo1, hi1;
+            span(cols.back().x, lo0, hi0);
+            span(c.x, lo1, hi1);
+            const float d0 = lo0 + under - (hi0 - drop), d1 = lo1 + under - (hi1 - drop);
+            if ((d0 < 0) != (d1 < 0) && d0 != d1) {
+                const float t = d0 / (d0 - d1);
+                cols.push_back(column(cols.back().x + (c.x - cols.back().x) * t, false));
+            }
+        }
+        cols.push_back(c);
+        lastSide = side;
+    }
+    for (size_t i = 0; i < cols.size(); ++i) {
+        m->positions.push_back({cols[i].x, cols[i].lower});
+        m->positions.push_back({cols[i].x, std::max(cols[i].upper, cols[i].lower)});
+        m->colors.push_back(Color::white());
+        m->colors.push_back(Color::white());
+        if (i == 0) continue;
+        const int l0 = 2 * static_cast<int>(i) - 2, u0 = l0 + 1, l1 = l0 + 2, u1 = l0 + 3;
+        m->indices.insert(m->indices.end(), {l0, l1, u1, l0, u1, u0});
+    }
     return m;
 }
 

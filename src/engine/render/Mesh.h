@@ -40,6 +40,10 @@ std::shared_ptr<const Mesh> roundedRectShaded(float w, float h, float radius, Co
 std::shared_ptr<const Mesh> circle(float r, int segments = 32);
 std::shared_ptr<const Mesh> ring(float r, float thickness, int segments = 40);
 std::shared_ptr<const Mesh> star(int points, float outer, float inner);
+/// What shows of a drop shadow under an opaque body: the convex `outline` moved down by
+/// `drop`, less the part the outline itself covers (a rim along the bottom). Drawn in place
+/// of a whole second body, it puts the same pixels on screen for a fraction of the area.
+std::shared_ptr<const Mesh> shadowRim(const std::vector<Vec2>& outline, float drop);
 /// A soft round glow: opaque centre fading to transparent rim.
 std::shared_ptr<const Mesh> glow(float r, int segments = 24);
 }  // namespace shapes

@@ -208,8 +208,19 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
             indices_.insert(indices_.end(), {a, b, ob, a, ob, oa});
         }
     }
-    SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    // Untextured meshes in a row go to the driver as one call: a software driver pays for
+    // every call far more than for its triangles.
+    const int base = static_cast<int>(batchVerts_.size());
+    batchVerts_.insert(batchVerts_.end(), verts_.begin(), verts_.end());
+    for (int i : indices_) batchIndices_.push_back(base + i);
+}
+
+void SdlRenderer::flushMeshes() {
+    if (batchIndices_.empty()) return;
+    SDL_RenderGeometry(r_, nullptr, batchVerts_.data(), static_cast<int>(batchVerts_.size()),
+                       batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+    batchVerts_.clear();
+    batchIndices_.clear();
 }
 
 void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
@@ -260,7 +271,10 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
             if (!tt || !tt->tex) continue;
             TTF_Font* f = font(px, run.icon);
             SDL_Color runCol = col;
-            if (run.hasColor) runCol.r = run.r, runCol.g = run.g, runCol.b = run.b;
+            if (run.hasColor) {
+                auto dark = [this](Uint8 v) { return static_cast<Uint8>(v * darken_ + 0.5f); };
+                runCol.r = dark(run.r), runCol.g = dark(run.g), runCol.b = dark(run.b);
+            }
             placed.push_back({tt, tt->w * k, tt->h * k, (f ? TTF_FontAscent(f) : px) * k, run.icon,
                               runCol, run.superscript ? c.fontPx * 0.38f : 0.f});
             totalW += tt->w * k;
@@ -389,6 +403,61 @@ void SdlRenderer::drawPicture(const DrawCommand& c, const Affine& toWindow) {
                        static_cast<int>(indices_.size()));
 }
 
+namespace {
+// A mesh command that fills the whole canvas with one colour (a backdrop, a dimmer), and that
+// colour; false for anything else.
+bool fillsCanvas(const DrawCommand& c, Color& colour) {
+    if (c.kind != DrawCommand::MeshKind || !c.mesh) return false;
+    const Mesh& m = *c.mesh;
+    if (m.positions.size() > 8 || m.indices.size() < 6) return false;
+    const Affine& t = c.transform;
+    if (t.b != 0 || t.c != 0) return false;
+    Color v = m.colors.empty() ? Color::white() : m.colors[0];
+    for (const Color& k : m.colors)
+        if (!(k == v)) return false;
+    // The triangles must cover their bounds, and the bounds the canvas.
+    const Rect b = m.bounds();
+    float area = 0;
+    for (size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+        const Vec2 p = m.positions[m.indices[i]], q = m.positions[m.indices[i + 1]],
+                   r = m.positions[m.indices[i + 2]];
+        area += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
+    }
+    if (std::fabs(area - b.w * b.h) > 1e-3f * b.w * b.h) return false;
+    const Rect on = transformedBounds(t, b);
+    if (on.x > 0.5f || on.y > 0.5f || on.x + on.w < Camera::kRefWidth - 0.5f ||
+        on.y + on.h < Camera::kRefHeight - 0.5f)
+        return false;
+    colour = v * c.tint;
+    return true;
+}
+}  // namespace
+
+void SdlRenderer::plan(const DrawList& list) {
+    // What lies under an opaque layer over the whole canvas is never seen; and a stack of
+    // black dimmers (one per popup) is drawn as one, the popups between them darkened by the
+    // dimmers above them instead: each dimmer scales what is under it by (1 - alpha), so the
+    // pixels are the same, less a rounding, for one full-screen blend instead of several.
+    start_ = 0;
+    dimmers_.clear();
+    int depth = 0;
+    for (size_t i = 0; i < list.commands.size(); ++i) {
+        const DrawCommand& c = list.commands[i];
+        if (c.kind == DrawCommand::ClipPush) ++depth;
+        if (c.kind == DrawCommand::ClipPop) --depth;
+        Color k;
+        if (depth != 0 || !fillsCanvas(c, k)) continue;
+        if (k.a >= 1.f) {
+            start_ = i;
+            dimmers_.clear();
+        } else if (k.r == 0 && k.g == 0 && k.b == 0 && k.a > 0) {
+            const Mesh& m = *c.mesh;
+            dimmers_.push_back({i, k.a, m.colors.empty() ? 1.f : m.colors[0].a});
+        }
+    }
+    if (dimmers_.size() < 2) dimmers_.clear();
+}
+
 void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
     ++frame_;
     SDL_SetRenderDrawColor(r_, 8, 8, 12, 255);  // letterbox bars
@@ -403,18 +472,49 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
     clips_.clear();
     clips_.push_back(view);
     Affine toWindow = vp.canvasToWindowMatrix();
-    for (const DrawCommand& c : list.commands) {
+    plan(list);
+    // Commands between dimmer k and k + 1 are darkened by all the dimmers above them.
+    size_t nextDimmer = 0;
+    float darken = 1;
+    float kept = 1;  // what the merged dimmer leaves of the pixels under it
+    for (const Dimmer& d : dimmers_) kept *= 1 - d.alpha;
+    DrawCommand shaded;
+    drawn_ = 0;
+    for (size_t i = start_; i < list.commands.size(); ++i) {
+        const DrawCommand* cp = &list.commands[i];
+        if (nextDimmer < dimmers_.size() && dimmers_[nextDimmer].index == i) {
+            const bool first = nextDimmer == 0;
+            ++nextDimmer;
+            darken = 1;
+            for (size_t k = nextDimmer; k < dimmers_.size(); ++k) darken *= 1 - dimmers_[k].alpha;
+            if (!first) continue;
+            shaded = *cp;
+            shaded.tint = Color(0, 0, 0, (1 - kept) / dimmers_[0].vertexAlpha);
+            cp = &shaded;
+        } else if (darken < 1) {
+            darken_ = darken;  // for runs of text with colours of their own
+            shaded = *cp;
+            shaded.tint =
+                Color(cp->tint.r * darken, cp->tint.g * darken, cp->tint.b * darken, cp->tint.a);
+            cp = &shaded;
+        }
+        if (darken >= 1) darken_ = 1;
+        ++drawn_;
+        const DrawCommand& c = *cp;
         switch (c.kind) {
             case DrawCommand::MeshKind:
                 if (c.mesh) drawMesh(c, toWindow);
                 break;
             case DrawCommand::TextKind:
+                flushMeshes();
                 drawText(c, toWindow);
                 break;
             case DrawCommand::PictureKind:
+                flushMeshes();
                 drawPicture(c, toWindow);
                 break;
             case DrawCommand::ClipPush: {
+                flushMeshes();
                 Vec2 a = toWindow.apply({c.clip.x, c.clip.y + c.clip.h});
                 Vec2 b = toWindow.apply({c.clip.x + c.clip.w, c.clip.y});
                 SDL_Rect r{static_cast<int>(a.x), static_cast<int>(a.y),
@@ -426,11 +526,13 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
                 break;
             }
             case DrawCommand::ClipPop:
+                flushMeshes();
                 if (clips_.size() > 1) clips_.pop_back();
                 SDL_RenderSetClipRect(r_, &clips_.back());
                 break;
         }
     }
+    flushMeshes();
     SDL_RenderSetClipRect(r_, nullptr);
     trimCache();
 }

@@ -26,6 +26,9 @@ class SdlRenderer {
 
     /// Clear to the letterbox colour, draw the list through `vp`.
     void draw(const DrawList& list, const Viewport& vp);
+    /// Commands the last frame drew: those hidden under an opaque layer over the whole canvas
+    /// and all but one of a stack of dimmers are left out.
+    size_t drawnCommands() const { return drawn_; }
     /// Width of a text in canvas pixels at `fontPx`.
     float measure(const std::string& text, float fontPx);
 
@@ -50,6 +53,8 @@ class SdlRenderer {
     TTF_Font* font(int px, bool icon = false);
     TextTexture* text(const std::string& s, int px, bool icon = false);
     void drawMesh(const DrawCommand& c, const Affine& toWindow);
+    /// Hand the meshes gathered since the last text, picture or clip to the driver.
+    void flushMeshes();
     void drawText(const DrawCommand& c, const Affine& toWindow);
     struct PictureTexture {
         SDL_Texture* tex = nullptr;
@@ -60,6 +65,17 @@ class SdlRenderer {
     PictureTexture* picture(const std::string& path);
     void drawPicture(const DrawCommand& c, const Affine& toWindow);
     void trimCache();
+    /// Decide which commands of this frame can be left out or merged (no pixel changes).
+    void plan(const DrawList& list);
+    struct Dimmer {
+        size_t index;
+        float alpha;        ///< as drawn
+        float vertexAlpha;  ///< of its mesh, which its tint multiplies
+    };
+    float darken_ = 1;
+    size_t drawn_ = 0;             ///< the command being drawn lies under this share of dimming
+    size_t start_ = 0;             ///< commands before this one are hidden
+    std::vector<Dimmer> dimmers_;  ///< a stack of two or more, drawn as the first
     /// The edges of a mesh that belong to one triangle only, with each one's third corner.
     struct Outline {
         std::weak_ptr<const Mesh> mesh;
@@ -72,7 +88,8 @@ class SdlRenderer {
     std::unordered_map<std::string, TextTexture> texts_;
     std::unordered_map<std::string, PictureTexture> pictures_;
     std::unordered_set<std::string> badPictures_;  ///< logged once, never tried again
-    std::vector<SDL_Vertex> verts_;
+    std::vector<SDL_Vertex> verts_, batchVerts_;
+    std::vector<int> batchIndices_;
     std::vector<int> indices_;
     std::vector<Vec2> normals_, edgeNormals_;
     std::vector<int> outer_;

@@ -172,7 +172,28 @@ void TimerText::Start(double seconds) {
 }
 
 void TimerText::refresh() {
-    text = format ? format(remaining) : Clock(remaining);
+    if (format) {
+        text = format(remaining);
+        return;
+    }
+    // Frames come sixty times a second, the text changes ten times or once: it is written
+    // again only when the digits it shows change. The key is made as the text makes them.
+    char key[48];
+    char* end = key;
+    if (tenthsPx > 0) {
+        end =
+            std::to_chars(key, key + 32, std::max(0.0, remaining), std::chars_format::fixed, 1).ptr;
+        *end++ = '@';
+        end = std::to_chars(end, key + sizeof key, static_cast<int>(std::lround(tenthsPx))).ptr;
+    } else {
+        end = std::to_chars(key, key + sizeof key,
+                            static_cast<long long>(std::ceil(std::max(0.0, remaining) - 1e-9)))
+                  .ptr;
+    }
+    const std::string_view k(key, static_cast<size_t>(end - key));
+    if (k == shownKey_ && !text.empty()) return;
+    shownKey_.assign(k);
+    text = tenthsPx > 0 ? Tenths(remaining, tenthsPx) : Clock(remaining);
 }
 
 void TimerText::onUpdate() {

@@ -92,8 +92,10 @@ class TimerText : public Label {
     bool unscaled = false;
     /// Asked every frame while running: the count pauses while it answers false.
     std::function<bool()> canTick;
-    /// How the remaining time is written; default Clock.
+    /// How the remaining time is written; default Clock, or Tenths when `tenthsPx` is set.
     std::function<std::string(double)> format;
+    /// Above 0 (and no `format`): written as Tenths(remaining, tenthsPx).
+    float tenthsPx = 0;
     /// Called once when the count reaches 0.
     std::function<void()> onFinished;
     /// Start counting down from `seconds`.
@@ -108,6 +110,10 @@ class TimerText : public Label {
     static std::string Clock(double seconds);
     /// One decimal, the tenths drawn at `smallPx`: "12.<size=40>3</size>".
     static std::string Tenths(double seconds, float smallPx);
+
+  private:
+    /// What the text shows, so it is written again only when that changes.
+    std::string shownKey_;
 };
 
 /// A full-screen, invisible element that swallows every touch while it is raised.

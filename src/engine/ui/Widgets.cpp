@@ -41,11 +41,29 @@ void Image::drawUI(DrawList& out, const Affine& m, float alpha) const {
                                   : shapes::rect(r.w, r.h);
         cacheSize_ = {r.w, r.h};
         cacheRadius_ = cornerRadius;
+        rim_.reset();
     }
     if (shadow > 0) {
         DrawCommand s;
         s.mesh = cache_;
         s.transform = center * Affine::translate(0, -shadow);
+        // Under an opaque body only a rim of the shadow shows: draw just that. Not for shapes
+        // whose round ends meet (pills, discs), small anyway, where the rim's thin tips would
+        // not come out quite like the shadow's.
+        const float straight = r.h / 2 - std::min({cornerRadius, r.w / 2, r.h / 2});
+        if (c.a >= 1.f && straight > shadow + 6) {
+            if (!rim_ || rimDrop_ != shadow) {
+                const float hw = r.w / 2, hh = r.h / 2;
+                rim_ = shapes::shadowRim(
+                    cornerRadius > 0
+                        ? shapes::roundedRectOutline(r.w, r.h, cornerRadius, 8)
+                        : std::vector<Vec2>{{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}},
+                    shadow);
+                rimDrop_ = shadow;
+            }
+            s.mesh = rim_;
+            s.transform = center;  // the rim is made in place
+        }
         s.tint = Color(0, 0, 0, 0.25f * c.a);
         out.commands.push_back(s);
     }

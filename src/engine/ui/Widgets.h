@@ -34,7 +34,8 @@ class Image : public UINode {
     void setAlpha(float a) { color.a = a; }
 
   private:
-    mutable std::shared_ptr<const Mesh> cache_;
+    mutable std::shared_ptr<const Mesh> cache_, rim_;
+    mutable float rimDrop_ = -1;
     mutable Vec2 cacheSize_{-1, -1};
     mutable float cacheRadius_ = -1;
 };

@@ -12,6 +12,7 @@
 #include "gameplay/BoardFixture.h"
 #include "progression/StateArchivement.h"
 #include "screens/StateContinue.h"
+#include "screens/StateEnd.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
 
@@ -124,6 +125,39 @@ TEST(End, TheBestIsKeptTheMomentTheGameIsLost) {
     const double score = g.dump()["score"].get<double>();
     g.forceEnd();  // the program may be killed under the continue offer
     EXPECT_EQ(g.in([] { return GameData::GetHighScore(); }), score);
+}
+
+// A lost game reaches the result with the banner and its burst only when it beat the best;
+// score and best read in one form, beside the highest block; the two share buttons differ.
+TEST(End, ANewBestIsCelebratedBesideTheHighestBlock) {
+    const struct {
+        const char* oldBest;
+        bool newBest;
+        const char* best;  // as the screen writes it
+    } cases[] = {
+        {"40", true, "128"}, {"32256", false, "32256"}, {"123456789", false, "123,456,789"}};
+    for (const auto& c : cases) {
+        Offers g(std::string("setting highscoreClassic text ") + c.oldBest);
+        g.run("cell 0 0 64\ncell 1 0 2\npreview 64\nshoot 0");
+        ASSERT_EQ(g.dump()["score"].get<double>(), 128) << c.oldBest;
+        g.forceEnd();
+        g.run("settle\nwait 0.5\ntap Continue/OnNothanksClicked\nwait 2");
+        const auto seen = g.dump();
+        ASSERT_EQ(seen["popups"], nlohmann::json::array({"End"})) << c.oldBest;
+        const auto sounds = seen["sounds"].dump();
+        EXPECT_EQ(sounds.find("ConfettiCannons") != std::string::npos, c.newBest) << sounds;
+        g.in([&] {
+            auto* end = static_cast<StateEnd*>(StateManager::instance()->FindPopup("End"));
+            EXPECT_EQ(end->newBestBanner->activeInHierarchy(), c.newBest) << c.oldBest;
+            EXPECT_EQ(end->txtScoreTitle->activeInHierarchy(), !c.newBest) << c.oldBest;
+            EXPECT_EQ(end->txtScore->text, "128");
+            EXPECT_EQ(end->txtBest->text, c.best);
+            EXPECT_TRUE(end->highestBlock->activeInHierarchy());
+            EXPECT_EQ(end->highestBlock->txtNumber->text, "128");
+            EXPECT_NE(StateEnd::ShareLabel(0), std::string(StateEnd::ShareLabel(1)));
+            return 0;
+        });
+    }
 }
 
 TEST(DoubleChance, AVideoDoublesTheHighestBlock) {

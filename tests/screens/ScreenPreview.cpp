@@ -509,3 +509,21 @@ TEST(ScreenPreview, DISABLED_CrossPromotion) {
             "", 4);
     }
 }
+
+// The end screen after a real game: one that beat the best (the banner mid-burst and at rest)
+// and one that did not, beside a best with more digits than the short form keeps.
+TEST(ScreenPreview, DISABLED_EndScreen) {
+    const std::string play =
+        "taptoplay\ncell 0 0 512\ncell 1 0 64\ncell 2 0 4096\ncell 3 0 8\n"
+        "cell 0 1 32\npreview 64\nshoot 1\n";
+    const auto lose = [] { GameManager::instance().Die(); };
+    const std::string giveUp = "settle\nwait 0.5\ntap Continue/OnNothanksClicked\n";
+    for (const std::string& id : skinsToRender()) {
+        RenderGame(id, false, "setting highscoreClassic text 40\n",
+                   {{"end-newbest", {}, play},
+                    {"end-newbest-burst", lose, giveUp + "wait 1.25\n"},
+                    {"end-newbest-rest", {}, "wait 2\n"}});
+        RenderGame(id, false, "setting highscoreClassic text 32256\n",
+                   {{"end-plain-board", {}, play}, {"end-plain", lose, giveUp + "wait 2\n"}});
+    }
+}

@@ -221,13 +221,17 @@ TEST(Compliment, ClaimsPayOnceAndTheVideoPaysWhatTheNeedleShows) {
 }
 
 TEST(Archivement, ShowsTheNumbersThatComeAndGo) {
+    // Only numbers that really leave: never the new smallest one, which stays.
     struct Case {
         const char* board;
         const char* added;
         const char* gone;
+        const char* alsoGone;  // "" when one number leaves
     } const cases[] = {
-        {"cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0", "128", "2"},  // one power
-        {"cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\npreview 8192\nshoot 1", "256", "4"},  // two
+        {"cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0", "128", "2", ""},  // one power
+        {"cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\npreview 8192\nshoot 1", "256", "4", ""},  // two
+        {"cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\npreview 8192\nshoot 1", "256", "4",
+         "2"},
     };
     for (const Case& c : cases) {
         Offers g;
@@ -239,6 +243,11 @@ TEST(Archivement, ShowsTheNumbersThatComeAndGo) {
                 static_cast<StateArchivement*>(StateManager::instance()->FindPopup("Archivement"));
             EXPECT_EQ(a->blockAddedUINew->txtNumber->text, c.added);
             EXPECT_EQ(a->blockEliUI->txtNumber->text, c.gone);
+            const bool two = *c.alsoGone != 0;
+            EXPECT_EQ(a->blockEliUINext->activeSelf(), two) << c.gone;
+            if (two) {
+                EXPECT_EQ(a->blockEliUINext->txtNumber->text, c.alsoGone);
+            }
             return 0;
         });
         g.run("achievement\nsettle");

@@ -120,7 +120,7 @@ bool StateEnd::IsNewBest() {
     return gm && gm->play.score > 0 && gm->play.score >= GameData::GetHighScore();
 }
 
-StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}, false) {
+StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}) {
     txtGameOver = title;
     // First, so the confetti flies behind the numbers and the buttons.
     burst_ = content->add<NewBestBurst>();

@@ -34,11 +34,6 @@ class StateEnd : public PopupBase {
     bool wantsUpdate() const override { return true; }
     /// The close button: a new game starts under the home screen.
     void OnCloseClicked() override;
-    /// The card has no close button; the game bar's close over it is this screen's close.
-    bool CloseByPlayer() override {
-        OnCloseClicked();
-        return true;
-    }
 
     void UpdateFreeSkinShare();
     void OnReplayClicked();

@@ -124,27 +124,34 @@ TEST(GameBar, FreeBoostersReachTheProfileAndTheButtons) {
     });
 }
 
-TEST(GameBar, PauseButtonIsACloseButtonWhileAPopupIsOpen) {
+// One close over a popup: the bar's pause button steps aside for the card's own close and
+// comes back with the game.
+TEST(GameBar, PauseButtonStepsAsideForThePopupsOwnClose) {
     Board b;
-    EXPECT_EQ(b.dump()["bar"]["pauseIsClose"], false);
+    auto barButton = [&b] {
+        b.takeOutput();
+        b.run("buttons");
+        return b.takeOutput().find("GameBar/OnPauseClicked") != std::string::npos;
+    };
+    EXPECT_TRUE(barButton());
     b.run("popup Record\nwait 0.5");
+    EXPECT_FALSE(barButton());
+    b.run("tap Record/OnCloseClicked\nwait 0.5");
     auto d = b.dump();
-    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
-    d = b.dump();
-    EXPECT_EQ(d["popups"].size(), 0u) << "the close button closed the popup";
-    EXPECT_EQ(d["bar"]["pauseIsClose"], false);
+    EXPECT_EQ(d["popups"].size(), 0u);
     EXPECT_EQ(d["timeScale"], 1.0);
-    // Over the game it pauses: the pause screen opens, and the button closes it again.
+    EXPECT_TRUE(barButton());
+    // Over the game it pauses: the pause screen opens, and its own close resumes.
     b.run("tap GameBar/OnPauseClicked\nwait 0.5");
     d = b.dump();
     EXPECT_EQ(d["popups"], nlohmann::json::array({"Pause"}));
-    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
     EXPECT_EQ(d["timeScale"], 0.0);
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    EXPECT_FALSE(barButton());
+    b.run("tap Pause/OnCloseClicked\nwait 0.5");
     d = b.dump();
     EXPECT_EQ(d["popups"].size(), 0u);
     EXPECT_EQ(d["timeScale"], 1.0);
+    EXPECT_TRUE(barButton());
 }
 
 TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {

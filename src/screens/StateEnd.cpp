@@ -253,6 +253,8 @@ void StateEnd::OnEnter(bool isAnim) {
     const double highest = gm ? gm->play.highestNum : 0;
     highestBlock->setActive(highest != 0);
     txtHighestTitle->setActive(highest != 0);
+    // Alone, the best stands in the middle.
+    for (Label* l : {bestTitle_, txtBest}) l->anchoredPosition.x = highest != 0 ? -200.f : 0.f;
     // The infinite block is -1; past 2^308 every number is it.
     if (highest != 0)
         highestBlock->UpdateBlockUI(highest < 0

@@ -17,7 +17,7 @@ namespace {
 constexpr float kBarWidth = 640, kBarHeight = 28;
 }
 
-StateAdbreak::StateAdbreak() : PopupBase("AdBreak", "AD BREAK", {820, 440}, false) {
+StateAdbreak::StateAdbreak() : PopupBase("AdBreak", "AD BREAK", {900, 480}) {
     // The announcement is the card; its title is the text that fades.
     part1 = card;
     part1Text = title;
@@ -53,6 +53,8 @@ void StateAdbreak::OnEnter(bool isAnim) {
     if (sm && sm->stateGame) sm->stateGame->DisableTouch();
     if (startTask_) StopCoroutine(startTask_);
     startCount = false;
+    requested_ = false;
+    closeButton->setActive(true);
     startTask_ = StartCoroutine(C_StartCount());
     part1Text->color.a = 1;
     setFill(0);
@@ -75,14 +77,33 @@ void StateAdbreak::onUpdate() {
     setFill(showAdTimer / COUNTDOWN);
     if (showAdTimer <= COUNTDOWN) return;
     startCount = false;
+    requested_ = true;
+    closeButton->setActive(false);
     AdsManager::instance().ShowInterstitial(
         [](bool) {
+            // Found again: the ad network may answer after this scene is gone.
             if (StateManager* sm = StateManager::instance()) {
+                GameState* self = sm->FindPopup("AdBreak");
+                if (!self || !self->isShowing) return;
                 sm->ExitPopUp();
                 sm->ResetAdBreakTime();
             }
         },
         "adBreak");
+}
+
+void StateAdbreak::OnCloseClicked() {
+    if (requested_) return;
+    if (StateManager* sm = StateManager::instance()) {
+        sm->ExitPopUp();
+        sm->ResetAdBreakTime();
+    }
+}
+
+bool StateAdbreak::CloseByPlayer() {
+    if (requested_) return false;
+    OnCloseClicked();
+    return true;
 }
 
 void StateAdbreak::OnExit(bool isAnim) {

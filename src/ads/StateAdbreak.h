@@ -1,7 +1,7 @@
 #pragma once
 // The ad break: a short announced interruption during play. The announcement counts down
 // for 0.3 s + 0.9 s of real time, then an interstitial shows; the popup closes when it ends
-// (at once when none can be shown).
+// (at once when none can be shown). Until the ad is asked for, its close skips the break.
 #include "screens/PopupLook.h"
 
 namespace AFramework::Ads {
@@ -18,6 +18,10 @@ class StateAdbreak : public PopupBase {
     void UpdateTheme() override;
     void onUpdate() override;
     bool wantsUpdate() const override { return true; }
+    /// The close on the card: the break is skipped (no ad) and its clock starts over.
+    void OnCloseClicked() override;
+    /// Refused once the ad is asked for: the break then ends with its ad.
+    bool CloseByPlayer() override;
 
     /// The countdown bar's fill, 0..1.
     float FillAmount() const { return fill_; }
@@ -36,6 +40,7 @@ class StateAdbreak : public PopupBase {
     engine::Label* subtitle_;
     float fill_ = 0;
     uint64_t startTask_ = 0;
+    bool requested_ = false;
 };
 
 }  // namespace AFramework::Ads

@@ -1,9 +1,12 @@
 #include "progression/StateArchivement.h"
 
+#include <cmath>
+
 #include "core/Hook.h"
 #include "core/IGameBar.h"
 #include "engine/Tweens.h"
 #include "framework/AudioSystem.h"
+#include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "screens/StateManager.h"
@@ -33,7 +36,7 @@ StateArchivement::StateArchivement() : PopupBase("Archivement", "NEW RANGE!", {9
     blockEliUI = panelPhase2->add<BlockUI>("Eliminated");
     blockEliUI->place({0.5f, 1}, {-90, -560}, {150, 150});
     blockEliUINext = panelPhase2->add<BlockUI>("EliminatedNext");
-    blockEliUINext->place({0.5f, 1}, {90, -560}, {130, 130});
+    blockEliUINext->place({0.5f, 1}, {90, -560}, {150, 150});
     ok_ = AddButton(*content, "Back", PopupButton::Style::Primary, "GREAT!", 0, {480, 140});
     ok_->place({0.5f, 0}, {0, 90}, {480, 140});
     ok_->addListener([this] { Back(); });
@@ -58,10 +61,22 @@ void StateArchivement::OnEnter(bool isAnim) {
     if (a > 0) blockAddedUIPrev->UpdateBlockUI(a - 1, 1.f);
     blockAddedUINext->setActive(a <= 307);
     if (a <= 307) blockAddedUINext->UpdateBlockUI(a + 1, kFaded);
+    // What leaves: the number the range no longer draws, and a smaller one still on the
+    // board (a rise of two powers at once); the new smallest number stays and is not shown.
     const int b = shoot ? shoot->botLimit - 2 : 0;
     blockEliUI->UpdateBlockUI(b, 1.f);
-    blockEliUINext->setActive(b <= 307);
-    if (b <= 307) blockEliUINext->UpdateBlockUI(b + 1, kFaded);
+    int below = -1;
+    if (const GameManager* gm = GameManager::TryInstance())
+        for (int col = 0; col < Constant::MAX_COLLUMN; ++col)
+            for (int row = 0; row < Constant::MAX_ROW; ++row)
+                if (const Block* k = gm->blocks[col][row]; k && !k->isCoin && k->num >= 2) {
+                    const int index = static_cast<int>(std::log2(k->num)) - 1;
+                    if (index < b) below = std::max(below, index);
+                }
+    blockEliUINext->setActive(below >= 0);
+    if (below >= 0) blockEliUINext->UpdateBlockUI(below, 1.f);
+    leavesText_->text = below >= 0 ? "and these leave the board" : "and this leaves the board";
+    blockEliUI->anchoredPosition.x = below >= 0 ? -90.f : 0.f;
     StopAllCoroutines();
     StartCoroutine(Opening());
     AudioSystem::playEffect("Ding1");

@@ -390,8 +390,7 @@ void StateDailyGoal::AfterClaim() {
         if (!panelOpen_) Transparent->setActive(false);
     });
     if (!q || !q->SomethingToRecieved()) {
-        IGameBar& bar = core::hook<IGameBar>();
-        bar.ShowPauseButton();
-        bar.ShowDiamondShopPlusPanel();
+        // The pause button stays hidden: over a popup the card's own close is the close.
+        core::hook<IGameBar>().ShowDiamondShopPlusPanel();
     }
 }

@@ -184,14 +184,15 @@ void GameBarController::build() {
     // The diamond counter with its shop tab, and the free diamonds under it.
     // Sliding elements sit at the middle of a slot of their own.
     auto* shopSlot = top->add<UINode>("ShopSlot");
-    shopSlot->place({1, 1}, {-180, -70}, {292, 88});
+    // Wide enough that four digits keep clear of the "+" disc.
+    shopSlot->place({1, 1}, {-194, -70}, {320, 88});
     shopDiamondButton =
-        AddButton(*shopSlot, "OnShopDiamondClicked", Style::Secondary, "", 0, {292, 88});
-    shopDiamondButton->place({0.5f, 0.5f}, {0, 0}, {292, 88});
+        AddButton(*shopSlot, "OnShopDiamondClicked", Style::Secondary, "", 0, {320, 88});
+    shopDiamondButton->place({0.5f, 0.5f}, {0, 0}, {320, 88});
     shopDiamondButton->clickPunch = 0.05f;
     shopDiamondButton->addListener([this] { OnShopDiamondClicked(); });
     txtDiamondValue = shopDiamondButton->add<Counter>("Diamonds", icons::Diamond);
-    txtDiamondValue->place({0, 0.5f}, {116, 0}, {200, 64});
+    txtDiamondValue->place({0, 0.5f}, {124, 0}, {216, 64});
     txtDiamondValue->layout();
     txtDiamondValue->number->fontPx = 50;
     shopDiamonPlus = shopDiamondButton->add<Image>("Plus");

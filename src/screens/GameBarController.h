@@ -101,8 +101,8 @@ class GameBarController : public engine::UINode, public IGameBar {
     void RefreshNoticePauseAtGame() override;
 
     // --- buttons ---
-    /// Over the game: pause. Over a popup: that popup's close (CloseByPlayer); over the
-    /// start-from choice: the choice's close.
+    /// Over the game: pause; over the start-from choice: the choice's close. Hidden over a
+    /// popup, whose card has the one close; should it be pressed there, it is that close.
     void OnPauseClicked();
     void OnShopDiamondClicked();
     void OnFreeDiamondClicked();

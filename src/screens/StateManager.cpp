@@ -262,27 +262,14 @@ void StateManager::UncoverGame() {
     bar().ShowScorePartCanvasGroup();
 }
 
+// Over a popup the one close is the popup's own on its card: the bar's button, which would
+// be a second close beside it, stays hidden until the game shows again.
 void StateManager::UpdatePauseButtonAfterAppend() {
-    if (showingPopups.empty()) return;
-    if (showingPopups.front()->name() != "Home") return;
-    const bool hidden = !bar().IsPauseButtonInteractable();
-    if (hidden && showingPopups.size() > 1)
-        bar().ShowPauseButton();
-    else if (showingPopups.size() == 1)
-        bar().HidePauseButton();
+    if (!showingPopups.empty() && bar().IsPauseButtonInteractable()) bar().HidePauseButton();
 }
 
 void StateManager::UpdatePauseButtonBeforeRemove() {
-    if (showingPopups.empty()) return;
-    const bool hidden = !bar().IsPauseButtonInteractable();
-    if (showingPopups.front()->name() == "Home") {
-        if (hidden)
-            bar().ShowPauseButton();
-        else if (showingPopups.size() == 2)
-            bar().HidePauseButton();
-    } else if (showingPopups.size() == 1 && hidden) {
-        bar().ShowPauseButton();
-    }
+    if (showingPopups.size() == 1 && !bar().IsPauseButtonInteractable()) bar().ShowPauseButton();
 }
 
 void StateManager::EnableShield() {
@@ -298,6 +285,12 @@ bool StateManager::IsShieldEnabled() const {
 }
 
 void StateManager::HandleBackKey() {
+    // Over a popup the back key is its close, as the close on its card is; a popup without
+    // one (home, the ad break once its ad is asked for) stays.
+    if (!showingPopups.empty()) {
+        if (!isBusy) showingPopups.back()->CloseByPlayer();
+        return;
+    }
     if (currentGameState) currentGameState->OnKeyBack();
 }
 

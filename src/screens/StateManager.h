@@ -87,8 +87,8 @@ class StateManager : public engine::Node {
     void DisableShield();
     bool IsShieldEnabled() const;
 
-    /// The device back key (Escape on a desktop): handed to the base screen, whose handler
-    /// does nothing, so the key has no effect.
+    /// The device back key (Escape on a desktop): over a popup the player's close of the top
+    /// one (CloseByPlayer); else handed to the base screen, whose handler does nothing.
     void HandleBackKey();
 
     // --- theme and linked parts ---

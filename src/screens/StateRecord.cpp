@@ -204,6 +204,15 @@ void StateRecord::OnExit(bool isAnim) {
 }
 
 void StateRecord::OnShareClicked() {
-    // The picture is the panel as the player sees it, wherever the card is laid out.
+    // The picture is the panel as the player sees it, wherever the card is laid out, but
+    // without the buttons around the records: the capture draws at once, so they are hidden
+    // only for it and no frame shows them gone.
+    std::vector<UINode*> hidden;
+    for (UINode* b : {static_cast<UINode*>(closeButton), static_cast<UINode*>(share_)})
+        if (b && b->activeSelf()) {
+            b->setActive(false);
+            hidden.push_back(b);
+        }
     core::hook<IShare>().OnRecordShare(card->canvasRect());
+    for (UINode* b : hidden) b->setActive(true);
 }

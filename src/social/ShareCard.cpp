@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/ui/IconFont.h"
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
@@ -56,6 +57,7 @@ ShareCardData CurrentCard() {
         c.score = gm->play.score;
         c.timeMode = gm->gameMode == Gamemode::Time;
         c.durationSeconds = gm->gameDuration;
+        c.newBest = StateEnd::IsNewBest();
         for (int col = 0; col < Constant::MAX_COLLUMN; ++col) {
             std::vector<double> column;
             for (int row = 0; row < Constant::MAX_ROW; ++row) {
@@ -92,13 +94,9 @@ bool writePng(const DrawList& list, const Viewport& viewport, const std::filesys
 }
 }  // namespace
 
-bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file) {
+Image& LayOutShareCard(UINode& parent, const ShareCardData& data) {
     const SkinProperty& skin = SkinManager::instance().CurrentSkinProperty();
-    // The card is laid out on a canvas of its own, in the middle of the reference canvas,
-    // and the crop of that middle is written.
-    // In the world for its layout; hidden and gone again before any frame draws it.
-    Canvas& canvas = *World::require().root().add<Canvas>("ShareCanvas");
-    auto* bg = canvas.add<Image>("Card");
+    auto* bg = parent.add<Image>("Card");
     bg->place({0.5f, 0.5f}, {0, 0}, {kCardWidth, kCardHeight});
     bg->color = skin.eScoreText;
     auto* inner = bg->add<Image>("Inner");
@@ -106,6 +104,7 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
     inner->cornerRadius = 36;
     inner->color = skin.bgColor;
 
+    // Left: what the game was; right: the board as it ended, large enough to read.
     auto text = [&](const std::string& name, const std::string& t, float px, Vec2 pos, Vec2 size,
                     Color c) {
         auto* l = inner->add<Label>(name, t, px);
@@ -114,54 +113,84 @@ bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file
         return l;
     };
     const Color bar = skin.gBTopAndBot;
+    constexpr float kLeft = 250;  // centre of the left column
     auto* badge = inner->add<Image>("Mode");
-    badge->place({0, 1}, {230, -70}, {380, 80});
+    badge->place({0, 1}, {kLeft, -70}, {300, 80});
     badge->cornerRadius = 40;
-    badge->color = skin.cMClassicBtn;
-    text("ModeText", data.timeMode ? "Challenge Mode" : "Normal Mode", 44, {230, -70}, {380, 80},
-         bar);
+    badge->color = data.timeMode ? skin.cMTimeBtn : skin.cMClassicBtn;
+    // The modes by the names the game gives them everywhere else.
+    text("ModeText", data.timeMode ? "Time" : "Classic", 46, {kLeft, -70}, {300, 80},
+         data.timeMode ? skin.cMTimeText : skin.cMClassicText);
     // The titles take the card's rim colour: the bar colour of dark skins is the card's own.
     const Color title = skin.eScoreText;
-    text("ScoreTitle", "SCORE", 40, {230, -170}, {380, 60}, title);
-    text("Score", CardNumber(data.score), 96, {230, -250}, {420, 110}, skin.eScoreValue);
-    text("BestTitle", "BEST", 40, {230, -350}, {380, 60}, title);
-    text("Best", CardNumber(data.best), 64, {230, -420}, {420, 80}, skin.eBestValue);
-    if (data.score > 0 && data.score >= data.best)
-        text("NewBest", "NEW BEST!", 36, {230, -480}, {380, 50}, skin.eScoreValue);
-    text("Duration", PlayTimeText(data.durationSeconds), 40, {230, -540}, {380, 60}, title);
+    text("ScoreTitle", "SCORE", 40, {kLeft, -160}, {420, 56}, title);
+    text("Score", CardNumber(data.score), 104, {kLeft, -240}, {440, 116}, skin.eScoreValue);
+    text("BestTitle", "BEST", 40, {kLeft, -326}, {420, 56}, title);
+    text("Best", CardNumber(data.best), 64, {kLeft, -386}, {440, 78}, skin.eBestValue);
+    if (data.newBest) {
+        auto* mark = inner->add<Image>("NewBestMark");
+        mark->place({0, 1}, {kLeft, -452}, {280, 56});
+        mark->cornerRadius = 28;
+        mark->color = skin.eScoreValue.withAlpha(0.16f);
+        text("NewBest", "NEW BEST!", 38, {kLeft, -452}, {280, 56}, skin.eScoreValue);
+    }
+    text("Duration", icons::glyph(icons::Clock) + " " + PlayTimeText(data.durationSeconds), 40,
+         {kLeft, -515}, {420, 56}, title);
     Color hashtag = skin.gBScoreText;
     if (skin.ID == "Classic") hashtag = rgb(84, 84, 75);
     if (skin.ID == "Cat Lover") hashtag = bar;
     if (skin.ID == "Dog Lover") hashtag = rgb(197, 194, 186);
-    text("Hashtag", "#zorbly", 34, {230, -590}, {380, 40}, hashtag);
+    // Clear of the rim with its descenders: the inner card is 596 high.
+    text("Hashtag", "#zorbly", 34, {kLeft, -560}, {420, 48}, hashtag);
 
-    // The board on the right, with a border around it.
+    // Only the rows a game uses (down to the losing line), so the blocks are big.
     const int cols = static_cast<int>(data.columns.size());
-    const int rows = cols ? static_cast<int>(data.columns[0].size()) : 0;
+    int rows = 7;
+    for (const auto& column : data.columns)
+        for (int r = 0; r < static_cast<int>(column.size()); ++r)
+            if (column[static_cast<size_t>(r)] != 0) rows = std::max(rows, r + 1);
+    constexpr float kBoardW = 440, kBoardH = 564, kPad = 14;
     auto* border = inner->add<Image>("Board");
-    border->place({1, 0.5f}, {-280, 0}, {500, 560});
+    border->place({1, 0.5f}, {-kBoardW / 2 - 16, 0}, {kBoardW, kBoardH});
     border->cornerRadius = 24;
-    border->color = bar.withAlpha(0.35f);
-    if (cols > 0 && rows > 0) {
-        const float cell =
-            std::min(480.f / static_cast<float>(cols), 540.f / static_cast<float>(rows));
+    border->color = title.withAlpha(0.1f);
+    if (cols > 0) {
+        const float cell = std::min((kBoardW - 2 * kPad) / static_cast<float>(cols),
+                                    (kBoardH - 2 * kPad) / static_cast<float>(rows));
         for (int c = 0; c < cols; ++c) {
             for (int r = 0; r < rows && r < static_cast<int>(data.columns[c].size()); ++r) {
                 const double n = data.columns[c][r];
-                if (!(n >= 2)) continue;
+                // Row 0 is the top of the board, where blocks hang from.
+                const Vec2 at{(static_cast<float>(c) - (static_cast<float>(cols) - 1) / 2) * cell,
+                              -kPad - cell / 2 - static_cast<float>(r) * cell};
+                if (!(n >= 2) && n != -1) {
+                    // An empty cell still shows, so the picture reads as the board.
+                    auto* slot = border->add<Image>("Cell");
+                    slot->place({0.5f, 1}, at, {cell - 6, cell - 6});
+                    slot->cornerRadius = cell * 0.16f;
+                    slot->color = title.withAlpha(0.08f);
+                    continue;
+                }
                 auto* b = border->add<BlockUI>("Block");
-                // Row 0 is the top of the board.
-                b->place({0.5f, 1},
-                         {(static_cast<float>(c) - (static_cast<float>(cols) - 1) / 2) * cell,
-                          -10 - cell / 2 - static_cast<float>(r) * cell},
-                         {cell - 6, cell - 6});
-                b->UpdateBlockUI(std::max(0, static_cast<int>(std::log2(n)) - 1), 1.f);
+                b->place({0.5f, 1}, at, {cell - 6, cell - 6});
+                b->UpdateBlockUI(
+                    n < 0 ? Constant::MAX_INDEX : std::max(0, static_cast<int>(std::log2(n)) - 1),
+                    1.f);
             }
         }
     }
 
+    return *bg;
+}
+
+bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file) {
+    // The card is laid out on a canvas of its own, in the middle of the reference canvas,
+    // and the crop of that middle is written.
+    // In the world for its layout; hidden and gone again before any frame draws it.
+    Canvas& canvas = *World::require().root().add<Canvas>("ShareCanvas");
+    LayOutShareCard(canvas, data);
     DrawList list;
-    list.clearColor = skin.bgColor;
+    list.clearColor = SkinManager::instance().CurrentSkinProperty().bgColor;
     buildUIDrawList(canvas, list);
     canvas.setActive(false);
     canvas.destroy();

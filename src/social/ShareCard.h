@@ -9,6 +9,7 @@
 
 #include "core/IShare.h"
 #include "engine/Camera.h"
+#include "engine/ui/Widgets.h"
 
 namespace social {
 
@@ -16,7 +17,9 @@ struct ShareCardData {
     double score = 0, best = 0;
     bool timeMode = false;
     double durationSeconds = 0;
-    /// Block numbers by column, bottom row first (0 for an empty cell).
+    /// This game's score is the mode's best.
+    bool newBest = false;
+    /// Block numbers by column, top row first (0 for an empty cell).
     std::vector<std::vector<double>> columns;
 };
 
@@ -26,6 +29,8 @@ inline constexpr int kCardWidth = 1000, kCardHeight = 628;
 std::string PlayTimeText(double seconds);
 /// Above 999999 the short number form, else the whole number.
 std::string CardNumber(double value);
+/// Lay the card out under `parent` (a canvas), centred; answers the card.
+engine::Image& LayOutShareCard(engine::UINode& parent, const ShareCardData& data);
 /// Render the card and write it to `file` (a temporary name first, so a failed write never
 /// leaves half a file). False when nothing was written.
 bool WriteShareCard(const ShareCardData& data, const std::filesystem::path& file);

@@ -13,6 +13,7 @@
 #include "gameplay/BoardFixture.h"
 #include "progression/StateArchivement.h"
 #include "screens/StateContinue.h"
+#include "screens/StateEnd.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
@@ -130,6 +131,39 @@ TEST(End, TheBestIsKeptTheMomentTheGameIsLost) {
     EXPECT_EQ(g.in([] { return GameData::GetHighScore(); }), score);
 }
 
+// A lost game reaches the result with the banner and its burst only when it beat the best;
+// score and best read in one form, beside the highest block; the two share buttons differ.
+TEST(End, ANewBestIsCelebratedBesideTheHighestBlock) {
+    const struct {
+        const char* oldBest;
+        bool newBest;
+        const char* best;  // as the screen writes it
+    } cases[] = {
+        {"40", true, "128"}, {"32256", false, "32256"}, {"123456789", false, "123,456,789"}};
+    for (const auto& c : cases) {
+        Offers g(std::string("setting highscoreClassic text ") + c.oldBest);
+        g.run("cell 0 0 64\ncell 1 0 2\npreview 64\nshoot 0");
+        ASSERT_EQ(g.dump()["score"].get<double>(), 128) << c.oldBest;
+        g.forceEnd();
+        g.run("settle\nwait 0.5\ntap Continue/OnNothanksClicked\nwait 2");
+        const auto seen = g.dump();
+        ASSERT_EQ(seen["popups"], nlohmann::json::array({"End"})) << c.oldBest;
+        const auto sounds = seen["sounds"].dump();
+        EXPECT_EQ(sounds.find("ConfettiCannons") != std::string::npos, c.newBest) << sounds;
+        g.in([&] {
+            auto* end = static_cast<StateEnd*>(StateManager::instance()->FindPopup("End"));
+            EXPECT_EQ(end->newBestBanner->activeInHierarchy(), c.newBest) << c.oldBest;
+            EXPECT_EQ(end->txtScoreTitle->activeInHierarchy(), !c.newBest) << c.oldBest;
+            EXPECT_EQ(end->txtScore->text, "128");
+            EXPECT_EQ(end->txtBest->text, c.best);
+            EXPECT_TRUE(end->highestBlock->activeInHierarchy());
+            EXPECT_EQ(end->highestBlock->txtNumber->text, "128");
+            EXPECT_NE(StateEnd::ShareLabel(0), std::string(StateEnd::ShareLabel(1)));
+            return 0;
+        });
+    }
+}
+
 TEST(DoubleChance, AVideoDoublesTheHighestBlock) {
     Offers g;
     g.run("cell 0 0 2048\ncell 2 0 8\nsettle");
@@ -226,13 +260,17 @@ TEST(Compliment, ClaimsPayOnceAndTheVideoPaysWhatTheNeedleShows) {
 }
 
 TEST(Archivement, ShowsTheNumbersThatComeAndGo) {
+    // Only numbers that really leave: never the new smallest one, which stays.
     struct Case {
         const char* board;
         const char* added;
         const char* gone;
+        const char* alsoGone;  // "" when one number leaves
     } const cases[] = {
-        {"cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0", "128", "2"},  // one power
-        {"cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\npreview 8192\nshoot 1", "256", "4"},  // two
+        {"cell 0 0 8192\ncell 3 0 2\npreview 8192\nshoot 0", "128", "2", ""},  // one power
+        {"cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\npreview 8192\nshoot 1", "256", "4", ""},  // two
+        {"cell 0 0 8192\ncell 2 0 8192\ncell 3 0 4\ncell 4 0 2\npreview 8192\nshoot 1", "256", "4",
+         "2"},
     };
     for (const Case& c : cases) {
         Offers g;
@@ -244,6 +282,11 @@ TEST(Archivement, ShowsTheNumbersThatComeAndGo) {
                 static_cast<StateArchivement*>(StateManager::instance()->FindPopup("Archivement"));
             EXPECT_EQ(a->blockAddedUINew->txtNumber->text, c.added);
             EXPECT_EQ(a->blockEliUI->txtNumber->text, c.gone);
+            const bool two = *c.alsoGone != 0;
+            EXPECT_EQ(a->blockEliUINext->activeSelf(), two) << c.gone;
+            if (two) {
+                EXPECT_EQ(a->blockEliUINext->txtNumber->text, c.alsoGone);
+            }
             return 0;
         });
         g.run("achievement\nsettle");

@@ -1,6 +1,7 @@
 // The game screen and the game bar in a whole headless game, driven through the player's
 // paths: the tutorial, the wallet's rewards and charges, the pause button's close look, the
 // start-from choice, diamond flights and the tap that starts a restored game.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "ScreenTestSupport.h"
@@ -124,27 +125,70 @@ TEST(GameBar, FreeBoostersReachTheProfileAndTheButtons) {
     });
 }
 
-TEST(GameBar, PauseButtonIsACloseButtonWhileAPopupIsOpen) {
+// Four digits of diamonds keep clear of the counter's "+" disc: the strip of the tab just
+// left of the disc is plain tab, in a window-sized picture.
+TEST(GameBar, TheDiamondCountKeepsClearOfItsPlusDisc) {
+    Board b(7, true, "", "setting diamond int 5000");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("zorbly-bar-" + std::to_string(::getpid()) + ".png");
+    b.run("wait 0.5\nscreenshot " + file.string());
+    const engine::Rect disc =
+        b.inWorld([] { return GameBarController::instance()->shopDiamonPlus->canvasRect(); });
+    ASSERT_EQ(
+        b.inWorld([] { return GameBarController::instance()->txtDiamondValue->number->text; }),
+        "5000");
+    SDL_Surface* raw = IMG_Load(file.string().c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    // The canvas is 1080 x 1920 with y up; the picture is 540 x 960 with y down. From just
+    // past the disc's soft edge, the first column leftwards with anything but plain tab on it
+    // is the count's last digit.
+    const float k = static_cast<float>(s->w) / 1080;
+    const int edge = static_cast<int>(disc.x * k);
+    const int top = static_cast<int>((1920 - disc.y - disc.h) * k) + 4;
+    const int bottom = static_cast<int>((1920 - disc.y) * k) - 4;
+    const auto* px = static_cast<const uint32_t*>(s->pixels);
+    const uint32_t tab = px[top * s->pitch / 4 + edge - 7];
+    int digit = 0;
+    for (int x = edge - 7; x > edge - 100 && !digit; --x)
+        for (int y = top; y < bottom; ++y)
+            if (px[y * s->pitch / 4 + x] != tab) digit = x;
+    ASSERT_GT(digit, 0);
+    EXPECT_GE(edge - digit, 12) << "canvas pixels between the count and the disc: "
+                                << (edge - digit) / k;
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(raw);
+    std::filesystem::remove(file);
+}
+
+// One close over a popup: the bar's pause button steps aside for the card's own close and
+// comes back with the game.
+TEST(GameBar, PauseButtonStepsAsideForThePopupsOwnClose) {
     Board b;
-    EXPECT_EQ(b.dump()["bar"]["pauseIsClose"], false);
+    auto barButton = [&b] {
+        b.takeOutput();
+        b.run("buttons");
+        return b.takeOutput().find("GameBar/OnPauseClicked") != std::string::npos;
+    };
+    EXPECT_TRUE(barButton());
     b.run("popup Record\nwait 0.5");
+    EXPECT_FALSE(barButton());
+    b.run("tap Record/OnCloseClicked\nwait 0.5");
     auto d = b.dump();
-    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
-    d = b.dump();
-    EXPECT_EQ(d["popups"].size(), 0u) << "the close button closed the popup";
-    EXPECT_EQ(d["bar"]["pauseIsClose"], false);
+    EXPECT_EQ(d["popups"].size(), 0u);
     EXPECT_EQ(d["timeScale"], 1.0);
-    // Over the game it pauses: the pause screen opens, and the button closes it again.
+    EXPECT_TRUE(barButton());
+    // Over the game it pauses: the pause screen opens, and its own close resumes.
     b.run("tap GameBar/OnPauseClicked\nwait 0.5");
     d = b.dump();
     EXPECT_EQ(d["popups"], nlohmann::json::array({"Pause"}));
-    EXPECT_EQ(d["bar"]["pauseIsClose"], true);
     EXPECT_EQ(d["timeScale"], 0.0);
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    EXPECT_FALSE(barButton());
+    b.run("tap Pause/OnCloseClicked\nwait 0.5");
     d = b.dump();
     EXPECT_EQ(d["popups"].size(), 0u);
     EXPECT_EQ(d["timeScale"], 1.0);
+    EXPECT_TRUE(barButton());
 }
 
 TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {

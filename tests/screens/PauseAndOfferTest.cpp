@@ -43,7 +43,7 @@ void shootWithRating(Board& b, const std::string& setup) {
     b.run("settle\nwait 0.5");
 }
 
-TEST(RateUs, TheBarsCloseResumesTheTurnUpToTheAchievement) {
+TEST(RateUs, TheCloseResumesTheTurnUpToTheAchievement) {
     // 16384 raises the range of new numbers: the turn waits in PrepareToRemove for the
     // rating, then the praise, then the achievement, whose close removes the small blocks.
     Board b;
@@ -52,7 +52,7 @@ TEST(RateUs, TheBarsCloseResumesTheTurnUpToTheAchievement) {
     ASSERT_EQ(b.topPopup(), "RateUs");
     ASSERT_EQ(b.dump()["state"], "PrepareToRemove");
     b.waitForInput();
-    b.run("tap GameBar/OnPauseClicked\nwait 1");
+    b.run("tap RateUs/OnCloseClicked\nwait 1");
     ASSERT_EQ(b.topPopup(), "Compliment");
     b.waitForInput();
     b.run("tap Compliment/OnOKClick\nwait 2");
@@ -69,7 +69,7 @@ TEST(RateUs, TheBarsCloseResumesTheTurnUpToTheAchievement) {
     EXPECT_NE(b.dump()["board"][4].dump(), column4) << "shots are taken again";
 }
 
-TEST(Pause, TheBarsCloseTakesDownTheRestartQuestionFirst) {
+TEST(Pause, TheCloseTakesDownTheRestartQuestionFirst) {
     Board b;
     b.run(
         "cell 0 0 512\nsettle\ntap GameBar/OnPauseClicked\nwait 0.5\n"
@@ -82,11 +82,11 @@ TEST(Pause, TheBarsCloseTakesDownTheRestartQuestionFirst) {
     };
     ASSERT_TRUE(question());
     b.waitForInput();
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    b.run("close\nwait 0.5");
     EXPECT_FALSE(question());
     EXPECT_EQ(b.dump()["popups"], nlohmann::json({"Pause"}));
     b.waitForInput();
-    b.run("tap GameBar/OnPauseClicked\nwait 0.5");
+    b.run("tap Pause/OnCloseClicked\nwait 0.5");
     auto d = b.dump();
     EXPECT_EQ(d["popups"], nlohmann::json::array());
     EXPECT_EQ(d["timeScale"], 1.0);

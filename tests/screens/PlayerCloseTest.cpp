@@ -1,6 +1,7 @@
 // The driver's close is the player's: for every popup a player can close, the driver's `close`
-// leaves the game as the popup's own close button does, and as the game bar's close over it
-// does; a popup with no close refuses the driver too.
+// leaves the game as the popup's own close button does, and as the back key does; that close
+// is the only one on screen (the game bar's button steps aside); a popup with no close
+// refuses the driver too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,13 +108,14 @@ struct Case {
 TEST(PlayerClose, TheDriversCloseIsThePopupsOwn) {
     const Case cases[] = {
         {"Pause", script(kPause), "Pause/OnCloseClicked", {}},
-        // The close takes the restart question down first; the screen and the game stay.
+        // The close takes the restart question down first; the screen and the game stay. The
+        // question covers the card, and its KEEP is the player's way back.
         {"Pause",
          [](Board& b) {
              b.run("cell 0 0 512\nsettle\n" + kPause + "tap Pause/OnReplayClicked\nwait 0.5");
              ASSERT_TRUE(restartQuestionShows(b));
          },
-         "Pause/OnCloseClicked",
+         "Pause/OnRestartConfirmNoClick",
          {"Pause"},
          "Playing",
          [](Board& b) {
@@ -158,14 +160,13 @@ TEST(PlayerClose, TheDriversCloseIsThePopupsOwn) {
         {"HelpCenter", fromHome("OnMailUsClicked"), "HelpCenter/OnCloseClicked", {"Home"}},
         // Giving up the continue offer shows the result.
         {"Continue", lose, "Continue/OnCloseClicked", {"End"}, "End"},
-        // The result has no close of its own: the game bar's is its close, and a new game
-        // waits under home, which brings up the day's reward.
+        // The result's close: a new game waits under home, which brings up the day's reward.
         {"End",
          [](Board& b) {
              lose(b);
              b.run("tap Continue/OnNothanksClicked\nwait 2");
          },
-         "GameBar/OnPauseClicked",
+         "End/OnCloseClicked",
          {"Home", "DailyReward"},
          "TouchToPlay",
          [](Board& b) { EXPECT_EQ(b.dump()["board"].dump(), "[[],[],[],[],[]]"); }},
@@ -184,11 +185,12 @@ TEST(PlayerClose, TheDriversCloseIsThePopupsOwn) {
          script("cell 0 0 2048\nsettle\npopup DoubleChance\nwait 0.5"),
          "DoubleChance/OnCloseClicked",
          {}},
+        // Before its ad is asked for, the ad break's close skips it.
+        {"AdBreak", script("popup AdBreak"), "AdBreak/OnCloseClicked", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.popup) + " closed by " + c.button);
-        // Identical worlds: one closed by the driver, one by the button, one by the game
-        // bar's close where it shows over the popup.
+        // Identical worlds: one closed by the driver, one by the button, one by the back key.
         std::vector<std::unique_ptr<Board>> worlds;
         for (int i = 0; i < 3; ++i) {
             worlds.push_back(std::make_unique<Board>());
@@ -197,27 +199,26 @@ TEST(PlayerClose, TheDriversCloseIsThePopupsOwn) {
             ASSERT_EQ(w.topPopup(), c.popup);
             w.waitForInput();
         }
-        Board &byDriver = *worlds[0], &byButton = *worlds[1], &byBar = *worlds[2];
+        Board &byDriver = *worlds[0], &byButton = *worlds[1], &byKey = *worlds[2];
         // The dump hands over the events and sounds since the last one: all start even.
         const nlohmann::json before = seen(byDriver);
-        for (Board* w : {&byButton, &byBar})
+        for (Board* w : {&byButton, &byKey})
             ASSERT_EQ(differences(before, seen(*w)), nlohmann::json::array());
-        const bool barShows = hasButton(byBar, "GameBar/OnPauseClicked");
+        EXPECT_FALSE(hasButton(byKey, "GameBar/OnPauseClicked")) << "a second close";
+        EXPECT_TRUE(hasButton(byKey, c.button));
         // A tap is a frame for the press and one for the release, whose click lands after
         // that frame's clock step.
         byDriver.run("wait 0.01\nwait 0.01\nclose");
         byButton.run(std::string("tap ") + c.button);
-        if (barShows) byBar.run("tap GameBar/OnPauseClicked");
-        for (Board* w : {&byDriver, &byButton, &byBar}) w->run("wait 1");
+        byKey.run("wait 0.01\nwait 0.01");
+        byKey.inWorld([] { StateManager::instance()->HandleBackKey(); });
+        for (Board* w : {&byDriver, &byButton, &byKey}) w->run("wait 1");
         const nlohmann::json closed = seen(byDriver);
         EXPECT_EQ(closed["popups"], nlohmann::json(c.after));
         EXPECT_EQ(closed["state"], std::string(c.state));
         if (c.check) c.check(byDriver);
         EXPECT_EQ(differences(closed, seen(byButton)), nlohmann::json::array());
-        if (barShows) {
-            EXPECT_EQ(differences(closed, seen(byBar)), nlohmann::json::array())
-                << "the game bar's close";
-        }
+        EXPECT_EQ(differences(closed, seen(byKey)), nlohmann::json::array()) << "the back key";
     }
 }
 
@@ -227,8 +228,9 @@ TEST(PlayerClose, APopupWithoutACloseRefusesIt) {
         Steps open;
     } cases[] = {
         {"Home", goHome},
-        // The ad break ends with its ad, never by a close.
-        {"AdBreak", script("popup AdBreak")},
+        // Once the ad break has asked for its ad, it ends with that ad.
+        {"AdBreak", script("ads fill interstitial 1\nads latency 0.5\nwait 13\n"
+                           "popup AdBreak\nwait 1.5")},
     };
     for (const auto& c : cases) {
         Board b;
@@ -236,6 +238,7 @@ TEST(PlayerClose, APopupWithoutACloseRefusesIt) {
         ASSERT_EQ(b.topPopup(), c.popup);
         // No close button of the player's either: the game bar's is hidden too.
         EXPECT_FALSE(hasButton(b, "GameBar/OnPauseClicked")) << c.popup;
+        EXPECT_FALSE(hasButton(b, std::string(c.popup) + "/OnCloseClicked")) << c.popup;
         seen(b);  // hands over what the opening reported
         const nlohmann::json before = seen(b);
         for (const char* command : {"close", "closeall"})

@@ -21,11 +21,14 @@
 #include "engine/ui/IconFont.h"
 #include "framework/ExtensionMethods.h"
 #include "gameplay/GameManager.h"
+#include "platform/DataFolder.h"
 #include "screens/GameBarController.h"
 #include "screens/PopupLook.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "screens/StateRecord.h"
 #include "skins/SkinManager.h"
+#include "social/ShareCard.h"
 #include "support/TempWorld.h"
 
 using namespace engine;
@@ -524,5 +527,37 @@ TEST(ScreenPreview, DISABLED_CrossPromotion) {
                 GameManager::instance().TapToPlay();
             },
             "", 4);
+    }
+}
+
+// The end screen after a real game: one that beat the best (the banner mid-burst and at rest)
+// and one that did not, beside a best with more digits than the short form keeps.
+TEST(ScreenPreview, DISABLED_EndScreen) {
+    const std::string play =
+        "taptoplay\ncell 0 0 512\ncell 1 0 64\ncell 2 0 4096\ncell 3 0 8\n"
+        "cell 0 1 32\npreview 64\nshoot 1\n";
+    const auto lose = [] { GameManager::instance().Die(); };
+    const std::string giveUp = "settle\nwait 0.5\ntap Continue/OnNothanksClicked\n";
+    for (const std::string& id : skinsToRender()) {
+        // The result card as a share writes it, and the records panel as its share writes it.
+        const auto card = [id] {
+            EXPECT_TRUE(
+                social::WriteShareCard(social::CurrentCard(), fileName("share-result", id)));
+        };
+        const auto records = [id] {
+            auto* record = static_cast<StateRecord*>(StateManager::instance()->FindPopup("Record"));
+            record->OnShareClicked();
+            std::filesystem::copy_file(platform::DataFolder::path() / "screenshot.png",
+                                       fileName("share-records", id),
+                                       std::filesystem::copy_options::overwrite_existing);
+        };
+        RenderGame(id, false, "setting highscoreClassic text 40\n",
+                   {{"end-newbest", {}, play},
+                    {"end-newbest-burst", lose, giveUp + "wait 1.25\n"},
+                    {"end-newbest-rest", card, "wait 2\n"},
+                    {"end-records", {}, "popup Record\nwait 1\n"},
+                    {"end-records-shared", records, "wait 0.1\n"}});
+        RenderGame(id, false, "setting highscoreClassic text 32256\n",
+                   {{"end-plain-board", {}, play}, {"end-plain", lose, giveUp + "wait 2\n"}});
     }
 }

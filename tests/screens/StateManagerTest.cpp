@@ -13,13 +13,14 @@ TEST_F(ScreensTest, PauseButtonFollowsThePopupList) {
         bool buttonShowing;
         bool closePicture;
     } const cases[] = {
+        // Over any popup the bar's button hides: the card's own close is the one close.
         {{"Home"}, false, false},
-        {{"Home", "ChooseMode"}, true, true},
+        {{"Home", "ChooseMode"}, false, true},
         {{"Home", "ChooseMode", "close"}, false, true},
         {{"Home", "close"}, true, false},
-        {{"Pause"}, true, true},
+        {{"Pause"}, false, true},
         {{"Pause", "close"}, true, false},
-        {{"Home", "ChooseMode", "Record", "close"}, true, true},
+        {{"Home", "ChooseMode", "Record", "close"}, false, true},
         {{"Home", "ChooseMode", "close", "close"}, true, false},
         {{"Home", "closeall"}, true, false},
         {{"Home", "ChooseMode", "closeall"}, true, false},
@@ -213,12 +214,19 @@ TEST_F(ScreensTest, TouchesReachTheBoardOnlyWithoutPopupOrShield) {
     EXPECT_EQ(downs, 2);
 }
 
-TEST_F(ScreensTest, BackKeyGoesToTheGameScreenOnly) {
+// The back key is the top popup's close; home, which has none, stays.
+TEST_F(ScreensTest, BackKeyIsTheTopPopupsClose) {
+    sm.LoadPopup("Home");
     sm.LoadPopup("Pause");
     run(0.5f);
     sm.HandleBackKey();
-    EXPECT_EQ(popup("Pause")->keyBacks, 0);
-    EXPECT_EQ(showing(), std::vector<std::string>{"Pause"});
+    run(0.5f);
+    EXPECT_EQ(popup("Pause")->closes, 1);
+    EXPECT_EQ(showing(), std::vector<std::string>{"Home"});
+    sm.HandleBackKey();
+    run(0.5f);
+    EXPECT_EQ(showing(), std::vector<std::string>{"Home"});
+    EXPECT_EQ(popup("Pause")->keyBacks + popup("Home")->keyBacks, 0);
 }
 
 TEST_F(ScreensTest, ClocksRunOnGameTimeAfterTheTutorial) {

@@ -84,6 +84,58 @@ TEST(ShareCard, RegionOnTheScreen) {
         EXPECT_EQ(social::RegionOnScreen(c.panel, c.vp), c.region) << c.panel.x << "," << c.panel.y;
 }
 
+// A game lost through the continue offer, with the best at `oldBest` before it.
+nlohmann::json loseAGame(Board& g) {
+    g.run("cell 0 0 64\ncell 1 0 2\npreview 64\nshoot 0");
+    g.forceEnd();
+    g.run("settle\nwait 0.5\ntap Continue/OnNothanksClicked\nwait 2");
+    return g.dump()["popups"];
+}
+
+// The card of a game as the end screen shares it: the mode by the game's own name, the new
+// best only when the game made one, every text inside the card and a board big enough to
+// read.
+TEST(ShareCard, TheCardOfAFinishedGame) {
+    const struct {
+        const char* mode;
+        const char* oldBest;
+        const char* modeText;
+        bool newBest;
+    } cases[] = {{"classic", "40", "Classic", true},
+                 {"classic", "99999", "Classic", false},
+                 {"time", "40", "Time", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.oldBest);
+        const std::string key = std::string("highscore") + (c.mode[0] == 't' ? "Time" : "Classic");
+        Board g(7, false, "", "setting " + key + " text " + c.oldBest);
+        g.run(std::string("mode ") + c.mode + "\nsettle\ntaptoplay");
+        ASSERT_EQ(loseAGame(g), nlohmann::json::array({"End"}));
+        g.inWorld([&] {
+            const social::ShareCardData data = social::CurrentCard();
+            EXPECT_EQ(data.newBest, c.newBest);
+            auto& canvas = *engine::World::require().root().add<engine::Canvas>("Test");
+            engine::Image& card = social::LayOutShareCard(canvas, data);
+            auto label = [&](const char* name) {
+                return static_cast<engine::Label*>(card.find(std::string("Inner/") + name));
+            };
+            ASSERT_NE(label("ModeText"), nullptr);
+            EXPECT_EQ(label("ModeText")->text, c.modeText);
+            EXPECT_EQ(label("Score")->text, "128");
+            EXPECT_EQ(label("NewBest") != nullptr, c.newBest);
+            // The hashtag's box, descenders and all, stays inside the card's inner panel.
+            const engine::Rect inner =
+                static_cast<engine::UINode*>(card.find("Inner"))->canvasRect();
+            const engine::Rect tag = label("Hashtag")->canvasRect();
+            EXPECT_GE(tag.y, inner.y + 8);
+            // The board's blocks are big: the losing line's seven rows fill its height.
+            const auto* block = card.find("Inner/Board/Block");
+            ASSERT_NE(block, nullptr);
+            EXPECT_GE(static_cast<const engine::UINode*>(block)->canvasRect().h, 70.f);
+            canvas.destroy();
+        });
+    }
+}
+
 // The pixel at (x, y) of a surface in 32-bit ARGB.
 uint32_t pixel(SDL_Surface* s, int x, int y) {
     return static_cast<const uint32_t*>(s->pixels)[y * s->pitch / 4 + x];
@@ -103,6 +155,15 @@ TEST(ShareCard, RecordsShareThePanelAsSeenToTheFirstNetworkWithoutTheFreeSkin) {
         return social::RegionOnScreen(record->card->canvasRect(),
                                       engine::World::require().viewport);
     });
+    // The panel's own buttons, where the screen shows them.
+    const auto buttons = g.inWorld([] {
+        auto* record = static_cast<StateRecord*>(StateManager::instance()->FindPopup("Record"));
+        const auto& vp = engine::World::require().viewport;
+        return std::vector<social::ScreenRegion>{
+            social::RegionOnScreen(record->closeButton->canvasRect(), vp),
+            social::RegionOnScreen(
+                static_cast<engine::UINode*>(record->find("OnShareClicked"))->canvasRect(), vp)};
+    });
     const int corner = g.inWorld([] {
         return static_cast<int>(
             std::ceil(popup_look::CARD_RADIUS * engine::World::require().viewport.scale));
@@ -119,17 +180,35 @@ TEST(ShareCard, RecordsShareThePanelAsSeenToTheFirstNetworkWithoutTheFreeSkin) {
     SDL_Surface* b = SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_ARGB8888, 0);
     EXPECT_EQ(a->w, region.w);
     EXPECT_EQ(a->h, region.h);
-    // The panel's upper part (title, ranks) is what the screen showed there; the share
-    // button below it is pressed by now and looks different. The outermost pixels are left
-    // out: there the renderer smooths the card's rounded corners against the picture's edge.
-    // So are the squares of the top corners, where the board shows past the rounding: its
-    // marching line moves on in the frames of the tap.
+    // The panel's upper part (title, ranks) is what the screen showed there, but for the
+    // close button, which the picture leaves out. The outermost pixels are left out: there
+    // the renderer smooths the card's rounded corners against the picture's edge. So are the
+    // squares of the top corners, where the board shows past the rounding: its marching line
+    // moves on in the frames of the tap.
+    // With a margin for the smoothing of the button's round edge.
+    auto inside = [&](const social::ScreenRegion& r, int x, int y) {
+        return x >= r.x - region.x - 3 && x < r.x - region.x + r.w + 3 && y >= r.y - region.y - 3 &&
+               y < r.y - region.y + r.h + 3;
+    };
     int differing = 0;
     for (int y = 2; y < a->h / 2; ++y)
         for (int x = 2; x < a->w - 2; ++x)
-            if (y >= corner || (x >= corner && x < a->w - corner))
+            if ((y >= corner || (x >= corner && x < a->w - corner)) && !inside(buttons[0], x, y))
                 differing += pixel(a, x, y) != pixel(b, region.x + x, region.y + y);
     EXPECT_EQ(differing, 0);
+    // Where the close and share buttons sit, the picture is plain card; the screen was not.
+    for (const social::ScreenRegion& r : buttons) {
+        ASSERT_GT(r.w, 0);
+        int inPicture = 0, onScreen = 0;
+        const int x0 = r.x - region.x, y0 = r.y - region.y;
+        for (int y = y0; y < y0 + r.h; ++y)
+            for (int x = x0; x < x0 + r.w; ++x) {
+                inPicture += pixel(a, x, y) != pixel(a, x0, y0);
+                onScreen += pixel(b, region.x + x, region.y + y) != pixel(b, r.x, r.y);
+            }
+        EXPECT_EQ(inPicture, 0) << r.x << "," << r.y;
+        EXPECT_GT(onScreen, 0) << r.x << "," << r.y;
+    }
     for (SDL_Surface* s : {shot, screen, a, b}) SDL_FreeSurface(s);
     std::filesystem::remove_all(dir);
 

@@ -50,7 +50,7 @@ std::vector<BoardRow> BoardRows(const std::vector<leaderboard::TopEntry>& top,
     bool mineShown = false;
     for (const auto& e : top) {
         if (static_cast<int>(rows.size()) >= maxRows) break;
-        const bool mine = !me.empty() && e.player == me;
+        const bool mine = e.player == me;
         mineShown = mineShown || mine;
         rows.push_back(rowOf(e, mine));
     }

@@ -250,7 +250,7 @@ void LeaderboardService::ReadTop(
     auto local = [board] {
         std::vector<leaderboard::TopEntry> rows;
         LocalBest best = OwnBest(board);
-        if (best.score > 0) rows.push_back({1, PlayerId(), best.score});
+        if (best.score > 0) rows.push_back({1, "", best.score});
         return rows;
     };
     if (!client_) {

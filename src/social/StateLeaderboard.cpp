@@ -232,6 +232,11 @@ void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool
     if (offline) {
         // The server's board is out of reach: the player's own best, with no rank.
         shown_ = BoardRows({}, me, {0, me, own.score}, kRows);
+    } else if (!fromServer) {
+        // The local boards hold the player's own results alone.
+        std::vector<leaderboard::TopEntry> mine = rows;
+        for (auto& e : mine) e.player = me;
+        shown_ = BoardRows(mine, me, own, kRows);
     } else {
         shown_ = BoardRows(rows, me, own, kRows);
     }

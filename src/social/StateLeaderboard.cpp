@@ -2,6 +2,7 @@
 
 #include "data/GameData.h"
 #include "engine/Concat.h"
+#include "engine/render/Mesh.h"
 #include "engine/ui/IconFont.h"
 #include "screens/ReadableText.h"
 #include "social/LeaderboardService.h"
@@ -22,12 +23,27 @@ constexpr float kRowWidth = 840, kRowHeight = 84, kRowPitch = 92, kFirstRowY = -
 // The pinned row sits under the top's last row, with room for the dots between.
 constexpr float kPinnedY = kFirstRowY - kRowPitch * StateLeaderboard::kRows - 40;
 
-// Gold, silver and bronze: the disc, its rim, the digit on it.
+// Gold, silver and bronze: the disc, its rim, its shine, the ribbon and the digit on it.
 struct MedalLook {
-    uint32_t disc, rim, digit;
+    uint32_t disc, rim, shine, ribbon, digit;
 };
-constexpr MedalLook kMedals[3] = {
-    {0xf5c542, 0xc98a12, 0x4a3300}, {0xd5dbe2, 0x98a1ac, 0x333a44}, {0xe0a06a, 0xa8612e, 0x4a2408}};
+constexpr MedalLook kMedals[3] = {{0xf5c542, 0xc98a12, 0xfff1b8, 0xe04848, 0x4a3300},
+                                  {0xd5dbe2, 0x98a1ac, 0xf7f9fb, 0x3f7fd1, 0x333a44},
+                                  {0xe0a06a, 0xa8612e, 0xf6d2b0, 0x3f9f6a, 0x4a2408}};
+
+// A medal in the unit box: two ribbon tails under a rimmed disc with a shine at the top left.
+std::shared_ptr<const Mesh> medalMesh(const MedalLook& look) {
+    auto m = std::make_shared<Mesh>();
+    const Color ribbon = Color::hex(look.ribbon), fold = lerp(ribbon, Color::black(), 0.25f);
+    m->addPolygon({{-0.2f, 0.0f}, {0.02f, 0.0f}, {-0.1f, -0.5f}, {-0.34f, -0.4f}}, ribbon);
+    m->addPolygon({{-0.02f, 0.0f}, {0.2f, 0.0f}, {0.34f, -0.4f}, {0.1f, -0.5f}}, fold);
+    const Vec2 c{0, 0.1f};
+    m->addPolygon(shapes::circleOutline(0.38f, 40, c), Color::hex(look.rim));
+    m->addPolygon(shapes::circleOutline(0.3f, 40, c), Color::hex(look.disc));
+    m->addPolygon(shapes::circleOutline(0.1f, 20, {c.x - 0.13f, c.y + 0.13f}),
+                  Color::hex(look.shine).withAlpha(0.7f));
+    return m;
+}
 
 /// The player's accent, dark or light enough to read as text on the card.
 Color accentText(const PopupPalette& p) {
@@ -44,14 +60,9 @@ LeaderboardRowView::LeaderboardRowView(std::string name) : Image(std::move(name)
     mark->raycastTarget = false;
     mark->cornerRadius = 4;
     mark->place({0, 0.5f}, {10, 0}, {8, kRowHeight - 24});
-    medalRim = add<Image>("MedalRim");
-    medalRim->raycastTarget = false;
-    medalRim->cornerRadius = 36;
-    medalRim->place({0, 0.5f}, {70, 0}, {72, 72});
-    medal = medalRim->add<Image>("Medal");
+    medal = add<Image>("Medal");
     medal->raycastTarget = false;
-    medal->cornerRadius = 29;
-    medal->place({0.5f, 0.5f}, {0, 0}, {58, 58});
+    medal->place({0, 0.5f}, {70, -6}, {84, 84});
     rank = AddLabel(*this, "RankText", "", 38);
     rank->place({0, 0.5f}, {70, 0}, {120, kRowHeight});
     who = AddLabel(*this, "Name", "", 42);
@@ -77,16 +88,19 @@ void LeaderboardRowView::Show(const BoardRow& row, bool odd) {
     color = row.mine ? p.primary.withAlpha(0.18f) : p.title.withAlpha(odd ? 0.06f : 0.025f);
     mark->setActive(row.mine);
     mark->color = p.primary;
-    medalRim->setActive(row.medal > 0);
+    medal->setActive(row.medal > 0);
     if (row.medal > 0) {
-        const MedalLook& m = kMedals[row.medal - 1];
-        medalRim->color = Color::hex(m.rim);
-        medal->color = Color::hex(m.disc);
-        rank->color = Color::hex(m.digit);
+        static const std::shared_ptr<const Mesh> meshes[3] = {
+            medalMesh(kMedals[0]), medalMesh(kMedals[1]), medalMesh(kMedals[2])};
+        medal->mesh = meshes[row.medal - 1];
+        medal->color = Color::white();
+        rank->color = Color::hex(kMedals[row.medal - 1].digit);
     } else {
         rank->color = row.mine ? accent : p.subtext;
     }
-    rank->fontPx = row.medal > 0 ? 40 : (row.rank >= 1000 ? 30 : 38);
+    rank->fontPx = row.medal > 0 ? 34 : (row.rank >= 1000 ? 30 : 38);
+    // On a medal the digit sits on the disc, above the ribbon.
+    rank->anchoredPosition = {70, row.medal > 0 ? 3.f : 0.f};
     rank->text = row.rank > 0 ? engine::Concat(row.medal > 0 ? "" : "#", row.rank) : "-";
     who->text = row.name;
     who->color = row.mine ? accent : p.text;

@@ -22,7 +22,6 @@ class LeaderboardRowView : public engine::Image {
     /// "#1   Brave Otter 27   1,000,000": the row as one text, for tests and the driver.
     std::string Text() const;
 
-    engine::Image* medalRim;
     engine::Image* medal;
     engine::Image* mark;  ///< the accent bar of the player's own row
     engine::Label* rank;

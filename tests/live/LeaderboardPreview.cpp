@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/World.h"
+#include "engine/render/SdlRenderer.h"
 #include "framework/GameConfig.h"
 #include "gameplay/BoardFixture.h"
 #include "server/ServiceFixture.h"
@@ -71,6 +73,13 @@ TEST_F(LeaderboardPreview, DISABLED_ViewAndRecords) {
                     true, config);
             g.run(s + kPlayOn + kOpenBoard);
             shoot(g, "in-top", skin);
+            // At the reference size too, to look at the medals closely.
+            g.inWorld([&] {
+                engine::DrawList list;
+                engine::World::require().buildDrawList(list);
+                EXPECT_TRUE(engine::writeFramePng(list, 1080, 1920,
+                                                  outDir() + "/lb-in-top-1080-" + skin + ".png"));
+            });
         }
         {
             // No scores at all, on the player's own boards.

@@ -1,5 +1,7 @@
 #include "social/StateLeaderboard.h"
 
+#include <algorithm>
+
 #include "data/GameData.h"
 #include "engine/Concat.h"
 #include "engine/render/Mesh.h"
@@ -189,8 +191,16 @@ void StateLeaderboard::UpdateTheme() {
     status_->color = p.title;
     detail_->color = p.subtext;
     rank_->color = accentText(p);
-    for (size_t i = 0; i < rows_.size() && i < shown_.size(); ++i)
-        rows_[i]->Show(shown_[i], i % 2 == 1);
+    placeRows();
+}
+
+void StateLeaderboard::placeRows() {
+    for (LeaderboardRowView* row : rows_) row->Clear();
+    for (size_t i = 0; i < shown_.size(); ++i) {
+        // A pinned row takes the slot under the top, whatever the top's length.
+        const size_t slot = shown_[i].pinned ? rows_.size() - 1 : std::min(i, rows_.size() - 1);
+        rows_[slot]->Show(shown_[i], slot % 2 == 1);
+    }
 }
 
 void StateLeaderboard::OnEnter(bool isAnim) {
@@ -254,12 +264,7 @@ void StateLeaderboard::fill(const std::vector<leaderboard::TopEntry>& rows, bool
     } else {
         shown_ = BoardRows(rows, me, own, kRows);
     }
-    for (LeaderboardRowView* row : rows_) row->Clear();
-    for (const BoardRow& row : shown_) {
-        // Pinned rows take the slot under the top, whatever the top's length.
-        const size_t slot = row.pinned ? rows_.size() - 1 : static_cast<size_t>(&row - &shown_[0]);
-        rows_[slot]->Show(row, slot % 2 == 1);
-    }
+    placeRows();
     const bool topShown = !shown_.empty() && !shown_.front().pinned;
     gap_->setActive(topShown && shown_.back().pinned);
     // Column heads only over columns; the empty and offline states have none.

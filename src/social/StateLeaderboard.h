@@ -57,6 +57,8 @@ class StateLeaderboard : public PopupBase {
     void fill(const std::vector<leaderboard::TopEntry>& rows, bool fromServer);
     void setStatus(uint32_t glyph, const std::string& text, const std::string& detail);
     void writeRank();
+    /// Put the rows shown into their slots, in the current skin's colours.
+    void placeRows();
 
     std::shared_ptr<LeaderboardService> service_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

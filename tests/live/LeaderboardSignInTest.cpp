@@ -123,7 +123,8 @@ TEST_F(LiveLeaderboard, AFinishedGameReachesTheBoardAndItsRankShows) {
     again.run(kPlayOnFromTheBest);
     again.run("tap GameBar/OnPauseClicked\nwait 0.5\ntap Pause/OnRecordClicked\nwait 0.5");
     ASSERT_EQ(again.topPopup(), "Record");
-    EXPECT_EQ(recordRanks(again), (std::pair<std::string, std::string>{"#2<sup>nd</sup>", "<size=70%>No rank yet"}));
+    EXPECT_EQ(recordRanks(again),
+              (std::pair<std::string, std::string>{"#2<sup>nd</sup>", "<size=70%>No rank yet"}));
 }
 
 // Twelve players above: the top ten show with their names and medals, the player's row is
@@ -167,7 +168,8 @@ TEST_F(LiveLeaderboard, BestsOnlyTheProfileKeptReachTheBoardAtTheNextSignIn) {
     g.run(kPlayOnFromTheBest);
     g.run("tap GameBar/OnPauseClicked\nwait 0.5\ntap Pause/OnRecordClicked\nwait 0.5");
     ASSERT_EQ(g.topPopup(), "Record");
-    EXPECT_EQ(recordRanks(g), (std::pair<std::string, std::string>{"#1<sup>st</sup>", "<size=70%>No rank yet"}));
+    EXPECT_EQ(recordRanks(g),
+              (std::pair<std::string, std::string>{"#1<sup>st</sup>", "<size=70%>No rank yet"}));
     auto mine = client(service).player("classic-score", playerId(g));
     ASSERT_TRUE(mine.ok()) << mine.status << " " << mine.error;
     EXPECT_EQ(mine.value->score, 32256);
@@ -203,6 +205,9 @@ TEST_P(LiveLeaderboardAway, TheBoardOrRecordsOpenedAfterItCameBackSignInAndPostT
     EXPECT_EQ(board.StatusText(), "Offline");
     EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"-   You   5,000"});
     EXPECT_TRUE(board.Rows()[0].pinned);
+    // A skin chosen while the view is up leaves the row where it was.
+    g.run("skin Pastel\nwait 0.1");
+    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"-   You   5,000"});
     EXPECT_EQ(board.RankText(), "Your rank: -");
     EXPECT_EQ(g.get("isLoginLB"), "0");
     g.run("tap Leaderboard/OnCloseClicked\nwait 0.5");

@@ -8,7 +8,7 @@
 
 namespace readable_text {
 
-/// The contrast ratio of two opaque colours (1 to 21), as screen-reading guides measure it.
+/// The contrast ratio of two opaque colours (1 to 21), the usual measure of legible text.
 float ContrastRatio(const engine::Color& a, const engine::Color& b);
 
 /// `accent` moved towards `ink` just far enough to reach `ratio` against `card` (light skins'

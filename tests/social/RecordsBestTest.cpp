@@ -2,9 +2,13 @@
 // ended by taps, and for bests the profile holds but no board heard of, also after a restart.
 #include <gtest/gtest.h>
 
+#include "engine/ui/Widgets.h"
 #include "gameplay/BoardFixture.h"
+#include "screens/PopupLook.h"
+#include "screens/ReadableText.h"
 #include "screens/StateManager.h"
 #include "screens/StateRecord.h"
+#include "skins/SkinManager.h"
 #include "support/TempWorld.h"
 
 namespace {
@@ -80,15 +84,6 @@ TEST(RecordsBest, BestsKeptOnlyInTheProfileShowWithTheirRankOnTheNextStart) {
     again.run(kPlayOn);
     EXPECT_EQ(records(again), (Shown{"32,256", "#1<sup>st</sup>", "1,200", "#1<sup>st</sup>"}));
 }
-
-}  // namespace
-
-#include "engine/ui/Widgets.h"
-#include "screens/PopupLook.h"
-#include "screens/ReadableText.h"
-#include "skins/SkinManager.h"
-
-namespace {
 
 const std::string kBestsForLooks =
     "setting highscoreClassic text 32256\nsetting highNumberClassic text 4096\n";

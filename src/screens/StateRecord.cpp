@@ -1,6 +1,7 @@
 #include "screens/StateRecord.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/Hook.h"
 #include "core/ILeaderboard.h"
@@ -12,6 +13,7 @@
 #include "framework/GPoolManager.h"
 #include "gameplay/GameManager.h"
 #include "platform/Network.h"
+#include "screens/ReadableText.h"
 #include "screens/StateManager.h"
 #include "skins/BlockUI.h"
 
@@ -21,7 +23,8 @@ using popup_look::AddLabel;
 
 namespace {
 constexpr const char* kNoInternet = "<size=70%>No Internet";
-}
+constexpr const char* kNoRank = "<size=70%>No rank yet";
+}  // namespace
 
 // ---------------------------------------------------------------- RecordUIElement
 
@@ -57,30 +60,33 @@ void RecordUIElement::OnSpawn(int e) {
 // ---------------------------------------------------------------- StateRecord
 
 StateRecord::StateRecord() : PopupBase("Record", "RECORDS", {940, 1560}) {
-    // The ranks of both modes side by side.
+    // Each mode's best score and its rank, side by side.
     for (int i = 0; i < 2; ++i) {
         const float x = i ? 210.f : -210.f;
         auto* caption = AddLabel(*content, i ? "TimeRankCaption" : "ClassicRankCaption",
                                  i ? "TIME" : "CLASSIC", 38);
         caption->place({0.5f, 1}, {x, -20}, {380, 56});
-        auto* rank = AddLabel(*content, i ? "RankTime" : "RankClassic", "-", 76);
-        rank->place({0.5f, 1}, {x, -100}, {380, 100});
+        auto* best = AddLabel(*content, i ? "BestTime" : "BestClassic", "-", 66);
+        best->place({0.5f, 1}, {x, -90}, {400, 84});
+        auto* rank = AddLabel(*content, i ? "RankTime" : "RankClassic", "-", 50);
+        rank->place({0.5f, 1}, {x, -165}, {380, 70});
         (i ? timeCaption_ : classicCaption_) = caption;
+        (i ? txtBestTime : txtBestClassic) = best;
         (i ? txtRankChallenge : txtRankClassic) = rank;
     }
     // The infinite block's count under the ranks.
     infBlock_ = content->add<BlockUI>("InfBlock");
-    infBlock_->place({0.5f, 1}, {-250, -230}, {100, 100});
+    infBlock_->place({0.5f, 1}, {-300, -275}, {100, 100});
     infCaption_ = AddLabel(*content, "InfCaption", "Infinite blocks", 42);
     infCaption_->align = TextAlign::Left;
     // A gap after the block picture, as between a label and its icon elsewhere.
-    infCaption_->place({0.5f, 1}, {40, -230}, {400, 80});
+    infCaption_->place({0.5f, 1}, {-10, -275}, {400, 80});
     txtQuanlityInfBlock = AddLabel(*content, "InfCount", "x0", 56);
     txtQuanlityInfBlock->align = TextAlign::Right;
-    txtQuanlityInfBlock->place({0.5f, 1}, {300, -230}, {200, 80});
+    txtQuanlityInfBlock->place({0.5f, 1}, {300, -275}, {200, 80});
 
     _scrollRect = content->add<ScrollView>("List");
-    _scrollRect->stretch(0, 0, 170, 310);
+    _scrollRect->stretch(0, 0, 170, 345);
     _scrollRect->cornerRadius = 30;
     elementParent = _scrollRect->content();
     txtNodata =
@@ -99,7 +105,10 @@ void StateRecord::UpdateTheme() {
     if (!share_) return;
     const PopupPalette p = PopupPalette::Current();
     for (Label* l : {classicCaption_, timeCaption_}) l->color = p.subtext;
-    for (Label* l : {txtRankClassic, txtRankChallenge}) l->color = p.highlight;
+    for (Label* l : {txtBestClassic, txtBestTime}) l->color = p.title;
+    // The skin's star colour, as dark or light as the card needs for it to read.
+    for (Label* l : {txtRankClassic, txtRankChallenge})
+        l->color = readable_text::ReadableOn(p.highlight, p.panel, p.title);
     infCaption_->color = p.text;
     txtQuanlityInfBlock->color = p.title;
     txtNodata->color = p.subtext;
@@ -165,11 +174,16 @@ void StateRecord::OnEnter(bool isAnim) {
     for (size_t i = 0; i < _recordUiElements.size(); ++i)
         _recordUiElements[i]->UpdateUI(static_cast<int>(i) + FIRST_EXPONENT);
     txtQuanlityInfBlock->text = engine::Concat("x", std::max(GameData::GetBigBlock(-1), 0));
+    for (int mode = 0; mode < 2; ++mode) {
+        const double best = mode ? GameData::GetHighScoreTime() : GameData::GetHighScoreClassic();
+        // Scores stay far below 2^63; a damaged value shows no best.
+        (mode ? txtBestTime : txtBestClassic)->text =
+            best >= 1 && best < 9e18 ? readable_text::GroupedDigits(static_cast<int64_t>(best))
+                                     : std::string(1, '-');
+    }
 
     if (HasInternet()) {
-        // A character, not "-": GCC 12 at -O3 warns (-Wrestrict) on a one-letter literal here.
-        txtRankClassic->text = '-';
-        txtRankChallenge->text = '-';
+        txtRankClassic->text = txtRankChallenge->text = kNoRank;
         UpdateRankClassicText(boards.CachedRank(0));
         UpdateRankChallengeText(boards.CachedRank(1));
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 // "Record": how often the player made each big number, from 1024 up to the best Classic
-// number, and the infinite block; and the player's leaderboard ranks in both modes.
+// number, and the infinite block; and the player's best score and leaderboard rank in both
+// modes.
 #include <vector>
 
 #include "engine/Prefab.h"
@@ -30,6 +31,9 @@ class StateRecord : public PopupBase {
     engine::UINode* elementParent = nullptr;
     engine::Label* txtRankClassic = nullptr;
     engine::Label* txtRankChallenge = nullptr;
+    /// The best score of each mode, over its rank.
+    engine::Label* txtBestClassic = nullptr;
+    engine::Label* txtBestTime = nullptr;
     engine::Label* txtQuanlityInfBlock = nullptr;
     engine::Label* txtNodata = nullptr;
     /// The rows showing, in ascending order of number.

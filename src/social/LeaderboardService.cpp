@@ -62,11 +62,7 @@ std::optional<std::int64_t> boardValue(double value) {
 }
 
 LeaderboardService::LeaderboardService(std::shared_ptr<services::ILeaderboardClient> client)
-    : client_(std::move(client)) {
-    // Without a server the ranks are the player's own: first on every board they played.
-    for (int mode = 0; mode < 2 && !client_; ++mode)
-        if (Best(scoreBoard(mode)).score > 0) ranks_[mode] = 1;
-}
+    : client_(std::move(client)) {}
 
 std::string LeaderboardService::PlayerId() {
     std::string id = AnonymousSignIn::userID();
@@ -118,6 +114,7 @@ void LeaderboardService::Post(const std::string& board, double value) {
     std::weak_ptr<bool> alive = alive_;
     client_->submit(board, player, *whole, [this, alive, mode](auto answer) {
         if (alive.expired() || !answer || mode < 0) return;
+        scores_[mode] = std::max(scores_[mode], answer->score);
         setRank(mode, static_cast<int>(std::min<std::int64_t>(answer->rank, INT32_MAX)));
     });
 }
@@ -171,7 +168,10 @@ void LeaderboardService::signedIn(bool ok) {
         GameData::NotLoginLB();
         return;
     }
-    if (!GameData::IsLoginedLB()) PostAllScore();
+    if (!GameData::IsLoginedLB())
+        PostAllScore();
+    else
+        PostMissedBests();
     if (automatic) isSignIn_ = true;
     UpdateRank();
     GameData::LoginLB();
@@ -183,6 +183,22 @@ void LeaderboardService::PostAllScore() {
     Post("classic-number", GameData::GetHighNumClassic());
     Post("time-score", GameData::GetHighScoreTime());
     Post("time-number", GameData::GetHighNumTime());
+}
+
+void LeaderboardService::PostMissedBests() {
+    const std::pair<const char*, double> bests[] = {
+        {"classic-score", GameData::GetHighScoreClassic()},
+        {"classic-number", GameData::GetHighNumClassic()},
+        {"time-score", GameData::GetHighScoreTime()},
+        {"time-number", GameData::GetHighNumTime()}};
+    for (const auto& [board, value] : bests)
+        if (boardValue(value).value_or(0) > Best(board).score) Post(board, value);
+}
+
+leaderboard::TopEntry LeaderboardService::OwnEntry(int mode) {
+    if (mode != 0 && mode != 1) return {};
+    const std::int64_t best = std::max(OwnBest(scoreBoard(mode)).score, scores_[mode]);
+    return {CachedRank(mode), PlayerId(), best};
 }
 
 void LeaderboardService::ShowLeaderboardsUI() {
@@ -202,13 +218,18 @@ void LeaderboardService::UpdateRank() {
         client_->rank(scoreBoard(mode), player, [this, alive, mode](auto answer) {
             // No entry leaves the rank as it was.
             if (alive.expired() || !answer) return;
+            scores_[mode] = std::max(scores_[mode], answer->score);
             setRank(mode, static_cast<int>(std::min<std::int64_t>(answer->rank, INT32_MAX)));
         });
     }
 }
 
 int LeaderboardService::CachedRank(int mode) {
-    return (mode == 0 || mode == 1) ? ranks_[mode] : 0;
+    if (mode != 0 && mode != 1) return 0;
+    // Without a server the board is the player's own: first once there is any best, also
+    // one kept in the profile that never reached the local board.
+    if (!client_) return OwnBest(scoreBoard(mode)).score > 0 ? 1 : 0;
+    return ranks_[mode];
 }
 
 void LeaderboardService::setRank(int mode, int rank) {
@@ -229,7 +250,7 @@ void LeaderboardService::ReadTop(
     auto local = [board] {
         std::vector<leaderboard::TopEntry> rows;
         LocalBest best = OwnBest(board);
-        if (best.score > 0) rows.push_back({1, "You", best.score});
+        if (best.score > 0) rows.push_back({1, "", best.score});
         return rows;
     };
     if (!client_) {

@@ -43,6 +43,12 @@ class LeaderboardService : public ILeaderboard {
     void ShowLeaderboardsUI();
     /// Submit the stored bests of both modes (the first sign-in after none or a failure).
     void PostAllScore();
+    /// Submit the stored bests the boards have not had yet: a game lost and then closed
+    /// under the continue offer keeps its best in the profile but never reached a board.
+    void PostMissedBests();
+    /// The player's own entry on `mode`'s score board as far as it is known: the rank (0
+    /// while none is known) and the best score (0 when none).
+    leaderboard::TopEntry OwnEntry(int mode);
     /// Called after every successful sign-in (the leaderboard view refreshes itself).
     std::function<void()> onSignedIn;
     /// A sign-in is waiting for its answer.
@@ -69,6 +75,7 @@ class LeaderboardService : public ILeaderboard {
     std::shared_ptr<services::ILeaderboardClient> client_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int ranks_[2] = {0, 0};
+    std::int64_t scores_[2] = {0, 0};  ///< the server's best of the player, from its answers
     bool isSignIn_ = false;
     bool signingIn_ = false;
     bool automatic_ = false;  ///< the sign-in in flight answers IsSignIn()

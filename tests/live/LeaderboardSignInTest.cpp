@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "framework/GameConfig.h"
 #include "gameplay/BoardFixture.h"
@@ -108,10 +109,13 @@ TEST_F(LiveLeaderboard, AFinishedGameReachesTheBoardAndItsRankShows) {
         ASSERT_EQ(g.topPopup(), "Leaderboard");
         auto& board = view(g);
         EXPECT_EQ(board.RankText(), "Your rank: #2");
+        const std::string rival = social::FriendlyName("rival-1");
         EXPECT_EQ(board.RowTexts(),
-                  (std::vector<std::string>{"#1   Player ival-1   1000000",
+                  (std::vector<std::string>{"#1   " + rival + "   1,000,000",
                                             "#2   You   " + std::to_string(score)}));
         EXPECT_EQ(board.StatusText(), "");
+        EXPECT_TRUE(board.Rows()[1].mine);
+        EXPECT_FALSE(board.Rows()[1].pinned) << "the player's row is in the top";
     }
     // The next start signs in again and the records show the rank.
     Board again(8, false, dir.string(), "", true, config);
@@ -119,7 +123,56 @@ TEST_F(LiveLeaderboard, AFinishedGameReachesTheBoardAndItsRankShows) {
     again.run(kPlayOnFromTheBest);
     again.run("tap GameBar/OnPauseClicked\nwait 0.5\ntap Pause/OnRecordClicked\nwait 0.5");
     ASSERT_EQ(again.topPopup(), "Record");
-    EXPECT_EQ(recordRanks(again), (std::pair<std::string, std::string>{"#2<sup>nd</sup>", "-"}));
+    EXPECT_EQ(recordRanks(again),
+              (std::pair<std::string, std::string>{"#2<sup>nd</sup>", "<size=70%>No rank yet"}));
+}
+
+// Twelve players above: the top ten show with their names and medals, the player's row is
+// pinned under them with its rank.
+TEST_F(LiveLeaderboard, APlayerBelowTheTopIsPinnedUnderItWithTheirRank) {
+    auto* service = startServer(asShipped());
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(
+            client(service).submit("classic-score", "rival-" + std::to_string(i), 1000 * i).ok());
+    Board g(7, true, "", "", true, configFor(service->port()));
+    playToTheEnd(g);
+    g.run("tap End/OnLeaderBoardClicked\nwait 0.5");
+    ASSERT_EQ(g.topPopup(), "Leaderboard");
+    auto& board = view(g);
+    const auto& rows = board.Rows();
+    ASSERT_EQ(rows.size(), 11u);
+    std::set<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(rows[i].rank, i + 1);
+        EXPECT_EQ(rows[i].score, 1000 * (12 - i));
+        EXPECT_EQ(rows[i].medal, i < 3 ? i + 1 : 0);
+        EXPECT_FALSE(rows[i].mine);
+        EXPECT_EQ(rows[i].name.find("rival"), std::string::npos) << rows[i].name;
+        names.insert(rows[i].name);
+    }
+    EXPECT_EQ(names.size(), 10u) << "ten players, ten names";
+    EXPECT_EQ(board.RowTexts().back(),
+              "#13   You   " + std::to_string(g.dump()["score"].get<int>()));
+    EXPECT_TRUE(rows.back().mine && rows.back().pinned);
+    EXPECT_EQ(board.RankText(), "Your rank: #13");
+}
+
+// An install that kept its bests in the profile while signed in, before the boards kept
+// their own: the next sign-in posts them, and the records show their ranks.
+TEST_F(LiveLeaderboard, BestsOnlyTheProfileKeptReachTheBoardAtTheNextSignIn) {
+    auto* service = startServer(asShipped());
+    Board g(7, false, "",
+            "setting isLoginLB int 1\nsetting highscoreClassic text 32256\n"
+            "setting highNumberClassic text 4096\n",
+            true, configFor(service->port()));
+    g.run(kPlayOnFromTheBest);
+    g.run("tap GameBar/OnPauseClicked\nwait 0.5\ntap Pause/OnRecordClicked\nwait 0.5");
+    ASSERT_EQ(g.topPopup(), "Record");
+    EXPECT_EQ(recordRanks(g),
+              (std::pair<std::string, std::string>{"#1<sup>st</sup>", "<size=70%>No rank yet"}));
+    auto mine = client(service).player("classic-score", playerId(g));
+    ASSERT_TRUE(mine.ok()) << mine.status << " " << mine.error;
+    EXPECT_EQ(mine.value->score, 32256);
 }
 
 struct Absence {
@@ -149,8 +202,12 @@ TEST_P(LiveLeaderboardAway, TheBoardOrRecordsOpenedAfterItCameBackSignInAndPostT
     g.run(openBoard);
     ASSERT_EQ(g.topPopup(), "Leaderboard");
     auto& board = view(g);
-    EXPECT_EQ(board.StatusText().rfind("Offline - Your best", 0), 0u) << board.StatusText();
-    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"You   5000"});
+    EXPECT_EQ(board.StatusText(), "Offline");
+    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"-   You   5,000"});
+    EXPECT_TRUE(board.Rows()[0].pinned);
+    // A skin chosen while the view is up leaves the row where it was.
+    g.run("skin Pastel\nwait 0.1");
+    EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"-   You   5,000"});
     EXPECT_EQ(board.RankText(), "Your rank: -");
     EXPECT_EQ(g.get("isLoginLB"), "0");
     g.run("tap Leaderboard/OnCloseClicked\nwait 0.5");
@@ -174,7 +231,7 @@ TEST_P(LiveLeaderboardAway, TheBoardOrRecordsOpenedAfterItCameBackSignInAndPostT
         g.run("tap Pause/OnLeaderBoardButtonClicked\nwait 0.5");
         ASSERT_EQ(g.topPopup(), "Leaderboard");
         EXPECT_EQ(board.RankText(), "Your rank: #1");
-        EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"#1   You   5000"});
+        EXPECT_EQ(board.RowTexts(), std::vector<std::string>{"#1   You   5,000"});
         EXPECT_EQ(board.StatusText(), "");
     }
     EXPECT_EQ(g.get("isLoginLB"), "1");

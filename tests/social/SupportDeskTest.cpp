@@ -381,10 +381,12 @@ TEST(Leaderboard, ViewShowsBothModesFromTheLocalBoards) {
     g.run("tap Leaderboard/OnTimeClicked\nwait 0.2");
     EXPECT_EQ(view->mode(), 1);
     ASSERT_EQ(view->RowTexts().size(), 1u);
-    EXPECT_EQ(view->RowTexts()[0], "#1   You   4321");
+    EXPECT_EQ(view->RowTexts()[0], "#1   You   4,321");
     EXPECT_EQ(view->RankText(), "Your rank: #1");
+    EXPECT_EQ(view->StatusText(), "");
     g.run("tap Leaderboard/OnClassicClicked\nwait 0.2");
     EXPECT_TRUE(view->RowTexts().empty());
+    EXPECT_EQ(view->StatusText(), "No scores yet");
 }
 
 }  // namespace

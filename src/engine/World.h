@@ -57,6 +57,8 @@ class World {
     TweenManager tweens;
     Services services;
     Random rng;
+    /// The seed the world was made with: generators of the game's own seed from it.
+    const uint64_t seed;
     Input input;
     Camera camera;
     /// Work posted by worker threads, drained at the start of every frame.
@@ -75,6 +77,10 @@ class World {
 
     /// Run one frame of `realDelta` seconds (scaled by the time scale for game time).
     void step(float realDelta);
+    /// Without frames: jump the clock from one timed end (a wait, a tween) to the next and
+    /// run what ends there, until nothing timed is left or `maxSeconds` have passed. Per-frame
+    /// and fixed-step callbacks do not run. Answers the seconds skipped.
+    double hurry(double maxSeconds);
     /// Tell every node the application was sent to the background (true) or came back.
     void sendApplicationPause(bool paused);
     /// Build this frame's drawing in canvas space.

@@ -131,6 +131,17 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::vector<std::pair<int, int>> SameNumOfBlock(const Block* b) const;
     bool IsNeedToShift() const;
     engine::Task PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome);
+    /// The board's time to play `move`, in game seconds, when `chainBefore` merge cycles of
+    /// this chain have played already.
+    static float PlayLength(const gameplay::Move& move, int chainBefore);
+    /// The last step the rules made and the board applied.
+    const gameplay::Step& LastStep() const { return lastStep_; }
+    /// Without frames (the simulator): every step is applied and shown at once, with no
+    /// flight, pop or shift to wait for.
+    void SetFrameless(bool on) { frameless_ = on; }
+    bool Frameless() const { return frameless_; }
+    /// The game seconds the steps applied since the last call take to play; starts over.
+    double TakePlayedSeconds() { return std::exchange(playedSeconds_, 0.0); }
     /// Close the gaps a removal left, then resolve and play the merges that follow.
     void CloseGapsAndMerge();
     /// Play a move the rules resolved.
@@ -151,6 +162,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void MoveBlocksDown();
     void MoveBlocksUp();
     void MoveBlocksUpALittle();
+    /// Draw the board at the rules' sink, moving there over `seconds` (at once for 0).
+    void showRowOffset(float seconds);
     bool CheckAlert() const;
     bool CheckEndGame() const;
     void Die();
@@ -199,8 +212,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
 
     // --- settle step and popups after a move ---
     void OnSettle();
-    void PrepareToShowCompliment();
-    void PrepareToShowDoubleCoinChance();
     void PrepareToShowAdBreak();
     void ResetPrepareToShow();
     void ShowComplimentPopup();
@@ -271,7 +282,23 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::string savedText_;  ///< the text last written by UpdateGameData
     State gameState_ = State::None;
     static gameplay::MergeRules mergeRules();
+    /// What the screens and the ad network allow, asked only when a step needs it.
+    static gameplay::Chances chances();
     bool resolveAndPlay(bool gapsFirst);
+    /// The flight has ended: the rules take the shot and the board plays their step.
+    void landShot(Block* shot, int col, int row);
+    /// Show a step the rules made: at once without frames, else as a sequence.
+    void present(gameplay::Step step, bool gapsFirst);
+    void playMoveNow(const gameplay::Move& move);
+    void showMerge(Block* target, const gameplay::MergeOutcome& outcome);
+    /// What a merge reports once it has popped: records, quests, the crowns, the state.
+    void reportMerge(Block* target, const gameplay::MergeOutcome& outcome);
+    void mergeCycleSound();
+    void placeShifted(const std::vector<gameplay::Shift>& shifts);
+    void leaveBoosterPick();
+    bool frameless_ = false;
+    double playedSeconds_ = 0;
+    gameplay::Step lastStep_;
     int movesPlaying_ = 0;    ///< moves resolved and still being played
     int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one
     double shownHighest_ = 0;

@@ -154,7 +154,45 @@ void World::step(float realDelta) {
     compact(updatables_, liveUpdatables_, &Node::updateIndex_, 32);
 }
 
-double World::hurry(double maxSeconds) {
+void World::advance(double seconds) {
+    if (seconds <= 0) return;
+    const double t0 = time.time, u0 = time.unscaledTime;
+    const double rest = seconds - hurry(seconds);
+    if (rest > 0) {
+        time.unscaledTime += rest;
+        time.time += rest * time.timeScale;
+    }
+    passed(time.time - t0, time.unscaledTime - u0);
+}
+
+void World::passed(double scaled, double unscaled) {
+    if (scaled <= 0 && unscaled <= 0) return;
+    Scope scope(*this);
+    time.deltaTime = static_cast<float>(scaled);
+    time.unscaledDeltaTime = static_cast<float>(unscaled);
+    scheduler.beginFrame();
+    mainQueue->drainAt(time.unscaledTime, headless);
+    for (size_t i = 0; i < updatables_.size(); ++i) {
+        Node* n = updatables_[i];
+        if (!n || !n->activeInHierarchy_) continue;
+        if (!n->started_) {
+            n->started_ = true;
+            n->onStart();
+            if (!n->activeInHierarchy_) continue;
+        }
+        n->onUpdate();
+    }
+    flushDestroyed();
+    time.deltaTime = time.unscaledDeltaTime = 0;
+}
+
+void World::deliverInput() {
+    Scope scope(*this);
+    processInput();
+    input.pressedThisFrame = input.releasedThisFrame = false;
+}
+
+double World::hurry(double maxSeconds, const std::function<bool()>& done) {
     Scope scope(*this);
     double skipped = 0;
     // A chain that restarts itself at once would never let the clock go; it gets a bound.
@@ -175,6 +213,7 @@ double World::hurry(double maxSeconds) {
         scheduler.tick();
         tweens.tick();
         flushDestroyed();
+        if (done && done()) break;
     }
     time.unscaledDeltaTime = time.deltaTime = 0;
     return skipped;

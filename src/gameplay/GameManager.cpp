@@ -329,6 +329,7 @@ void GameManager::Shoot(int col, int row) {
     if (col == -1 || isDoingAnimShoot || !previewBlock || isUpdatingPreviewBlock) return;
     if (row < 0) return;
     isDoingAnimShoot = true;
+    ++shotsFired_;
     flagShootAndNoMerge = 0;
     AudioSystem::playEffect("Shoot");
     Block* shot = previewBlock;
@@ -464,9 +465,12 @@ float GameManager::PlayLength(const gameplay::Move& move, int chainBefore) {
 
 void GameManager::present(gameplay::Step step, bool gapsFirst) {
     // The step is applied; what it asked of the screens is theirs now.
-    for (const gameplay::Event& e : step.events)
-        if (e.kind == gameplay::EventKind::PopupRequested && e.popup == gameplay::PopupAsk::RateUs)
-            core::hook<IPopupRequests>().ResetRatingTime();
+    if (step.asks(gameplay::PopupAsk::RateUs)) {
+        core::hook<IPopupRequests>().ResetRatingTime();
+        ++popupsAsked_[0];
+    }
+    if (step.asks(gameplay::PopupAsk::Compliment)) ++popupsAsked_[1];
+    if (step.asks(gameplay::PopupAsk::DoubleChance)) ++popupsAsked_[2];
     step.seconds = PlayLength(step.move, sameTimeMerges);
     lastStep_ = std::move(step);
     const gameplay::Move& move = lastStep_.move;

@@ -2,6 +2,7 @@
 // The gameplay controller of the game scene: the waiting and flying blocks, the play state,
 // shooting and merge resolution. The rules and the per-game counts live in `play`; the block
 // nodes in `blocks` show its board, cell for cell.
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -120,6 +121,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     int GetHighestRowToShoot(int col) const;
     bool CheckShoot(int col, int row) const;
     void Shoot(int col, int row);
+    /// The popups the rules asked for in this world, by kind (rating, compliment, double
+    /// chance, ad break): each step that asks for one counts once.
+    const std::array<int, 4>& PopupsAsked() const { return popupsAsked_; }
+    /// Shots fired in this world, so a caller can tell that a release fired one.
+    int ShotsFired() const { return shotsFired_; }
     void OnpanelExit(bool isShoot);
     void OnCancelShoot();
 
@@ -297,6 +303,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void placeShifted(const std::vector<gameplay::Shift>& shifts);
     void leaveBoosterPick();
     bool frameless_ = false;
+    int shotsFired_ = 0;
+    std::array<int, 4> popupsAsked_{};
     double playedSeconds_ = 0;
     gameplay::Step lastStep_;
     int movesPlaying_ = 0;    ///< moves resolved and still being played

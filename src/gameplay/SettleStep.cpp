@@ -104,8 +104,10 @@ void GameManager::OnSettle() {
 
 void GameManager::PrepareToShowAdBreak() {
     auto& screens = core::hook<IPopupRequests>();
-    if (play.canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak())
+    if (play.canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak()) {
+        if (!play.requests.adBreak) ++popupsAsked_[3];
         play.requests.adBreak = true;
+    }
 }
 
 void GameManager::ResetPrepareToShow() {

@@ -167,6 +167,8 @@ bool PlayModel::countWaitingBlock(bool offerOpen) {
 void PlayModel::revive() {
     canRevive = false;
     ++reviveCount;
+    // The continue lifts the sunk board back to its start.
+    rowOffset = 0;
 }
 
 }  // namespace gameplay

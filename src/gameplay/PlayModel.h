@@ -141,7 +141,7 @@ struct PlayModel {
     bool countWaitingBlock(bool offerOpen);
     /// The game starts from a bigger block: the highest number is that block's.
     void startFrom(double number) { highestNum = number; }
-    /// A continue was granted; the next one costs more.
+    /// A continue was granted: the next one costs more, and a sunk board is back at its start.
     void revive();
 };
 

@@ -1,8 +1,8 @@
 #pragma once
-// One rules step as the game plays it: everything a shot, a booster use, a continue, a
-// doubling, a range rise or a restore changed, in the order the board shows it. The model
-// decides it all at once; the board presenter only replays it, so nothing the player sees
-// can decide a rule, and a simulator can apply steps without playing them.
+// One rules step as the game plays it: everything a shot, the gaps closing after a removal or
+// a range rise changed, in the order the board shows it. The model decides it all at once; the
+// board presenter only replays it, so nothing the player sees can decide a rule, and a
+// simulator can apply steps without playing them.
 #include <functional>
 #include <vector>
 
@@ -51,7 +51,7 @@ struct Move {
 };
 
 /// The popups a step asks for; the screens serve them once the board has settled.
-enum class PopupAsk { RateUs, Compliment, DoubleChance, Achievement, Continue, End };
+enum class PopupAsk { RateUs, Compliment, DoubleChance, Achievement };
 
 enum class EventKind {
     Landed,            ///< a shot took `at` with `number`
@@ -63,7 +63,6 @@ enum class EventKind {
     InfiniteBlock,     ///< the first infinite block of this game was made at `at`
     RangeRose,         ///< the range of new numbers rose (its bottom is now 2^`chain`)
     Removed,           ///< a removal emptied `at`, which held `cell`
-    Doubled,           ///< the block at `at` doubled to `number`
     PopupRequested,    ///< the step asks for `popup`
     GameOver,          ///< the board is lost
 };

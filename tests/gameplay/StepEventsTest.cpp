@@ -46,9 +46,6 @@ std::vector<std::string> words(const gameplay::Step& s) {
             case EventKind::Removed:
                 out.push_back("removed");
                 break;
-            case EventKind::Doubled:
-                out.push_back("doubled");
-                break;
             case EventKind::PopupRequested:
                 out.push_back(e.popup == gameplay::PopupAsk::Compliment     ? "ask:Compliment"
                               : e.popup == gameplay::PopupAsk::RateUs       ? "ask:RateUs"

@@ -183,6 +183,15 @@ void Driver::press(float x, float y) {
     app_.world().input.push(engine::PointerEventType::Down, toCanvas(x, y));
     frame();
 }
+void Driver::pressNow(float x, float y) {
+    app_.world().input.push(engine::PointerEventType::Down, toCanvas(x, y));
+    app_.world().deliverInput();
+}
+void Driver::releaseNow(float x, float y) {
+    app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
+    app_.world().input.push(engine::PointerEventType::Up, toCanvas(x, y));
+    app_.world().deliverInput();
+}
 void Driver::move(float x, float y) {
     app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
     frame();

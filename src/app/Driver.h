@@ -44,6 +44,9 @@ class Driver {
     void press(float x, float y);
     void move(float x, float y);
     void release(float x, float y);
+    /// Press and release delivered at once, without a frame (the simulator without frames).
+    void pressNow(float x, float y);
+    void releaseNow(float x, float y);
 
     /// The on-screen UI element at a path "Screen/Child/...", or "Screen/Name" for the one
     /// element of that name under the screen; null when there is none (or two).

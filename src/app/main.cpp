@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
         ->add_option("--think", sim.think, "Game seconds between shots in time mode (default 0.5)")
         ->check(CLI::NonNegativeNumber);
     simCmd->add_flag("--json", json, "Write the report as one JSON object");
+    simCmd->add_flag("--frames", sim.frames,
+                     "Play every frame of every animation (default: apply each step at once)");
     simCmd->add_option("--data-dir", sim.dataDir,
                        "Parent of the games' temporary data folders (default: the temp folder)");
     CLI11_PARSE(cli, argc, argv);

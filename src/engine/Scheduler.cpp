@@ -1,5 +1,7 @@
 #include "engine/Scheduler.h"
 
+#include <algorithm>
+
 #include "engine/Time.h"
 
 namespace engine {
@@ -164,6 +166,24 @@ int Scheduler::countOf(const Node* owner) const {
     for (auto& e : entries_)
         if (e.owner == owner && !e.dead) ++n;
     return n;
+}
+
+double Scheduler::nextDue(float timeScale) const {
+    double best = -1;
+    for (auto& e : entries_) {
+        if (e.dead || e.running || !e.handle) continue;
+        const auto& p = e.handle.promise();
+        double d;
+        if (p.kind == WaitKind::Scaled && timeScale > 0)
+            d = (p.resumeAt - time_.time) / timeScale;
+        else if (p.kind == WaitKind::Realtime)
+            d = p.resumeAt - time_.unscaledTime;
+        else
+            continue;
+        d = std::max(0.0, d);
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
 }
 
 int Scheduler::count() const {

@@ -31,6 +31,9 @@ class Scheduler {
     bool isRunning(uint64_t id) const;
     int countOf(const Node* owner) const;
     int count() const;
+    /// Seconds until the earliest timed wait ends (scaled waits count only while time runs);
+    /// a negative value when no sequence waits on time.
+    double nextDue(float timeScale) const;
 
     const Time& time() const { return time_; }
     /// The scheduler running on this thread (set while a world steps).

@@ -116,6 +116,24 @@ void TweenManager::killAll() {
     if (!ticking_) tweens_.clear();
 }
 
+double TweenManager::nextDue(float timeScale) const {
+    double best = -1;
+    auto scan = [&](const std::vector<std::unique_ptr<Tween>>& list) {
+        for (auto& t : list) {
+            if (t->dead_ || t->loops_ < 0) continue;
+            if (!t->unscaled_ && timeScale <= 0) continue;
+            double left = std::max(0.0, t->delay_) + (t->duration_ - t->elapsed_) +
+                          t->duration_ * std::max(0, t->loops_ - t->loopsDone_ - 1);
+            left = std::max(0.0, left);
+            if (!t->unscaled_) left /= timeScale;
+            if (best < 0 || left < best) best = left;
+        }
+    };
+    scan(tweens_);
+    scan(pending_);
+    return best;
+}
+
 int TweenManager::count() const {
     return aliveTotal_;
 }

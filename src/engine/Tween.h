@@ -97,6 +97,9 @@ class TweenManager {
     void killAll();
     int count() const;
     int countOf(const void* target) const;
+    /// Seconds until the earliest tween that ends (not one looping forever) ends; a negative
+    /// value when none does.
+    double nextDue(float timeScale) const;
 
   private:
     void finish(Tween& t);

@@ -3,6 +3,7 @@
 // random generator, pointer input, camera and UI canvases. Worlds are independent, so tests
 // and the simulator can run several side by side.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,8 @@ class World {
     TweenManager tweens;
     Services services;
     Random rng;
+    /// The seed the world was made with: generators of the game's own seed from it.
+    const uint64_t seed;
     Input input;
     Camera camera;
     /// Work posted by worker threads, drained at the start of every frame.
@@ -75,6 +78,19 @@ class World {
 
     /// Run one frame of `realDelta` seconds (scaled by the time scale for game time).
     void step(float realDelta);
+    /// Without frames: jump the clock from one timed end (a wait, a tween) to the next and
+    /// run what ends there, until nothing timed is left or `maxSeconds` have passed. Per-frame
+    /// and fixed-step callbacks do not run. Answers the seconds skipped.
+    double hurry(double maxSeconds, const std::function<bool()>& done = {});
+    /// Without frames: let `seconds` pass, running what ends meanwhile as `hurry` does, then
+    /// catch up on them as `passed` does.
+    void advance(double seconds);
+    /// Without frames: the clock went on by `scaled` game and `unscaled` real seconds; run one
+    /// per-frame callback over all of them, as one long frame. Fixed steps are the caller's:
+    /// most nodes have none, and a long frame would call every node for each of them.
+    void passed(double scaled, double unscaled);
+    /// Deliver the queued pointer events now, without a frame.
+    void deliverInput();
     /// Tell every node the application was sent to the background (true) or came back.
     void sendApplicationPause(bool paused);
     /// Build this frame's drawing in canvas space.

@@ -348,47 +348,43 @@ void GameManager::onFixedUpdate() {
 void GameManager::MoveBlocksDown() {
     world()->tweens.kill(blockHolder);
     bool alert = CheckAlert();
-    float step = Constant::BLOCKS_DOWN_SPEED * Time::kFixedStep * (alert ? 0.5f : 1.f);
-    Vec3 p = blockHolder->position();
-    blockHolder->setPosition({p.x, p.y - step, p.z});
+    play.sink(Constant::BLOCKS_DOWN_SPEED * Time::kFixedStep * (alert ? 0.5f : 1.f));
+    showRowOffset(0);
     alertSignController->UpdateState(alert);
     if (CheckEndGame()) SetState(State::PrepareToEnd);
 }
 
-void GameManager::MoveBlocksUp() {
+void GameManager::showRowOffset(float seconds) {
+    const Vec3 p = blockHolder->position();
+    const Vec3 to{p.x, Constant::BLOCKS_HOLDER_START_Y - play.rowOffset, p.z};
+    if (seconds <= 0 || frameless_) {
+        blockHolder->setPosition(to);
+        isMovingUp = false;
+        return;
+    }
     isMovingUp = true;
+    tw::Move(blockHolder, to, seconds).OnComplete([this] { isMovingUp = false; });
+}
+
+void GameManager::MoveBlocksUp() {
     world()->tweens.kill(blockHolder);
-    Vec3 p = blockHolder->position();
-    float y = std::min(p.y + 0.2f, Constant::BLOCKS_HOLDER_START_Y);
-    tw::Move(blockHolder, {p.x, y, p.z}, 0.15f).OnComplete([this] { isMovingUp = false; });
+    play.rise(0.2f);
+    showRowOffset(0.15f);
 }
 
 void GameManager::MoveBlocksUpALittle() {
-    isMovingUp = true;
     world()->tweens.kill(blockHolder);
-    Vec3 p = blockHolder->position();
-    float y = std::min(p.y + 0.05f, Constant::BLOCKS_HOLDER_START_Y);
-    tw::Move(blockHolder, {p.x, y, p.z}, 0.07f).OnComplete([this] { isMovingUp = false; });
+    play.rise(0.05f);
+    showRowOffset(0.07f);
 }
-
-namespace {
-/// A numbered block lies below world y. Where a block is drawn counts, not its cell: one
-/// that is still moving up to its cell is lower than the cell. The nodes, not the rules'
-/// board, which is settled already while a move still plays.
-bool anyBlockBelow(Block* const nodes[][Constant::MAX_ROW], float y) {
-    for (int c = 0; c < Constant::MAX_COLLUMN; ++c)
-        for (int r = 0; r < Constant::MAX_ROW; ++r)
-            if (const Block* b = nodes[c][r]; b && !b->isCoin && b->position().y < y) return true;
-    return false;
-}
-}  // namespace
 
 bool GameManager::CheckAlert() const {
-    return gameMode == Gamemode::Time && anyBlockBelow(blocks, kAlertY);
+    return gameMode == Gamemode::Time && play.anyBlockBelow(kAlertY);
 }
 
 bool GameManager::CheckEndGame() const {
-    if (gameMode == Gamemode::Time) return anyBlockBelow(blocks, Constant::END_POS_Y);
+    // The rules' board and its sink, not where the nodes are drawn on their way.
+    if (gameMode == Gamemode::Time) return play.anyBlockBelow(Constant::END_POS_Y);
     return play.board.classicFull();
 }
 
@@ -477,6 +473,11 @@ Task GameManager::ContinueCorutine() {
 // ---------------------------------------------------------------- score display
 
 void GameManager::IncreaseScore(bool isRestore) {
+    if (frameless_) {
+        currentDisplayScore = play.score;
+        UpdateScoreText(isRestore, true);
+        return;
+    }
     effects_->StartCoroutine(IncreaseScoreSeq(isRestore));
 }
 

@@ -6,12 +6,14 @@
 #include "analytics/RemoteConfigManager.h"
 #include "analytics/TrackingManager.h"
 #include "core/Hook.h"
+#include "core/IAds.h"
 #include "core/IBoardEffects.h"
 #include "core/IDailyQuests.h"
 #include "core/IGameBar.h"
 #include "core/IGameEventLog.h"
 #include "core/IGameScreen.h"
 #include "core/IPlayControl.h"
+#include "core/IPopupRequests.h"
 #include "data/GameData.h"
 #include "engine/Tweens.h"
 #include "engine/World.h"
@@ -36,6 +38,9 @@ constexpr int kCols = Constant::MAX_COLLUMN;
 constexpr int kRows = Constant::MAX_ROW;
 const Vec3 kPreviewPos{Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0};
 const Vec3 kPreviewStart{0, -6.054f, 0};
+
+/// The pause after a cycle that closed no gap, shorter as the chain grows.
+constexpr float kChainWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
 
 void haptic() {
     if (GameData::GetIsVibrate()) platform::Haptics::lightImpact();
@@ -77,6 +82,7 @@ GameManager::~GameManager() {
 
 void GameManager::onCreated() {
     registerInstance(this);
+    play.rng.seed(world()->seed);
     playControl_ = std::make_shared<PlayControl>(*this);
     core::provide<IPlayControl>(playControl_);
     blockHolder = add<Group>("BlockHolder");
@@ -324,6 +330,7 @@ void GameManager::Shoot(int col, int row) {
     if (col == -1 || isDoingAnimShoot || !previewBlock || isUpdatingPreviewBlock) return;
     if (row < 0) return;
     isDoingAnimShoot = true;
+    ++shotsFired_;
     flagShootAndNoMerge = 0;
     AudioSystem::playEffect("Shoot");
     Block* shot = previewBlock;
@@ -364,36 +371,45 @@ void GameManager::Shoot(int col, int row) {
         float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
         tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
     }
+    if (frameless_) {
+        playedSeconds_ += flight;
+        shot->setLocalPosition(t);
+        landShot(shot, col, row);
+        return;
+    }
     world()->tweens.kill(shot);
-    tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] {
-        ShootManager::instance().UpdateNum();
-        if (play.board.land(col, row, shot->num, shot->isHasCoin)) {
-            play.collectRider();
-            // The diamond reaches the wallet in the commit of the saved game that no longer
-            // holds it: a kill can neither lose it nor let the next start pay it again.
-            platform::settings().transaction([this] {
-                GameData::IncreaseDiamond(1);
-                UpdateGameData(true);
-            });
-            if (Block* d = blocks[col][row]) {
-                core::hook<IGameBar>().FlyCollectedDiamond(d->position());
-                GPoolManager::Despawn(d);
-            }
-            haptic();
+    tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] { landShot(shot, col, row); });
+}
+
+void GameManager::landShot(Block* shot, int col, int row) {
+    ShootManager::instance().UpdateNum();
+    gameplay::Step step =
+        play.shoot({col, row}, shot->num, shot->isHasCoin, mergeRules(), ShootManager::instance(),
+                   chances(), gameMode == Gamemode::Classic);
+    const bool landedOnDiamond =
+        step.events.size() > 1 && step.events[1].kind == gameplay::EventKind::DiamondCollected;
+    // The diamonds the shot collected reach the wallet in the commit of the saved game that no
+    // longer holds them: a kill can neither lose them nor let the next start pay them again.
+    payCollectedRiders(step.move, landedOnDiamond ? 1 : 0);
+    if (landedOnDiamond) {
+        if (Block* d = blocks[col][row]) {
+            core::hook<IGameBar>().FlyCollectedDiamond(d->position());
+            GPoolManager::Despawn(d);
         }
-        blocks[col][row] = shot;
-        shootingBlock = nullptr;
-        shot->OnFinishShoot();
-        bool merged = Merge();
-        MoveBlocksUpALittle();
-        if (!merged) {
-            const double before = play.highestNum;
-            play.landedAlone({col, row});
-            const gameplay::Cell& landed = play.board.at(col, row);
-            if (!landed.empty() && landed.num >= before)
-                if (Block* b = blocks[col][row]) b->SetNumber(landed.num);
-        }
-    });
+        haptic();
+    }
+    blocks[col][row] = shot;
+    shootingBlock = nullptr;
+    shot->OnFinishShoot();
+    const bool merged = step.move.merged();
+    bool raised = false;
+    for (const gameplay::Event& e : step.events)
+        raised |= !merged && e.kind == gameplay::EventKind::HighestReached;
+    present(std::move(step), false);
+    MoveBlocksUpALittle();
+    // A block that landed alone and became the highest number shows its crown.
+    if (raised)
+        if (Block* b = blocks[col][row]) b->SetNumber(play.board.at(col, row).num);
 }
 
 // ---------------------------------------------------------------- merge resolution
@@ -417,6 +433,13 @@ gameplay::MergeRules GameManager::mergeRules() {
     return {static_cast<double>(rc.numberToShowCompliment), rc.doubleMin, rc.doubleMax};
 }
 
+gameplay::Chances GameManager::chances() {
+    gameplay::Chances c;
+    c.canRate = [] { return core::hook<IPopupRequests>().CanShowRating(); };
+    c.rewardedVideo = [] { return core::hook<IAds>().IsRewardedVideoAvailable(); };
+    return c;
+}
+
 bool GameManager::Merge() {
     return resolveAndPlay(false);
 }
@@ -426,16 +449,96 @@ void GameManager::CloseGapsAndMerge() {
 }
 
 bool GameManager::resolveAndPlay(bool gapsFirst) {
-    gameplay::Move move = play.resolve(mergeRules(), ShootManager::instance(), gapsFirst);
-    payCollectedRiders(move);
+    gameplay::Step step = play.settle(mergeRules(), ShootManager::instance(), chances(), gapsFirst,
+                                      gameMode == Gamemode::Classic);
+    payCollectedRiders(step.move);
+    const bool merged = step.move.merged();
+    present(std::move(step), gapsFirst);
+    return merged;
+}
+
+float GameManager::PlayLength(const gameplay::Move& move, int chainBefore) {
+    float t = 0;
+    int chain = chainBefore;
+    const int cycles = static_cast<int>(move.cycles.size());
+    for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
+        if (k >= 0) ++chain;
+        const bool shifts = !(k < 0 ? move.firstShifts : move.cycles[k].shifts).empty();
+        t += 0.3f + (shifts ? 0.16f : kChainWaits[std::clamp(chain, 0, 5)]);
+    }
+    return t;
+}
+
+void GameManager::present(gameplay::Step step, bool gapsFirst) {
+    // The step is applied; what it asked of the screens is theirs now.
+    if (step.asks(gameplay::PopupAsk::RateUs)) {
+        core::hook<IPopupRequests>().ResetRatingTime();
+        ++popupsAsked_[0];
+    }
+    if (step.asks(gameplay::PopupAsk::Compliment)) ++popupsAsked_[1];
+    if (step.asks(gameplay::PopupAsk::DoubleChance)) ++popupsAsked_[2];
+    step.seconds = PlayLength(step.move, sameTimeMerges);
+    lastStep_ = std::move(step);
+    const gameplay::Move& move = lastStep_.move;
     if (!gapsFirst && move.cycles.empty()) {
         // Nothing to play: the board settles in this very frame.
         OnSettle();
-        return false;
+        return;
     }
-    const bool merged = move.merged();
-    StartCoroutine(PlayMove(std::move(move)));
-    return merged;
+    playedSeconds_ += lastStep_.seconds;
+    if (frameless_)
+        playMoveNow(move);
+    else
+        StartCoroutine(PlayMove(move));
+}
+
+void GameManager::mergeCycleSound() {
+    static const char* kChain[] = {"match_1", "match_2", "match_3",
+                                   "match_4", "match_5", "match_6"};
+    const int chain = sameTimeMerges++;
+    if (flagMergeDiamond)
+        AudioSystem::playEffect("Merge_Diamond");
+    else
+        AudioSystem::playEffect(kChain[std::min(chain, 5)]);
+    flagMergeDiamond = false;
+}
+
+void GameManager::placeShifted(const std::vector<gameplay::Shift>& shifts) {
+    for (const gameplay::Shift& m : shifts) {
+        Block* b = blocks[m.from.col][m.from.row];
+        // A block that moves several rows starts a move per row; the last one wins.
+        if (b) {
+            if (frameless_)
+                b->setLocalPosition(GetBlockPos(m.to.col, m.to.row));
+            else
+                tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
+        }
+        blocks[m.to.col][m.to.row] = b;
+        blocks[m.from.col][m.from.row] = nullptr;
+    }
+}
+
+void GameManager::leaveBoosterPick() {
+    if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
+        gameState_ == State::UseBoosterDouble01)
+        SetState(State::Playing);
+}
+
+void GameManager::playMoveNow(const gameplay::Move& move) {
+    const int cycles = static_cast<int>(move.cycles.size());
+    for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
+        if (k >= 0) {
+            for (const gameplay::MergeOutcome& o : move.cycles[k].merges) {
+                Block* target = blocks[o.merge.target.col][o.merge.target.row];
+                showMerge(target, o);
+                reportMerge(target, o);
+            }
+            mergeCycleSound();
+        }
+        placeShifted(k < 0 ? move.firstShifts : move.cycles[k].shifts);
+        leaveBoosterPick();
+    }
+    OnSettle();
 }
 
 Task GameManager::PlayMove(gameplay::Move move) {
@@ -449,41 +552,25 @@ Task GameManager::PlayMove(gameplay::Move move) {
         }
     } hold{*this, moveGeneration_};
     if (movesPlaying_++ == 0) shownHighest_ = move.highestBefore;
-    static const char* kChain[] = {"match_1", "match_2", "match_3",
-                                   "match_4", "match_5", "match_6"};
-    static const float kWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
     const int cycles = static_cast<int>(move.cycles.size());
     for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
         if (k >= 0) {
             for (const gameplay::MergeOutcome& o : move.cycles[k].merges)
                 StartCoroutine(PlayMergeAnim(blocks[o.merge.target.col][o.merge.target.row], o));
-            const int chain = sameTimeMerges++;
-            if (flagMergeDiamond)
-                AudioSystem::playEffect("Merge_Diamond");
-            else
-                AudioSystem::playEffect(kChain[std::min(chain, 5)]);
-            flagMergeDiamond = false;
+            mergeCycleSound();
         }
         const std::vector<gameplay::Shift>& shifts =
             k < 0 ? move.firstShifts : move.cycles[k].shifts;
         co_await Wait{0.3f};
-        for (const gameplay::Shift& m : shifts) {
-            Block* b = blocks[m.from.col][m.from.row];
-            // A block that moves several rows starts a move per row; the last one wins.
-            if (b) tw::LocalMove(b, GetBlockPos(m.to.col, m.to.row), 0.15f);
-            blocks[m.to.col][m.to.row] = b;
-            blocks[m.from.col][m.from.row] = nullptr;
-        }
-        co_await Wait{shifts.empty() ? kWaits[std::clamp(sameTimeMerges, 0, 5)] : 0.16f};
-        if (gameState_ == State::UseBoosterRemove01 || gameState_ == State::UseBoosterSwap02 ||
-            gameState_ == State::UseBoosterDouble01)
-            SetState(State::Playing);
+        placeShifted(shifts);
+        co_await Wait{shifts.empty() ? kChainWaits[std::clamp(sameTimeMerges, 0, 5)] : 0.16f};
+        leaveBoosterPick();
     }
     OnSettle();
 }
 
-void GameManager::payCollectedRiders(const gameplay::Move& move) {
-    int riders = 0;
+void GameManager::payCollectedRiders(const gameplay::Move& move, int landed) {
+    int riders = landed;
     for (const gameplay::Cycle& cycle : move.cycles)
         for (const gameplay::MergeOutcome& o : cycle.merges) {
             riders += o.merge.targetRider;
@@ -503,14 +590,11 @@ void GameManager::OnDiamondCollected(Block* b) {
     core::hook<IGameScreen>().IncreaseSingleDiamond(b->diamondParent->position());
 }
 
-Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
-    // The rules have decided everything already; this plays it, and reports it when the
-    // merge pops.
+void GameManager::showMerge(Block* target, const gameplay::MergeOutcome& outcome) {
     using gameplay::MergeKind;
     const gameplay::MergeEvent& merge = outcome.merge;
     const int count = merge.count;
     const MergeKind kind = merge.kind;
-    const double v = merge.value;
     auto fly = [this](Block* b, bool rider) {
         if (!rider) return;
         b->FlyDiamond();
@@ -523,8 +607,10 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
             Block* b = blocks[c][r];
             if (!b) continue;
             fly(b, merge.absorbedRider[i]);
-            core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, b->position(), target, count);
-            if (recolour) target->OnStartMerge(target, count);
+            if (!frameless_)
+                core::hook<IBoardEffects>().PlayMergeStreak(blockHolder, b->position(), target,
+                                                            count);
+            if (recolour && !frameless_) target->OnStartMerge(target, count);
             blocks[c][r] = nullptr;
             GPoolManager::Despawn(b);
             notBlock->Hide();
@@ -536,28 +622,45 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
         absorb(true);
         if (outcome.firstInfinite) effects_->StartCoroutine(ConfettiEffect(0.1f));
         if (kind == MergeKind::NewInfinite) TrackingManager::TrackEvent("INFINITY");
-        target->DoAnimSetNumberWithoutActualySetNumber(merge.number);
+        if (frameless_)
+            target->SetNumber(merge.number);
+        else
+            target->DoAnimSetNumberWithoutActualySetNumber(merge.number);
         target->num = merge.number;
         IncreaseScore(false);
         MoveBlocksUp();
-        co_await Wait{0.1f};
     } else {
         IncreaseScore(false);
         absorb(false);
-        co_await Wait{0.1f};
     }
+}
 
+Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
+    // The rules have decided everything already; this plays it, and reports it when the
+    // merge pops.
+    showMerge(target, outcome);
+    co_await Wait{0.1f};
     tw::Scale(target, 1.2f, 0.1f);
     co_await Wait{0.1f};
-    if (kind == MergeKind::InfWithInf) {
+    if (outcome.merge.kind == gameplay::MergeKind::InfWithInf)
         tw::Scale(target, 1.f, 0.1f).OnComplete([target] { target->AfterSwapAnim(30); });
+    else
+        tw::Scale(target, 1.f, 0.1f);
+    reportMerge(target, outcome);
+}
+
+void GameManager::reportMerge(Block* target, const gameplay::MergeOutcome& outcome) {
+    using gameplay::MergeKind;
+    const gameplay::MergeEvent& merge = outcome.merge;
+    const MergeKind kind = merge.kind;
+    const double v = merge.value;
+    if (kind == MergeKind::InfWithInf) {
         TrackingManager::TrackEvent("infXInf");
         GameData::OnHighScoreChange(play.score);
         core::hook<IDailyQuests>().OnMerge(1);
         haptic();
-        co_return;
+        return;
     }
-    tw::Scale(target, 1.f, 0.1f);
     if (kind == MergeKind::NewInfinite) GameData::SaveBigBlock(-1);
 
     const bool infinite = kind == MergeKind::NewInfinite;
@@ -591,18 +694,12 @@ Task GameManager::PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome) {
     const gameplay::HighestStep step = outcome.step;
     if (step.kind == gameplay::HighestStep::Above) {
         shownHighest_ = step.highest;
-        if (outcome.praise) {
-            core::hook<IGameEventLog>().LogHighNum(v);
-            PrepareToShowCompliment();
-        }
+        if (outcome.praise) core::hook<IGameEventLog>().LogHighNum(v);
         if (outcome.rangeRose) SetState(infinite ? State::Remove : State::PrepareToRemove);
         if (infinite) core::hook<IDailyQuests>().OnReachNewNumber();
         CheckAndUpdateHighestAllBlocks();
     } else if (step.kind == gameplay::HighestStep::Equal) {
-        if (outcome.doubleChance) {
-            biggestBlock = target;
-            PrepareToShowDoubleCoinChance();
-        }
+        if (outcome.doubleOffered) biggestBlock = target;
         target->RefreshUI();
     }
     GameData::OnHighScoreChange(play.score);
@@ -621,15 +718,21 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
     auto* b = GPoolManager::Spawn<Block>(blockTemplate());
     if (!b) return;
     previewBlock = b;
-    b->setPosition(kPreviewStart);
     b->SetNumber(value);
-    tw::Move(b, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, b] {
+    if (frameless_) {
+        b->setPosition(kPreviewPos);
         isUpdatingPreviewBlock = false;
         b->EnableDrag();
-    });
+    } else {
+        b->setPosition(kPreviewStart);
+        tw::Move(b, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, b] {
+            isUpdatingPreviewBlock = false;
+            b->EnableDrag();
+        });
+    }
     if (!withDiamondChance) return;
     if (play.countWaitingBlock(core::hook<IGameScreen>().PiggyOfferOpen()) &&
-        world()->rng.value() > 0.7f)
+        play.rng.value() > 0.7f)
         SpawnDiamond();
 }
 
@@ -648,15 +751,20 @@ void GameManager::RemoveBlockAfterAchievement() {
 }
 
 Task GameManager::RemoveBlockWithValue() {
-    co_await Wait{0.5f};
+    if (!frameless_) co_await Wait{0.5f};
     ShootManager& sm = ShootManager::instance();
-    const std::vector<gameplay::Removed> gone = play.clearUnderRange(sm.botLimit);
-    for (const gameplay::Removed& x : gone) {
-        Block*& b = blocks[x.pos.col][x.pos.row];
-        if (b) b->DoAnimDestroy();
+    gameplay::Step step = play.riseRange(sm.botLimit);
+    bool removed = false;
+    for (const gameplay::Event& e : step.events) {
+        if (e.kind != gameplay::EventKind::Removed) continue;
+        removed = true;
+        Block*& b = blocks[e.at.col][e.at.row];
+        if (b && frameless_)
+            GPoolManager::Despawn(b);
+        else if (b)
+            b->DoAnimDestroy();
         b = nullptr;
     }
-    const bool removed = !gone.empty();
     UpdateGameData(false);
     double bottom = PowerOfTwo(sm.botLimit);
     if (previewBlock && bottom > previewBlock->num) {
@@ -665,10 +773,9 @@ Task GameManager::RemoveBlockWithValue() {
     }
     if (bottom > sm.nextNum) sm.nextNum = bottom;
     SetState(State::Playing);
-    if (removed) {
-        AudioSystem::playEffect("Disappear");
-        CloseGapsAndMerge();
-    } else {
-        Merge();
-    }
+    if (removed) AudioSystem::playEffect("Disappear");
+    gameplay::Step after =
+        play.settle(mergeRules(), sm, chances(), removed, gameMode == Gamemode::Classic);
+    after.events.insert(after.events.begin(), step.events.begin(), step.events.end());
+    present(std::move(after), removed);
 }

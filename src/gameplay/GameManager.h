@@ -2,6 +2,7 @@
 // The gameplay controller of the game scene: the waiting and flying blocks, the play state,
 // shooting and merge resolution. The rules and the per-game counts live in `play`; the block
 // nodes in `blocks` show its board, cell for cell.
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -120,6 +121,11 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     int GetHighestRowToShoot(int col) const;
     bool CheckShoot(int col, int row) const;
     void Shoot(int col, int row);
+    /// The popups the rules asked for in this world, by kind (rating, compliment, double
+    /// chance, ad break): each step that asks for one counts once.
+    const std::array<int, 4>& PopupsAsked() const { return popupsAsked_; }
+    /// Shots fired in this world, so a caller can tell that a release fired one.
+    int ShotsFired() const { return shotsFired_; }
     void OnpanelExit(bool isShoot);
     void OnCancelShoot();
 
@@ -131,6 +137,17 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::vector<std::pair<int, int>> SameNumOfBlock(const Block* b) const;
     bool IsNeedToShift() const;
     engine::Task PlayMergeAnim(Block* target, gameplay::MergeOutcome outcome);
+    /// The board's time to play `move`, in game seconds, when `chainBefore` merge cycles of
+    /// this chain have played already.
+    static float PlayLength(const gameplay::Move& move, int chainBefore);
+    /// The last step the rules made and the board applied.
+    const gameplay::Step& LastStep() const { return lastStep_; }
+    /// Without frames (the simulator): every step is applied and shown at once, with no
+    /// flight, pop or shift to wait for.
+    void SetFrameless(bool on) { frameless_ = on; }
+    bool Frameless() const { return frameless_; }
+    /// The game seconds the steps applied since the last call take to play; starts over.
+    double TakePlayedSeconds() { return std::exchange(playedSeconds_, 0.0); }
     /// Close the gaps a removal left, then resolve and play the merges that follow.
     void CloseGapsAndMerge();
     /// Play a move the rules resolved.
@@ -151,6 +168,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void MoveBlocksDown();
     void MoveBlocksUp();
     void MoveBlocksUpALittle();
+    /// Draw the board at the rules' sink, moving there over `seconds` (at once for 0).
+    void showRowOffset(float seconds);
     bool CheckAlert() const;
     bool CheckEndGame() const;
     void Die();
@@ -199,8 +218,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
 
     // --- settle step and popups after a move ---
     void OnSettle();
-    void PrepareToShowCompliment();
-    void PrepareToShowDoubleCoinChance();
     void PrepareToShowAdBreak();
     void ResetPrepareToShow();
     void ShowComplimentPopup();
@@ -271,9 +288,28 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     std::string savedText_;  ///< the text last written by UpdateGameData
     State gameState_ = State::None;
     static gameplay::MergeRules mergeRules();
+    /// What the screens and the ad network allow, asked only when a step needs it.
+    static gameplay::Chances chances();
     bool resolveAndPlay(bool gapsFirst);
-    /// Pay the riding diamonds a resolved move collected, with the saved game after it.
-    void payCollectedRiders(const gameplay::Move& move);
+    /// Pay the riding diamonds a resolved move collected (and `landed` more the shot collected
+    /// as it landed), with the saved game after it.
+    void payCollectedRiders(const gameplay::Move& move, int landed = 0);
+    /// The flight has ended: the rules take the shot and the board plays their step.
+    void landShot(Block* shot, int col, int row);
+    /// Show a step the rules made: at once without frames, else as a sequence.
+    void present(gameplay::Step step, bool gapsFirst);
+    void playMoveNow(const gameplay::Move& move);
+    void showMerge(Block* target, const gameplay::MergeOutcome& outcome);
+    /// What a merge reports once it has popped: records, quests, the crowns, the state.
+    void reportMerge(Block* target, const gameplay::MergeOutcome& outcome);
+    void mergeCycleSound();
+    void placeShifted(const std::vector<gameplay::Shift>& shifts);
+    void leaveBoosterPick();
+    bool frameless_ = false;
+    int shotsFired_ = 0;
+    std::array<int, 4> popupsAsked_{};
+    double playedSeconds_ = 0;
+    gameplay::Step lastStep_;
     int movesPlaying_ = 0;    ///< moves resolved and still being played
     int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one
     double shownHighest_ = 0;

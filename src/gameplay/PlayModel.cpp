@@ -11,8 +11,10 @@ namespace gameplay {
 void PlayModel::newGame(double startScore) {
     // The board keeps its buffers and its piece names; everything else is made anew.
     Board kept = std::move(board);
+    const engine::Random draws = rng;
     *this = PlayModel{};
     board = std::move(kept);
+    rng = draws;
     board.clear();
     score = startScore;
     highestNum = 0;
@@ -165,6 +167,160 @@ bool PlayModel::countWaitingBlock(bool offerOpen) {
 void PlayModel::revive() {
     canRevive = false;
     ++reviveCount;
+    // The continue lifts the sunk board back to its start.
+    rowOffset = 0;
+}
+
+}  // namespace gameplay
+
+namespace gameplay {
+
+bool Step::has(EventKind k) const {
+    return count(k) > 0;
+}
+
+int Step::count(EventKind k) const {
+    int n = 0;
+    for (const Event& e : events) n += e.kind == k;
+    return n;
+}
+
+bool Step::asks(PopupAsk p) const {
+    for (const Event& e : events)
+        if (e.kind == EventKind::PopupRequested && e.popup == p) return true;
+    return false;
+}
+
+namespace {
+Event ev(EventKind kind, int chain = 0, Pos at = {}) {
+    Event e;
+    e.kind = kind;
+    e.chain = chain;
+    e.at = at;
+    return e;
+}
+
+void ask(Step& s, PopupAsk p) {
+    Event e;
+    e.kind = EventKind::PopupRequested;
+    e.popup = p;
+    s.events.push_back(e);
+}
+
+void shifted(Step& s, const std::vector<Shift>& shifts, int chain) {
+    for (const Shift& m : shifts) {
+        Event e;
+        e.kind = EventKind::Shifted;
+        e.chain = chain;
+        e.at = m.from;
+        e.to = m.to;
+        s.events.push_back(e);
+    }
+}
+}  // namespace
+
+bool PlayModel::anyBlockBelow(float y) const {
+    const float top = Constant::BLOCKS_HOLDER_START_Y - rowOffset;
+    for (int c = 0; c < Board::kCols; ++c)
+        for (int r = 0; r < Board::kRows; ++r)
+            if (board.at(c, r).numbered() && top - Constant::ROW_WIDTH * r < y) return true;
+    return false;
+}
+
+void PlayModel::removedEvents(const std::vector<Removed>& gone, Step& s) {
+    for (const Removed& x : gone) {
+        Event e;
+        e.kind = EventKind::Removed;
+        e.at = x.pos;
+        e.cell = x.cell;
+        s.events.push_back(e);
+    }
+}
+
+Step PlayModel::settle(const MergeRules& rules, Range& range, const Chances& chances,
+                       bool gapsFirst, bool classic) {
+    Step s;
+    s.move = resolve(rules, range, gapsFirst);
+    shifted(s, s.move.firstShifts, -1);
+    bool rated = false;
+    for (size_t k = 0; k < s.move.cycles.size(); ++k) {
+        Cycle& cycle = s.move.cycles[k];
+        for (MergeOutcome& o : cycle.merges) {
+            const MergeEvent& m = o.merge;
+            Event e;
+            e.kind = EventKind::Merged;
+            e.chain = static_cast<int>(k);
+            e.at = m.target;
+            e.number = m.number;
+            e.merge = m;
+            s.events.push_back(e);
+            for (int i = 0; i < m.count; ++i)
+                if (m.absorbedRider[i])
+                    s.events.push_back(ev(EventKind::DiamondCollected, e.chain, m.absorbed[i]));
+            if (m.targetRider)
+                s.events.push_back(ev(EventKind::DiamondCollected, e.chain, m.target));
+            Event sc = ev(EventKind::ScoreChanged, e.chain, m.target);
+            sc.delta = m.scoreGained;
+            s.events.push_back(sc);
+            if (o.firstInfinite)
+                s.events.push_back(ev(EventKind::InfiniteBlock, e.chain, m.target));
+            if (o.step.kind == HighestStep::Above) {
+                Event h = ev(EventKind::HighestReached, e.chain, m.target);
+                h.number = o.step.highest;
+                s.events.push_back(h);
+            }
+            if (o.rangeRose) {
+                s.events.push_back(ev(EventKind::RangeRose, range.botLimit, m.target));
+                ask(s, PopupAsk::Achievement);
+            }
+            if (o.praise) {
+                // One rating a step at most: asking for it starts its cooldown.
+                if (!rated && chances.canRate() && rng.value() > 0.5f) {
+                    requests.rating = true;
+                    rated = true;
+                    ask(s, PopupAsk::RateUs);
+                } else {
+                    requests.compliment = true;
+                    ask(s, PopupAsk::Compliment);
+                }
+            }
+            if (o.doubleChance && chances.rewardedVideo()) {
+                requests.doubleChance = o.doubleOffered = true;
+                ask(s, PopupAsk::DoubleChance);
+            }
+        }
+        shifted(s, cycle.shifts, static_cast<int>(k));
+    }
+    if (classic && board.classicFull()) s.events.push_back(ev(EventKind::GameOver));
+    return s;
+}
+
+Step PlayModel::shoot(Pos at, double num, bool rider, const MergeRules& rules, Range& range,
+                      const Chances& chances, bool classic) {
+    Event landed = ev(EventKind::Landed, 0, at);
+    landed.number = num;
+    const bool diamond = board.land(at.col, at.row, num, rider);
+    if (diamond) collectRider();
+    const double before = highestNum;
+    Step s = settle(rules, range, chances, false, false);
+    s.events.insert(s.events.begin(), landed);
+    if (diamond) s.events.insert(s.events.begin() + 1, ev(EventKind::DiamondCollected, 0, at));
+    if (!s.move.merged()) {
+        landedAlone(at);
+        if (highestNum > before) {
+            Event h = ev(EventKind::HighestReached, 0, at);
+            h.number = highestNum;
+            s.events.push_back(h);
+        }
+    }
+    if (classic && board.classicFull()) s.events.push_back(ev(EventKind::GameOver));
+    return s;
+}
+
+Step PlayModel::riseRange(int botLimit) {
+    Step s;
+    removedEvents(clearUnderRange(botLimit), s);
+    return s;
 }
 
 }  // namespace gameplay

@@ -3,10 +3,13 @@
 // with. A move is resolved at once (`resolve`) into what GameManager then plays as animations;
 // the screens read the model and change it only through its operations. Starting over is one
 // call, so nothing of a lost game can leak into the next one.
+#include <algorithm>
 #include <vector>
 
+#include "engine/Random.h"
 #include "gameplay/Board.h"
 #include "gameplay/SavedGame.h"
+#include "gameplay/Step.h"
 
 namespace gameplay {
 
@@ -32,44 +35,6 @@ struct MergeRules {
     double doubleMax = 0;
 };
 
-/// What the rules made of one merge, decided the moment the board merged. The board shows
-/// it later, when the merge pops; merges of one cycle are decided in the order they pop.
-struct MergeOutcome {
-    MergeEvent merge;
-    /// This game's first infinite block: celebrated once.
-    bool firstInfinite = false;
-    /// How the merged value stood against the highest number (Below for infinite blocks that
-    /// met, which never change it).
-    HighestStep step;
-    /// The range of new numbers rose to follow the new highest number.
-    bool rangeRose = false;
-    /// A new highest number at or above the praise threshold.
-    bool praise = false;
-    /// Equal to the highest number inside the double-chance window.
-    bool doubleChance = false;
-};
-
-/// One merge cycle of a move: its merges in the order they pop, then the gaps they left
-/// closing, in the order the rows moved.
-struct Cycle {
-    std::vector<MergeOutcome> merges;
-    std::vector<Shift> shifts;
-};
-
-/// A whole move resolved at once, for the board to play: gaps closing first when a removal
-/// opened them, then merge cycles until nothing is left to check. When it is made, the
-/// model's board has settled already.
-struct Move {
-    bool gapsFirst = false;
-    std::vector<Shift> firstShifts;
-    std::vector<Cycle> cycles;
-    /// The highest number before the move: the board shows it until a merge raises it.
-    double highestBefore = 0;
-
-    /// The first cycle merged something (a landing that merges is no plain landing).
-    bool merged() const;
-};
-
 /// The popups a move asked for, served once the board has settled.
 struct Requests {
     bool rating = false;
@@ -81,6 +46,9 @@ struct Requests {
 struct PlayModel {
     /// The truth of the grid: numbers, diamonds and the checks queued for the next cycle.
     Board board;
+    /// The rules' own draws (new numbers, riding diamonds, the rating's chance), apart from
+    /// the world's generator that effects draw from: what the player sees never shifts them.
+    engine::Random rng = engine::Random(1);
     double score = 0;
     /// The highest number reached; 2^309 once an infinite block was made.
     double highestNum = 2;
@@ -105,6 +73,21 @@ struct PlayModel {
     bool merge(uint32_t id, const MergeRules& rules, Range& range, MergeOutcome& out);
     /// Resolve every queued check, closing the gaps first when `gapsFirst`.
     Move resolve(const MergeRules& rules, Range& range, bool gapsFirst);
+
+    /// The step of a shot of `num` (with a riding diamond when `rider`) that lands at `at`:
+    /// the landing, every merge that follows, the popups they ask for and, on a Classic
+    /// board (`classic`), the end.
+    Step shoot(Pos at, double num, bool rider, const MergeRules& rules, Range& range,
+               const Chances& chances, bool classic);
+    /// The step of the queued checks (after a removal, a swap, a restore): gaps closing first
+    /// when `gapsFirst`, then the merges.
+    Step settle(const MergeRules& rules, Range& range, const Chances& chances, bool gapsFirst,
+                bool classic);
+    /// The step of a range rise being served: the blocks of the four levels under the new
+    /// bottom `botLimit` go (their gaps close in the `settle` that follows).
+    Step riseRange(int botLimit);
+    /// Removals as events.
+    static void removedEvents(const std::vector<Removed>& gone, Step& s);
     /// A shot landed at `at` and merged nothing: it may be the new highest number.
     void landedAlone(Pos at);
 
@@ -137,6 +120,16 @@ struct PlayModel {
     /// A diamond appeared on the launcher or the board: no other comes while it is there.
     void diamondAppeared() { hasDiamondOnboard = true; }
 
+    /// The Time board's sink below its start, in world units; it rises when blocks merge and
+    /// sinks on every fixed step of play.
+    float rowOffset = 0;
+    /// The board sinks by `by`.
+    void sink(float by) { rowOffset += by; }
+    /// The board rises by `by` (never above its start).
+    void rise(float by) { rowOffset = std::max(0.f, rowOffset - by); }
+    /// A numbered block lies below world height `y` on the sunk board.
+    bool anyBlockBelow(float y) const;
+
     /// A new game from `startScore`: the board empties and every count starts over.
     void newGame(double startScore);
     /// A riding diamond went to the wallet: the count to the next one starts over.
@@ -148,7 +141,7 @@ struct PlayModel {
     bool countWaitingBlock(bool offerOpen);
     /// The game starts from a bigger block: the highest number is that block's.
     void startFrom(double number) { highestNum = number; }
-    /// A continue was granted; the next one costs more.
+    /// A continue was granted: the next one costs more, and a sunk board is back at its start.
     void revive();
 };
 

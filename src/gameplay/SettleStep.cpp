@@ -102,25 +102,12 @@ void GameManager::OnSettle() {
     }
 }
 
-void GameManager::PrepareToShowCompliment() {
-    auto& screens = core::hook<IPopupRequests>();
-    if (screens.CanShowRating() && world()->rng.value() > 0.5f) {
-        play.requests.rating = true;
-        screens.ResetRatingTime();
-    } else {
-        play.requests.compliment = true;
-    }
-}
-
-void GameManager::PrepareToShowDoubleCoinChance() {
-    // The offer is a rewarded video: without one to show there is nothing to offer.
-    if (core::hook<IAds>().IsRewardedVideoAvailable()) play.requests.doubleChance = true;
-}
-
 void GameManager::PrepareToShowAdBreak() {
     auto& screens = core::hook<IPopupRequests>();
-    if (play.canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak())
+    if (play.canShowAdbreak && screens.CanShowInter() && screens.CanShowAdBreak()) {
+        if (!play.requests.adBreak) ++popupsAsked_[3];
         play.requests.adBreak = true;
+    }
 }
 
 void GameManager::ResetPrepareToShow() {

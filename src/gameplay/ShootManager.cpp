@@ -20,7 +20,8 @@ int ShootManager::DrawOffset(float r) {
 
 void ShootManager::UpdateNum() {
     currentNum = nextNum;
-    float r = world()->rng.value();
+    GameManager* gm = GameManager::TryInstance();
+    float r = gm ? gm->play.rng.value() : world()->rng.value();
     nextNum = AFramework::PowerOfTwo(botLimit + DrawOffset(r));
 }
 

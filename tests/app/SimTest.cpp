@@ -29,6 +29,34 @@ ordered_json reproducible(const SimOptions& o) {
     return r;
 }
 
+/// The report without what the two ways of running may differ in: speed and game time.
+ordered_json withoutTime(ordered_json r) {
+    r.erase("speed");
+    r.erase("gameSeconds");
+    r["length"].erase("gameSeconds");
+    return r;
+}
+
+TEST(Sim, StepsWithoutFramesGiveTheReportOfEveryFrame) {
+    // Both bots: the random one ends its games early, with the offers of a game over.
+    for (app::sim::BotKind bot : {app::sim::BotKind::Greedy, app::sim::BotKind::Random}) {
+        SCOPED_TRACE(app::sim::botName(bot));
+        SimOptions o = shortRun();
+        o.bot = bot;
+        const ordered_json frameless = app::sim::makeReport(o, app::sim::runSim(o));
+        o.frames = true;
+        const ordered_json frames = app::sim::makeReport(o, app::sim::runSim(o));
+        EXPECT_EQ(withoutTime(frameless), withoutTime(frames));
+        EXPECT_EQ(frameless["ends"]["over"], 2);
+        EXPECT_EQ(frameless["popups"]["opened"]["End"], 2) << frameless["popups"].dump();
+        // The clock goes on by what the steps take to play; frames round every wait up and
+        // spend two on each shot's press and release.
+        EXPECT_GT(frameless["gameSeconds"].get<double>(),
+                  0.7 * frames["gameSeconds"].get<double>());
+        EXPECT_LE(frameless["gameSeconds"].get<double>(), frames["gameSeconds"].get<double>());
+    }
+}
+
 TEST(Sim, SameReportTwiceAndWithMoreJobs) {
     SimOptions o = shortRun();
     ordered_json first = reproducible(o);

@@ -11,6 +11,7 @@
 #include "engine/World.h"
 #include "engine/render/DrawList.h"
 #include "gameplay/AlertSignController.h"
+#include "gameplay/GameManager.h"
 
 namespace {
 
@@ -84,6 +85,21 @@ TEST(Lifecycle, TimeBoardAlertsThenEndsOnceRowSixCrossesTheEndLine) {
     EXPECT_EQ(b.dump()["state"], "Playing");
     b.run("wait 1.6");
     EXPECT_EQ(b.dump()["state"], "End");
+}
+
+TEST(Lifecycle, TimeBoardIsDrawnAtTheRulesSinkAndAContinueLiftsIt) {
+    Board b(7, false);
+    b.run("mode time\ntaptoplay\ncell 0 0 2\nwait 1");
+    const double offset = b.inWorld([] { return GameManager::instance().play.rowOffset; });
+    // 0.07 units a second while nothing is near the end line.
+    EXPECT_NEAR(offset, 0.07, 0.005);
+    EXPECT_NEAR(b.dump()["holderY"].get<double>(), Constant::BLOCKS_HOLDER_START_Y - offset, 1e-3);
+    // A merge lifts the rules' board at once; the drawn one follows.
+    b.run("preview 2\nshoot 0\nsettle");
+    const double lifted = b.inWorld([] { return GameManager::instance().play.rowOffset; });
+    EXPECT_LT(lifted, offset);
+    b.inWorld([] { GameManager::instance().play.revive(); });
+    EXPECT_EQ(b.inWorld([] { return GameManager::instance().play.rowOffset; }), 0.f);
 }
 
 TEST(Lifecycle, PausedGameDoesNotSinkOrCountTime) {

@@ -48,10 +48,14 @@ void PrintTo(const P& c, std::ostream* os) {
 }
 
 /// The first seeds whose generator's first draw is above one half and not above it.
+/// Seeds of the rules' generator whose rating draw is above half and at most half: a landing
+/// draws the number after the waiting one first, then the step draws the rating's chance.
 std::pair<uint64_t, uint64_t> seedsAboveAndBelowHalf() {
     uint64_t above = 0, below = 0;
     for (uint64_t s = 1; !above || !below; ++s) {
-        float v = engine::Random(s).value();
+        engine::Random r(s);
+        r.value();
+        float v = r.value();
         if (v > 0.5f && !above) above = s;
         if (v <= 0.5f && !below) below = s;
     }
@@ -365,14 +369,14 @@ struct RatingCase {
 
 class RatingChoice : public ::testing::TestWithParam<RatingCase> {};
 
-TEST_P(RatingChoice, TakesHalfOfTheComplimentsByTheWorldsGenerator) {
+TEST_P(RatingChoice, TakesHalfOfTheComplimentsByTheRulesGenerator) {
     const RatingCase& c = GetParam();
     auto [above, below] = seedsAboveAndBelowHalf();
     Play p;
     p.screens->canShowRating = c.canShowRating;
     p.run("cell 0 0 1024\npreview 1024");
+    p.reseed(c.drawAboveHalf ? above : below);  // the choice is the step's own draw
     p.fireAndLand(0);
-    p.reseed(c.drawAboveHalf ? above : below);  // the choice is the next draw
     p.run("settle");
     // With no rating popup yet, its close comes at once and the compliment follows.
     EXPECT_EQ(p.screens->asked, c.popups);
@@ -393,8 +397,8 @@ TEST(PlayEffects, ARatingRequestWaitsForItsPopupAndLeadsToTheCompliment) {
     p.screens->canShowRating = true;
     p.screens->popupsOpen = true;
     p.run("cell 0 0 1024\npreview 1024");
-    p.fireAndLand(0);
     p.reseed(above);
+    p.fireAndLand(0);
     p.run("settle");
     EXPECT_EQ(p.screens->asked, Strings{"RateUs"});
     // The compliment is asked for only once the rating popup closes.
@@ -582,8 +586,8 @@ TEST_P(Sessions, TheReturnFromTheRatingPromptIsNoNewSession) {
     p.screens->canShowRating = c.canShowRating;
     std::string h = pow2(std::ilogb(c.merged) - 1);
     p.run("cell 0 0 " + h + "\npreview " + h);
-    p.fireAndLand(0);
     p.reseed(above);
+    p.fireAndLand(0);
     p.run("settle\nbackground\nforeground");
     EXPECT_EQ(p.get("session"), c.firstReturn);
     p.run("background\nforeground");  // the one after it counts either way

@@ -169,9 +169,9 @@ class Play : public Board {
         inWorld([] { GameManager::instance().Restart(0, 0); });
         run("taptoplay\nwait 0.3");
     }
-    /// Reseed the world's generator: the next draws are those of a fresh generator of `seed`.
+    /// Reseed the rules' generator: their next draws are those of a fresh generator of `seed`.
     void reseed(uint64_t seed) {
-        inWorld([seed] { engine::World::require().rng.seed(seed); });
+        inWorld([seed] { GameManager::instance().play.rng.seed(seed); });
     }
 
   private:

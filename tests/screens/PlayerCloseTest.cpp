@@ -14,6 +14,7 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "gameplay/BoardFixture.h"
+#include "gameplay/GameManager.h"
 #include "screens/StateManager.h"
 #include "screens/StatePause.h"
 
@@ -47,15 +48,20 @@ void lose(Board& b) {
     b.run("settle\nwait 0.5");
 }
 
-// A shot that makes a new highest number of 2048, with the world's next draw above half so
-// the game asks for a rating before its praise.
+// A shot that makes a new highest number of 2048, with the rules' draw of the rating's chance
+// above half so the game asks for a rating before its praise. The landing draws the number
+// after the waiting one first.
 void rateUs(Board& b) {
     uint64_t seed = 1;
-    while (engine::Random(seed).value() <= 0.5f) ++seed;
-    b.run("cell 0 0 1024\npreview 1024\n" + tapCell(b, 0, 1));
-    const auto before = b.dump()["board"];
-    for (int frame = 0; frame < 120 && b.dump()["board"] == before; ++frame) b.run("wait 0.01");
-    b.inWorld([seed] { engine::World::require().rng.seed(seed); });
+    auto secondDraw = [](uint64_t s) {
+        engine::Random r(s);
+        r.value();
+        return r.value();
+    };
+    while (secondDraw(seed) <= 0.5f) ++seed;
+    b.run("cell 0 0 1024\npreview 1024");
+    b.inWorld([seed] { GameManager::instance().play.rng.seed(seed); });
+    b.run(tapCell(b, 0, 1));
     b.run("settle\nwait 0.5");
 }
 

@@ -2,12 +2,14 @@
 
 #include <map>
 
+#include "ads/AdsManager.h"
 #include "engine/ui/Widgets.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "services/LocalAdNetwork.h"
 
 namespace app::sim {
 
@@ -70,6 +72,19 @@ bool standIn(GameManager& gm) {
         default:
             return false;
     }
+}
+
+bool closeAds() {
+    // Headless worlds have no one to draw the ad; its close is the network's "watched".
+    AFramework::Ads::AdsManager* ads = AFramework::Ads::AdsManager::existing();
+    services::LocalAdNetwork* n = ads ? ads->LocalNetwork() : nullptr;
+    if (!n || !n->showing() || n->showing()->unit != services::AdUnit::Interstitial) return false;
+    return n->Watch();
+}
+
+void lapseOffers() {
+    StateManager* sm = StateManager::instance();
+    if (sm && sm->stateGame->PiggyOfferOpen()) sm->stateGame->HidePiggyBankFreeVideo(true);
 }
 
 void setMode(GameManager& gm, Gamemode mode) {

@@ -130,6 +130,7 @@ class GamePlayer {
             fail(0, "the game scene has no board");
             return;
         }
+        gm_->SetFrameless(!opt_.frames);
         declinePopups(sm_);
         setMode(*gm_, opt_.mode);
         startNextGame(*gm_);
@@ -139,7 +140,7 @@ class GamePlayer {
         }
         lastBot_ = prevBot_ = shm_->botLimit;
         lastTop_ = prevTop_ = shm_->topLimit;
-        const double start = app_->world().time.time;
+        const double start = clock();
         int unfired = 0;
         for (;;) {
             if (opt_.mode == Gamemode::Time && opt_.think > 0) {
@@ -179,11 +180,15 @@ class GamePlayer {
                 break;
             }
         }
-        r_.gameSeconds = app_->world().time.time - start;
+        r_.gameSeconds = clock() - start;
         r_.score = gm_->play.score;
         r_.highestNum = gm_->play.highestNum;
-        // Serve what the end of the game opens (so its popups are counted), declining all.
-        if (r_.end == GameEnd::Over) settle();
+        // Serve what the end of the game opens (so its popups are counted), declining all; an
+        // interstitial may come first, and the offers after it.
+        if (r_.end == GameEnd::Over) settleToEnd();
+        static const char* kNames[] = {"RateUs", "Compliment", "DoubleChance", "AdBreak"};
+        for (int i = 0; i < 4; ++i)
+            if (int n = gm_->PopupsAsked()[i]) r_.requested[kNames[i]] = n;
     }
 
   private:
@@ -193,13 +198,6 @@ class GamePlayer {
     }
 
     void sample() {
-        static const char* kNames[] = {"RateUs", "Compliment", "DoubleChance", "AdBreak"};
-        const bool flags[] = {gm_->play.requests.rating, gm_->play.requests.compliment,
-                              gm_->play.requests.doubleChance, gm_->play.requests.adBreak};
-        for (int i = 0; i < 4; ++i) {
-            if (flags[i] && !flags_[i]) ++r_.requested[kNames[i]];
-            flags_[i] = flags[i];
-        }
         if (!sm_) return;
         const auto& showing = sm_->ShowingPopups();
         if (showing == showing_) return;
@@ -209,15 +207,54 @@ class GamePlayer {
         showing_ = showing;
     }
 
+    /// Game seconds so far.
+    double clock() const { return app_->world().time.time; }
+
     void frame() {
         driver_->frame();
         sample();
+    }
+
+    /// Without frames: the world's clock goes on by what the board would have taken to play
+    /// the steps applied since the last call.
+    void takePlayed() {
+        const double s = gm_->TakePlayedSeconds();
+        if (opt_.frames) return;
+        app_->world().advance(s);
+        sinkFor(s);
+    }
+
+    /// Without frames the Time board still sinks on every fixed step of play that passed; the
+    /// board is the only rule on the fixed step.
+    void sinkFor(double seconds) {
+        if (opt_.mode != Gamemode::Time) return;
+        fixedDebt_ += seconds;
+        engine::World::Scope scope(app_->world());
+        while (fixedDebt_ >= engine::Time::kFixedStep - 1e-7) {
+            fixedDebt_ -= engine::Time::kFixedStep;
+            gm_->onFixedUpdate();
+        }
     }
 
     template <class Pred>
     bool runUntil(Pred done, float maxSeconds) {
         auto& t = app_->world().time;
         const double end = t.time + maxSeconds, realEnd = t.unscaledTime + maxSeconds;
+        if (!opt_.frames) {
+            // Jump from one timed end to the next; a frame only where a sequence waits on one.
+            takePlayed();
+            while (!done()) {
+                if (t.time >= end || t.unscaledTime >= realEnd) return false;
+                const double before = t.unscaledTime, scaledBefore = t.time;
+                app_->world().hurry(end - t.time, [&] { return done(); });
+                app_->world().passed(t.time - scaledBefore, t.unscaledTime - before);
+                sinkFor(t.time - scaledBefore);
+                takePlayed();
+                sample();
+                if (!done() && t.unscaledTime == before) frame();
+            }
+            return true;
+        }
         while (!done()) {
             if (t.time >= end || t.unscaledTime >= realEnd) return false;
             frame();
@@ -226,6 +263,11 @@ class GamePlayer {
     }
 
     void runFor(float seconds) {
+        if (!opt_.frames) {
+            app_->world().advance(seconds);
+            sinkFor(seconds);
+            return;
+        }
         // As the driver's "wait": game time, or real frames while the clock stands still.
         auto& t = app_->world().time;
         const double end = t.time + seconds - 1e-6, realEnd = t.unscaledTime + seconds - 1e-6;
@@ -258,14 +300,39 @@ class GamePlayer {
         return false;
     }
 
+    /// Settle until the result screen shows, or nothing more opens.
+    void settleToEnd() {
+        for (int round = 0; round < 8; ++round) {
+            if (!settle()) return;
+            if (sm_ && !sm_->ShowingPopups().empty() &&
+                sm_->ShowingPopups().back()->name() == "End")
+                return;
+            auto opened = [this] {
+                closeAds();
+                return sm_ && !sm_->ShowingPopups().empty();
+            };
+            if (!runUntil(opened, 10.f)) return;
+        }
+    }
+
     /// Aim and release over the column as the driver's "shoot COL" does; true if it fired.
     bool shoot(int col) {
         auto [x, y] = columnPoint(col);
-        driver_->press(x, y);
-        sample();
-        driver_->release(x, y);
-        sample();
-        return gm_->shootingBlock != nullptr || gm_->isDoingAnimShoot;
+        const int before = gm_->ShotsFired();
+        if (opt_.frames) {
+            driver_->press(x, y);
+            sample();
+            // The release fires before anything timed in its frame: no offer opens between.
+            lapseOffers();
+            driver_->release(x, y);
+            sample();
+        } else {
+            lapseOffers();
+            driver_->pressNow(x, y);
+            driver_->releaseNow(x, y);
+            sample();
+        }
+        return gm_->ShotsFired() != before;
     }
 
     /// Report everything wrong with the board; answers the largest number on it.
@@ -349,9 +416,9 @@ class GamePlayer {
     GameManager* gm_ = nullptr;
     ShootManager* shm_ = nullptr;
     StateManager* sm_ = nullptr;
-    bool flags_[4] = {};
     std::vector<GameState*> showing_;
     double lastScore_ = 0;
+    double fixedDebt_ = 0;  ///< game seconds not yet taken in fixed steps (without frames)
     int lastBot_ = 0, lastTop_ = 0, prevBot_ = 0, prevTop_ = 0;
 };
 

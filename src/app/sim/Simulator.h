@@ -30,6 +30,10 @@ struct SimOptions {
     std::string dataDir;
     /// A game that reaches this many shots is stopped and reported as capped.
     int maxShots = 5000;
+    /// Play every frame, as a player's game runs. Without it every step is applied at once
+    /// and the clock jumps from one timed end to the next; the report is the same but for
+    /// speed and game time.
+    bool frames = false;
     /// Print a progress bar on standard error (only honoured when it is a terminal).
     bool progress = false;
     /// Test seam: runs after every settled shot, before the invariants are checked, with the
@@ -56,7 +60,7 @@ struct GameResult {
     double highestNum = 0;
     int rangeRises = 0;
     GameEnd end = GameEnd::Over;
-    /// Rising edges of the request flags, by the popup that serves them.
+    /// The steps that asked for each popup (an ad break: each time it came to be asked for).
     std::map<std::string, int> requested;
     /// Popups that opened, by name.
     std::map<std::string, int> opened;

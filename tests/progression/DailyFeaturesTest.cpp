@@ -426,7 +426,8 @@ TEST(DailyGoal, AClaimPanelOpenAtMidnightPaysAndLeavesTheNewDayUnclaimed) {
     ASSERT_EQ(g.dump()["clock"], "2026-12-25T00:00:30Z");
     g.run("tap DailyGoal/OnClaimClicked\nwait 3");
     EXPECT_EQ(g.bar->paid, g.in([&] { return g.quests().MergeXTimes.reward; }));
-    for (const auto& q : g.dump()["quests"]) {
+    const auto quests = g.dump()["quests"];
+    for (const auto& q : quests) {
         EXPECT_EQ(q["claimed"], false) << q.dump();
         EXPECT_EQ(q["progress"], 0) << q.dump();
     }

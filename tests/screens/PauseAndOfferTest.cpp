@@ -17,6 +17,7 @@
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "gameplay/BoardFixture.h"
+#include "gameplay/GameManager.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "screens/StatePause.h"
@@ -31,15 +32,20 @@ std::string tapAt(engine::Vec2 p) {
     return "press " + at + "\nrelease " + at;
 }
 
-// A shot whose merge makes a new highest number, with the world's next draw above half so
-// the game asks for a rating before its praise.
+// A shot whose merge makes a new highest number, with the rules' draw of the rating's chance
+// above half so the game asks for a rating before its praise. The landing draws the number
+// after the waiting one first.
 void shootWithRating(Board& b, const std::string& setup) {
     uint64_t seed = 1;
-    while (engine::Random(seed).value() <= 0.5f) ++seed;
-    b.run(setup + tapCell(b, 0, 1));
-    const auto before = b.dump()["board"];
-    for (int frame = 0; frame < 120 && b.dump()["board"] == before; ++frame) b.run("wait 0.01");
-    b.inWorld([seed] { engine::World::require().rng.seed(seed); });
+    auto secondDraw = [](uint64_t s) {
+        engine::Random r(s);
+        r.value();
+        return r.value();
+    };
+    while (secondDraw(seed) <= 0.5f) ++seed;
+    b.run(setup);
+    b.inWorld([seed] { GameManager::instance().play.rng.seed(seed); });
+    b.run(tapCell(b, 0, 1));
     b.run("settle\nwait 0.5");
 }
 
@@ -48,7 +54,7 @@ TEST(RateUs, TheCloseResumesTheTurnUpToTheAchievement) {
     // rating, then the praise, then the achievement, whose close removes the small blocks.
     Board b;
     b.run("cell 1 0 2\ncell 2 0 4");
-    shootWithRating(b, "cell 0 0 8192\npreview 8192\n");
+    shootWithRating(b, "cell 0 0 8192\npreview 8192");
     ASSERT_EQ(b.topPopup(), "RateUs");
     ASSERT_EQ(b.dump()["state"], "PrepareToRemove");
     b.waitForInput();

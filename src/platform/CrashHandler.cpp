@@ -44,7 +44,7 @@ struct Fixed {
     char version[64] = {};
     char build[256] = {};
     char id[33] = {};
-    uintptr_t base = 0;
+    uintptr_t base = 0, end = 0;
     char screen[128] = {};
     std::atomic<int> screenLength{0};
     char game[CrashHandler::kMaxGameBytes] = {};
@@ -230,9 +230,13 @@ void writeReport(int fd, const char* signal, int64_t millis, bool symbolise) {
         if (i > f.firstFrame) out.raw(",");
         out.raw("{\"address\":\"");
         out.hex(reinterpret_cast<uintptr_t>(f.frames[i]));
-        out.raw("\",\"offset\":\"");
-        out.hex(reinterpret_cast<uintptr_t>(f.frames[i]) - f.base);
         out.raw("\"");
+        const auto address = reinterpret_cast<uintptr_t>(f.frames[i]);
+        if (address >= f.base && address < f.end) {  // in the program, not a library
+            out.raw(",\"offset\":\"");
+            out.hex(address - f.base);
+            out.raw("\"");
+        }
         if (resolver) {
             const Symbol s = lookUp(*resolver, at, static_cast<size_t>(i));
             out.raw(",\"function\":");
@@ -331,6 +335,9 @@ void report(const char* signal, void* pc) {
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+        char torn[kPath];
+        joinPath(torn, f.folder, ".", f.id, ".tmp");
+        ::unlink(torn);  // what the child left half written
     }
     writeAndPlace(signal, millis, false);
 }
@@ -386,7 +393,7 @@ void onTerminate() {
 
 // The main program's load address and its ELF build id, read from its own headers.
 struct ProgramInfo {
-    uintptr_t base = 0;
+    uintptr_t base = 0, end = 0;
     std::string buildId;
 };
 ProgramInfo programInfo() {
@@ -395,6 +402,10 @@ ProgramInfo programInfo() {
         [](dl_phdr_info* p, size_t, void* user) {
             auto* out = static_cast<ProgramInfo*>(user);
             out->base = p->dlpi_addr;
+            for (int i = 0; i < p->dlpi_phnum; ++i)
+                if (p->dlpi_phdr[i].p_type == PT_LOAD)
+                    out->end = std::max<uintptr_t>(
+                        out->end, p->dlpi_addr + p->dlpi_phdr[i].p_vaddr + p->dlpi_phdr[i].p_memsz);
             for (int i = 0; i < p->dlpi_phnum; ++i) {
                 if (p->dlpi_phdr[i].p_type != PT_NOTE) continue;
                 const auto* at =
@@ -449,6 +460,7 @@ std::string buildDescription() {
 #endif
     const std::string id = programInfo().buildId;
     if (!id.empty()) d += " build-id " + id;
+    d.erase(0, d.find_first_not_of(' '));  // a build without a type
     return d;
 }
 
@@ -467,7 +479,9 @@ bool CrashHandler::install(const std::filesystem::path& folder, std::string_view
         uint32_t r = rd();
         for (int k = 0; k < 8; ++k, r >>= 4) gFixed->id[i + k] = "0123456789abcdef"[r & 15];
     }
-    gFixed->base = programInfo().base;
+    const ProgramInfo program = programInfo();
+    gFixed->base = program.base;
+    gFixed->end = program.end;
     // backtrace() loads its unwinder on first use; do that now, not inside a handler.
     void* warm[4];
     ::backtrace(warm, 4);

@@ -10,8 +10,10 @@
 //
 // Report (one JSON object):
 //   {"format": 1, "id", "version", "build", "time" (ms since 1970), "signal", "reason",
-//    "screen", "frames": [{"address", "function", "file", "line"}], "symbolised" (bool),
-//    "log": [the last log lines, oldest first], "game": {"kind": "savedGame", "data"}}
+//    "screen", "base" (the program's load address), "symbolised" (bool),
+//    "frames": [{"address", "offset" (from "base", for the program's own frames), and when
+//    symbolised "function", "file", "line"}], "log": [the last log lines, oldest first], "game":
+//    null or {"kind": "savedGame", "data": the saved game's JSON text}}
 // It holds no device key and no account value.
 #include <cstddef>
 #include <filesystem>

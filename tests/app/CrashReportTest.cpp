@@ -139,6 +139,10 @@ struct CrashCase {
     const char* reason;
 };
 
+void PrintTo(const CrashCase& c, std::ostream* os) {
+    *os << c.kind;
+}
+
 class CrashReportKinds : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashReportKinds, LeaveASymbolisedReportWithTheLastLogLines) {

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "analytics/AnonymousSignIn.h"
+#include "analytics/CrashReportingInit.h"
 #include "analytics/RemoteConfigManager.h"
 #include "analytics/ServicesInstance.h"
 #include "analytics/TrackingManager.h"
+#include "data/GameData.h"
 #include "engine/World.h"
 #include "framework/GameConfig.h"
+#include "platform/CrashHandler.h"
 #include "platform/DataFolder.h"
 #include "platform/DeviceId.h"
 #include "platform/Http.h"
@@ -15,6 +18,7 @@
 #include "services/AttributionService.h"
 #include "services/EventSink.h"
 #include "services/IpLookup.h"
+#include "services/PushMessaging.h"
 #include "services/RemoteConfigService.h"
 #include "services/SocialEvents.h"
 
@@ -85,6 +89,21 @@ void startAnalytics(engine::World& world, const AnalyticsSetupOptions& options) 
     TrackingManager::instance();
 
     world.persistentRoot().add<AnonymousSignIn>();
+
+    // Crash reports take the collector's road to their own endpoint, with its time-outs.
+    CrashReportingInit::Setup crash;
+    crash.delivery.reportFolder = folder / platform::CrashHandler::kFolder;
+    crash.delivery.queue = general;
+    crash.delivery.queue.collector = cfg.text("crashReports.endpoint");
+    crash.delivery.queue.queueFolder = folder / "crash-queue";
+    crash.delivery.maxReportBytes = static_cast<size_t>(
+        std::clamp(cfg.number("crashReports.maxReportKiB", 1024), 1.0, 65536.0) * 1024);
+    // No device id: a report needs none to be read, and it may travel to another party.
+    crash.context = {context.session, "", context.version};
+    crash.http = http;
+    crash.push = std::make_shared<services::LocalPushMessaging>();
+    crash.notificationsAllowed = [] { return GameData::IsEnableNoti(); };
+    world.persistentRoot().add<CrashReportingInit>(std::move(crash));
 
     services::RemoteConfigOptions rco;
     rco.address = options.remoteConfigAddress.empty() ? cfg.text("remoteConfig.address")

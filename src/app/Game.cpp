@@ -21,6 +21,7 @@
 #include "app/AnalyticsSetup.h"
 #include "app/BoardCommands.h"
 #include "app/ClockCommands.h"
+#include "app/CrashContext.h"
 #include "app/DailyCommands.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
@@ -136,6 +137,7 @@ void buildGame(engine::App& app, const GameOptions& options) {
         std::clamp(GameConfig::current().number("network.latencySeconds", 0), 0.0, 60.0));
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                       : std::filesystem::path(options.dataDir));
+    if (options.crashReports) watchForCrashes(app.world());
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
     if (options.tutorialDone && !GameData::IsFinishTutorialFromStore())
@@ -311,13 +313,22 @@ int runGame(const GameOptions& options) {
     Driver driver(app, std::cout, std::cerr);
     registerGameCommands(driver);
     if (options.script.empty()) return 0;
-    if (options.script == "-") return driver.run(std::cin);
-    std::ifstream in(options.script);
-    if (!in) {
-        std::cerr << "error: 0: cannot open script " << options.script << std::endl;
-        return 2;
+    int status = 0;
+    if (options.script == "-") {
+        status = driver.run(std::cin);
+    } else {
+        std::ifstream in(options.script);
+        if (!in) {
+            std::cerr << "error: 0: cannot open script " << options.script << std::endl;
+            return 2;
+        }
+        status = driver.run(in);
     }
-    return driver.run(in);
+    if (options.afterScript) {
+        engine::World::Scope scope(app.world());
+        options.afterScript();
+    }
+    return status;
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 // Putting the game together: the world, its services and the game scene, in a window or
 // headless under the driver.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ struct GameOptions {
     std::optional<int64_t> clock;
     /// Window: quit as soon as the first frame is on screen, for timing the start-up.
     bool quitAfterFirstFrame = false;
+    /// Write a crash report into the data folder when the process dies of a fatal signal or
+    /// an uncaught exception (the game program; never in-process test worlds).
+    bool crashReports = false;
+    /// Runs after a script's last command, with the world still up (test builds crash here).
+    std::function<void()> afterScript;
 };
 
 bool parseWindowSize(const std::string& s, int& w, int& h);

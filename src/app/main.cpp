@@ -8,6 +8,29 @@
 #include "app/sim/Report.h"
 #include "platform/Clock.h"
 
+#ifdef ZORBLY_CRASH_FOR_TEST
+#include <csignal>
+#include <stdexcept>
+
+#include "engine/Log.h"
+
+namespace {
+// Test builds only: the game dies here, in a function of its own that its report must name.
+[[gnu::noinline]] void CrashForTest(const std::string& kind) {
+    engine::logLine("Crash for test: " + kind);
+    if (kind == "segv") {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (kind == "abort") std::abort();
+    if (kind == "fpe") std::raise(SIGFPE);
+    if (kind == "bus") std::raise(SIGBUS);
+    if (kind == "ill") std::raise(SIGILL);
+    throw std::runtime_error("crash for test");  // uncaught: std::terminate
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
     CLI::App cli{"Zorbly: shoot numbered blocks up into the board; equal neighbours merge."};
     app::GameOptions opt;
@@ -35,6 +58,13 @@ int main(int argc, char** argv) {
                    "(2026-12-24T00:00:05Z); it stands still until a script moves it");
     cli.add_flag("--quit-after-first-frame", opt.quitAfterFirstFrame,
                  "Quit once the window's first frame is shown (for timing the start-up)");
+
+#ifdef ZORBLY_CRASH_FOR_TEST
+    std::string crashKind;
+    cli.add_option("--crash-for-test", crashKind,
+                   "Test builds: crash after the script (segv, abort, fpe, bus, ill, throw)")
+        ->check(CLI::IsMember({"segv", "abort", "fpe", "bus", "ill", "throw"}));
+#endif
 
     app::sim::SimOptions sim;
     std::string mode = "classic", bot = "greedy";
@@ -85,5 +115,9 @@ int main(int argc, char** argv) {
         opt.clock = t;
     }
     opt.loadingScene = loading || !opt.headless;
+    opt.crashReports = true;
+#ifdef ZORBLY_CRASH_FOR_TEST
+    if (!crashKind.empty()) opt.afterScript = [crashKind] { CrashForTest(crashKind); };
+#endif
     return app::runGame(opt);
 }

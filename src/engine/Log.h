@@ -13,6 +13,16 @@ void logLine(const std::string& line);
 /// A programming error that must not pass silently: log `what` and abort.
 [[noreturn]] void fatal(const std::string& what);
 
+/// The last lines logged, oldest first (at most kRecentLines, each cut to kRecentLineBytes).
+/// The log keeps them whether its output is on, off or captured.
+constexpr int kRecentLines = 100;
+constexpr int kRecentLineBytes = 240;
+std::vector<std::string> recentLogLines();
+/// The same lines for a crash handler: no lock and no allocation, so a line being written
+/// at that moment may come out torn. `emit` gets each line with its length.
+void forEachRecentLogLineUnlocked(void (*emit)(const char* text, int length, void* user),
+                                  void* user);
+
 /// Switch the log output off or on (the game switches it off at start-up in release play).
 void setLogEnabled(bool enabled);
 

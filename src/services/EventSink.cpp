@@ -142,7 +142,7 @@ std::string EventSink::line(const EventRecord& r) {
     nlohmann::json params = nlohmann::json::object();
     for (const auto& [k, v] : r.params) params[k] = paramJson(v);
     nlohmann::ordered_json j;
-    j["id"] = context_.session + "-" + std::to_string(++seq_);
+    j["id"] = r.id.empty() ? context_.session + "-" + std::to_string(++seq_) : r.id;
     j["name"] = r.name;
     j["params"] = std::move(params);
     j["time"] = r.timeMillis;

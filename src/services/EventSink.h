@@ -39,9 +39,18 @@ using EventParams = std::vector<std::pair<std::string, EventParam>>;
 
 /// One event handed to a sink.
 struct EventRecord {
+    EventRecord(std::string name = {}, EventParams params = {}, int64_t timeMillis = 0,
+                std::string id = {})
+        : name(std::move(name)),
+          params(std::move(params)),
+          timeMillis(timeMillis),
+          id(std::move(id)) {}
     std::string name;
     EventParams params;
     int64_t timeMillis = 0;
+    /// Its id when it has one of its own that must stay the same when it is handed over
+    /// again (a crash report); empty: a fresh one.
+    std::string id;
 };
 
 /// What every line of a sink says besides the event itself.

@@ -26,12 +26,14 @@ class GameProcess {
   public:
     struct Result {
         int status = -1;  ///< the exit status; -1 when it did not exit normally
+        int signal = 0;   ///< the signal that ended it, if one did
         std::string out, err;
     };
 
     /// Start the run (the clock starts at a fixed date unless `args` set one).
+    /// `binary`: another build of the game (the crash tests' own).
     GameProcess(const std::filesystem::path& dir, const std::string& script,
-                std::vector<std::string> args = {})
+                std::vector<std::string> args = {}, const char* binary = ZORBLY_BINARY)
         : dir_(dir) {
         std::filesystem::create_directories(dir / "data");
         std::ofstream(dir / "script.txt") << script;
@@ -42,9 +44,9 @@ class GameProcess {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, (dir / "err.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> all = {ZORBLY_BINARY, "--headless",
-                                        "--script",    (dir / "script.txt").string(),
-                                        "--data-dir",  (dir / "data").string()};
+        std::vector<std::string> all = {binary,       "--headless",
+                                        "--script",   (dir / "script.txt").string(),
+                                        "--data-dir", (dir / "data").string()};
         bool clock = false;
         for (const auto& a : args) clock = clock || a == "--clock";
         if (!clock) args.insert(args.end(), {"--clock", "2026-12-24T10:00:00Z"});
@@ -52,7 +54,7 @@ class GameProcess {
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ZORBLY_BINARY, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, binary, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
     }
     GameProcess(const GameProcess&) = delete;
@@ -63,7 +65,10 @@ class GameProcess {
     Result wait() {
         if (pid_ > 0) {
             int ws = 0;
-            if (waitpid(pid_, &ws, 0) == pid_ && WIFEXITED(ws)) result_.status = WEXITSTATUS(ws);
+            if (waitpid(pid_, &ws, 0) == pid_) {
+                if (WIFEXITED(ws)) result_.status = WEXITSTATUS(ws);
+                if (WIFSIGNALED(ws)) result_.signal = WTERMSIG(ws);
+            }
             pid_ = -1;
             result_.out = readWholeFile(dir_ / "out.txt");
             result_.err = readWholeFile(dir_ / "err.txt");
@@ -73,8 +78,8 @@ class GameProcess {
 
     /// Run to the end at once.
     static Result run(const std::filesystem::path& dir, const std::string& script,
-                      std::vector<std::string> args = {}) {
-        GameProcess p(dir, script, std::move(args));
+                      std::vector<std::string> args = {}, const char* binary = ZORBLY_BINARY) {
+        GameProcess p(dir, script, std::move(args), binary);
         return p.wait();
     }
 

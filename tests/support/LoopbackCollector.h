@@ -24,7 +24,7 @@ class LoopbackCollector {
                 auto body = nlohmann::json::parse(req.body, nullptr, false);
                 Mode mode = next();
                 if (mode == Mode::Fail) {
-                    res.status = 503;
+                    res.status = failStatus_;
                     return;
                 }
                 if (mode == Mode::Refuse) {
@@ -65,6 +65,8 @@ class LoopbackCollector {
         then_ = then;
         hold_ = then == Mode::Hold;
     }
+    /// The status a failing answer gives (503 unless set).
+    void failWith(int status) { failStatus_ = status; }
     /// The distinct events received, in arrival order.
     std::vector<nlohmann::json> events() const {
         std::lock_guard lock(mutex_);
@@ -110,6 +112,7 @@ class LoopbackCollector {
     Mode then_ = Mode::Accept;
     std::atomic<bool> hold_{false};
     std::atomic<int> requests_{0};
+    std::atomic<int> failStatus_{503};
     int batches_ = 0;
     int lastDropped_ = -1;
     std::map<std::string, int> seen_;

@@ -292,11 +292,15 @@ int runGame(const GameOptions& options) {
         // device reaches the world through its main-thread queue; with no device to hear them
         // on, no clip is made.
         std::unique_ptr<engine::SoundPreparer> sounds;
-        makeSounds = [&app, &sounds] {
+        // A run given its own --data-dir keeps everything there; a player's run keeps the
+        // clips with the user's other caches, away from the saves.
+        std::filesystem::path cacheDir = platform::DataFolder::path();
+        if (options.dataDir.empty())
+            if (auto user = platform::DataFolder::userCache(); !user.empty()) cacheDir = user;
+        makeSounds = [&app, &sounds, cacheDir] {
             auto queue = app.world().mainQueue;
             sounds = std::make_unique<engine::SoundPreparer>(
-                engine::SoundBank::shared(), platform::DataFolder::path() / kSoundCache,
-                [&app, queue] {
+                engine::SoundBank::shared(), cacheDir / kSoundCache, [&app, queue] {
                     auto device = std::make_unique<engine::SdlAudioDevice>();
                     const bool open = device->isOpen();
                     auto handed =

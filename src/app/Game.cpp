@@ -48,6 +48,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/UrlOpener.h"
+#include "screens/KeyboardControl.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -200,6 +201,12 @@ void registerGameCommands(Driver& driver) {
         });
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
+    driver.addDumpField([&driver](nlohmann::json& j) {
+        // The button the keyboard's focus ring is on.
+        const KeyboardControl* keys = KeyboardControl::instance();
+        const engine::UINode* focused = keys ? keys->focused() : nullptr;
+        j["focus"] = focused ? nlohmann::json(driver.elementPath(focused)) : nlohmann::json();
+    });
     driver.addDumpField([](nlohmann::json& j) {
         if (const SceneLoader* loader = SceneLoader::current()) {
             const StartupGate& gate = loader->gate();
@@ -262,15 +269,6 @@ int runGame(const GameOptions& options) {
         AFramework::Ads::HouseAds::Install(app.world());
         AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
-            if (key == SDLK_ESCAPE) {
-                // Escape is the back key while a popup is open, and quits from the game.
-                engine::World::Scope scope(app.world());
-                StateManager* sm = StateManager::instance();
-                if (sm && !sm->ShowingPopups().empty())
-                    sm->HandleBackKey();
-                else
-                    app.quit();
-            }
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/KeyMap.h"
 #include "engine/World.h"
 
 struct SDL_Window;
@@ -43,7 +44,8 @@ class App {
     bool screenshot(const std::string& path);
     /// Install the audio device; the app owns it.
     void setAudio(std::unique_ptr<AudioDevice> device);
-    /// Called on every key press in the window (SDL keycode).
+    /// Called on every key press in the window (SDL keycode), besides the game keys the world
+    /// gets (Input::keys).
     std::function<void(int key)> onKey;
     /// Ask the window loop to stop after this frame.
     void quit() { running_ = false; }
@@ -57,6 +59,7 @@ class App {
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> drawer_;
     bool running_ = false;
+    StickKeys stickX_, stickY_;
 };
 
 }  // namespace engine

@@ -87,8 +87,9 @@ class StateManager : public engine::Node {
     void DisableShield();
     bool IsShieldEnabled() const;
 
-    /// The device back key (Escape on a desktop): handed to the base screen, whose handler
-    /// does nothing, so the key has no effect.
+    /// The device back key as the base screen takes it: its handler does nothing, so the key
+    /// has no effect here. The keyboard's and controller's back key is the game bar's pause
+    /// button instead (KeyboardControl).
     void HandleBackKey();
 
     // --- theme and linked parts ---

@@ -41,9 +41,15 @@ constexpr engine::Vec2 kOffBoard{-1000, -1000};
 
 KeyboardControl::KeyboardControl() : Node("KeyboardControl") {}
 
+KeyboardControl::~KeyboardControl() {
+    if (!world()) return;
+    if (auto* slot = world()->services.find<Slot>(); slot && slot->control == this)
+        slot->control = nullptr;
+}
+
 KeyboardControl* KeyboardControl::instance() {
-    World* w = World::current();
-    return w ? w->services.get<Slot>().control : nullptr;
+    auto* slot = engine::Services::current().find<Slot>();
+    return slot ? slot->control : nullptr;
 }
 
 void KeyboardControl::onCreated() {

@@ -16,6 +16,7 @@ class KeyboardControl : public engine::Node {
   public:
     /// Builds the focus ring's canvas above the screens.
     KeyboardControl();
+    ~KeyboardControl() override;
     /// The control of the current world, or null.
     static KeyboardControl* instance();
 

@@ -70,14 +70,17 @@ void KeyboardControl::onUpdate() {
         w.input.push(engine::PointerEventType::Move, p);
         w.input.push(engine::PointerEventType::Up, p);
     }
-    // The focus belongs to one popup: a new top popup starts without one.
-    const auto list = focusable();
+    // The focus belongs to one popup: a new top popup starts without one. A player who never
+    // touches a key costs no look at the buttons.
     StateManager* sm = StateManager::instance();
     const engine::Node* scope =
         sm && !sm->ShowingPopups().empty() ? sm->ShowingPopups().back() : nullptr;
-    if (scope != focusScope_ || std::find(list.begin(), list.end(), focused_) == list.end())
-        focused_ = nullptr;
+    if (scope != focusScope_) focused_ = nullptr;
     focusScope_ = scope;
+    if (focused_) {
+        const auto list = focusable();
+        if (std::find(list.begin(), list.end(), focused_) == list.end()) focused_ = nullptr;
+    }
     for (Key k : w.input.keys) handle(static_cast<int>(k));
     if (ring_) {
         ring_->color = RingColor(PopupPalette::Current());

@@ -46,20 +46,22 @@ test-tsan: deps
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp" ctest --preset tsan -j $(JOBS) -L threads
 
 # The build packagers and newcomers run: no preset, so no -Werror. Only the game is built (CI
-# may have two cores), installed into a temporary prefix and started headless from there.
+# may have two cores), installed into a temporary prefix and started headless from there; the
+# Debian package is made from the same build, unpacked into a fresh tree and started too.
 PLAIN_PREFIX = $(CURDIR)/build/plain-install
+PLAIN_DEB = $(CURDIR)/build/plain-deb
 check-plain: deps
 	@cmake -S . -B build/plain -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build build/plain -j $(JOBS) --target zorbly
-	@rm -rf $(PLAIN_PREFIX)
+	@rm -rf $(PLAIN_PREFIX) $(PLAIN_DEB)
 	cmake --install build/plain --prefix $(PLAIN_PREFIX)
-	@for f in bin/zorbly share/zorbly/config/zorbly.json share/zorbly/config/faq.json \
-	    share/zorbly/assets/font-bold share/zorbly/assets/font-icons; do \
-	  test -f $(PLAIN_PREFIX)/$$f || { echo "check-plain: $$f was not installed" >&2; exit 1; }; \
-	done
-	echo quit | $(PLAIN_PREFIX)/bin/zorbly --headless --data-dir $(PLAIN_PREFIX)/data --script -
-	@rm -rf $(PLAIN_PREFIX)
-	@echo "check-plain: the installed game started headless and quit"
+	scripts/check-installed $(PLAIN_PREFIX) $(CURDIR) $(CURDIR)/build/plain
+	cd build/plain && cpack -G DEB -B $(PLAIN_DEB) >/dev/null
+	dpkg-deb -I $(PLAIN_DEB)/zorbly_*.deb | grep -E 'Package|Version|Depends'
+	dpkg-deb -x $(PLAIN_DEB)/zorbly_*.deb $(PLAIN_DEB)/root
+	scripts/check-installed $(PLAIN_DEB)/root/usr $(CURDIR) $(CURDIR)/build/plain
+	@rm -rf $(PLAIN_PREFIX) $(PLAIN_DEB)
+	@echo "check-plain: the installed game and the unpacked package started headless and quit"
 
 bench: build
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done

@@ -1,12 +1,18 @@
 #include "app/Driver.h"
 
+#include <SDL.h>
+
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "engine/KeyMap.h"
 #include "engine/Log.h"
+#include "engine/ui/Focus.h"
 #include "engine/ui/UINode.h"
 #include "engine/ui/Widgets.h"
 #include "framework/Echo.h"
@@ -71,15 +77,35 @@ std::string pathOf(const engine::Node* n) {
     return s;
 }
 
-void collectTappable(const engine::Node* n, std::vector<const engine::UINode*>& out) {
-    if (!n->activeInHierarchy()) return;
-    if (n->isUI()) {
-        auto* u = static_cast<const engine::UINode*>(n);
-        if (dynamic_cast<const engine::Button*>(u) || u->onClick) out.push_back(u);
+// "left", "space", "enter", "shift+tab" (SDL's key names, any case), or "pad:a", "pad:start",
+// "pad:dpleft" (SDL's controller button names): the key the window would give the game.
+std::optional<engine::Key> parseKey(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.rfind("pad:", 0) == 0) {
+        const auto button = SDL_GameControllerGetButtonFromString(name.substr(4).c_str());
+        if (button == SDL_CONTROLLER_BUTTON_INVALID) return std::nullopt;
+        return engine::keyFromControllerButton(button);
     }
-    for (auto& c : n->children()) collectTappable(c.get(), out);
+    uint16_t mod = 0;
+    if (name.rfind("shift+", 0) == 0) {
+        mod = KMOD_LSHIFT;
+        name = name.substr(6);
+    }
+    if (name == "enter") name = "return";
+    const SDL_Keycode code = SDL_GetKeyFromName(name.c_str());
+    if (code == SDLK_UNKNOWN) return std::nullopt;
+    return engine::keyFromSdl(code, mod);
 }
 }  // namespace
+
+std::string Driver::elementPath(const engine::UINode* element) const {
+    // Buttons are named after their operation, so "Screen/Name" says enough where it is
+    // unique; the whole path stays where it is not.
+    const std::string p = pathOf(element);
+    const auto first = p.find('/'), last = p.rfind('/');
+    const std::string s = first == std::string::npos ? p : p.substr(0, first) + p.substr(last);
+    return findElement(s) == element ? s : p;
+}
 
 Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
     : app_(app), out_(out), err_(err) {
@@ -119,6 +145,19 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
         float x = c.x, y = Camera::kRefHeight - c.y;
         press(x, y);
         release(x, y);
+        return std::string();
+    });
+    addCommand("key", [this, expect](const auto& a) {
+        if (auto e = expect(a, 1, "key NAME"); !e.empty()) return e;
+        const auto k = parseKey(a[0]);
+        if (!k) return "no game key '" + echo(a[0]) + "'";
+        // A key may lead to pointer presses a frame later (a shot by key is a press and,
+        // the frame after, a release, as a tap's): the command returns once they are in.
+        auto& input = app_.world().input;
+        input.push(*k);
+        frame();
+        for (int i = 0; i < 8 && (!input.queued.empty() || !input.queuedKeys.empty()); ++i)
+            frame();
         return std::string();
     });
     addCommand("buttons", [this, expect](const auto& a) {
@@ -244,27 +283,10 @@ engine::UINode* Driver::findElement(const std::string& path) const {
 
 std::vector<std::string> Driver::tappablePaths() const {
     auto& world = const_cast<engine::App&>(app_).world();
-    std::vector<const engine::UINode*> all;
-    collectTappable(&world.root(), all);
     std::vector<std::string> paths;
-    for (auto* u : all) {
-        if (!u->effectivelyInteractable()) continue;
-        engine::UINode* hit = world.raycast(u->canvasRect().center());
-        bool reaches = false;
-        for (engine::Node* n = hit; n; n = n->parent())
-            if (n == u) reaches = true;
-        if (reaches) paths.push_back(pathOf(u));
-    }
-    // Buttons are named after their operation, so "Screen/Name" says enough where it is
-    // unique; the whole path stays where it is not.
-    std::vector<std::string> shortPaths;
-    for (const std::string& p : paths) {
-        const auto first = p.find('/'), last = p.rfind('/');
-        std::string s = first == std::string::npos ? p : p.substr(0, first) + p.substr(last);
-        engine::UINode* el = findElement(s);
-        shortPaths.push_back(el && pathOf(el) == p ? s : p);
-    }
-    return shortPaths;
+    for (const engine::UINode* u : engine::pressableElements(world, world.root()))
+        paths.push_back(elementPath(u));
+    return paths;
 }
 
 nlohmann::json Driver::dump() {

@@ -11,8 +11,9 @@
 #include "engine/App.h"
 
 namespace engine {
+class Node;
 class UINode;
-}
+}  // namespace engine
 
 namespace app {
 
@@ -55,6 +56,8 @@ class Driver {
     /// "Screen/Name" where that names one element.
     std::vector<std::string> tappablePaths() const;
     nlohmann::json dump();
+    /// An element's path as `buttons` lists it: "Screen/Name" where that names it alone.
+    std::string elementPath(const engine::UINode* element) const;
     bool quitRequested() const { return quit_; }
     engine::App& app() { return app_; }
     std::ostream& out() { return out_; }

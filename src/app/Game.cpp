@@ -49,6 +49,7 @@
 #include "platform/MemorySettingsStore.h"
 #include "platform/SettingsStore.h"
 #include "platform/UrlOpener.h"
+#include "screens/KeyboardControl.h"
 #include "screens/ScreenCommands.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
@@ -202,6 +203,12 @@ void registerGameCommands(Driver& driver) {
         });
     }
     driver.addDumpField([](nlohmann::json& j) { addScreenDump(j); });
+    driver.addDumpField([&driver](nlohmann::json& j) {
+        // The button the keyboard's focus ring is on.
+        const KeyboardControl* keys = KeyboardControl::instance();
+        const engine::UINode* focused = keys ? keys->focused() : nullptr;
+        j["focus"] = focused ? nlohmann::json(driver.elementPath(focused)) : nlohmann::json();
+    });
     driver.addDumpField([](nlohmann::json& j) {
         if (const SceneLoader* loader = SceneLoader::current()) {
             const StartupGate& gate = loader->gate();
@@ -264,15 +271,6 @@ int runGame(const GameOptions& options) {
         AFramework::Ads::HouseAds::Install(app.world());
         AFramework::Ads::ConsentFormView::Install(app.world());
         app.onKey = [&app](int key) {
-            if (key == SDLK_ESCAPE) {
-                // Escape is the back key while a popup is open, and quits from the game.
-                engine::World::Scope scope(app.world());
-                StateManager* sm = StateManager::instance();
-                if (sm && !sm->ShowingPopups().empty())
-                    sm->HandleBackKey();
-                else
-                    app.quit();
-            }
             if (key == SDLK_F3) {
                 engine::World::Scope scope(app.world());
                 FPSDisplay::Toggle();
@@ -294,11 +292,15 @@ int runGame(const GameOptions& options) {
         // device reaches the world through its main-thread queue; with no device to hear them
         // on, no clip is made.
         std::unique_ptr<engine::SoundPreparer> sounds;
-        makeSounds = [&app, &sounds] {
+        // A run given its own --data-dir keeps everything there; a player's run keeps the
+        // clips with the user's other caches, away from the saves.
+        std::filesystem::path cacheDir = platform::DataFolder::path();
+        if (options.dataDir.empty())
+            if (auto user = platform::DataFolder::userCache(); !user.empty()) cacheDir = user;
+        makeSounds = [&app, &sounds, cacheDir] {
             auto queue = app.world().mainQueue;
             sounds = std::make_unique<engine::SoundPreparer>(
-                engine::SoundBank::shared(), platform::DataFolder::path() / kSoundCache,
-                [&app, queue] {
+                engine::SoundBank::shared(), cacheDir / kSoundCache, [&app, queue] {
                     auto device = std::make_unique<engine::SdlAudioDevice>();
                     const bool open = device->isOpen();
                     auto handed =

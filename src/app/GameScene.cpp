@@ -28,6 +28,7 @@
 #include "progression/StateShopDiamond.h"
 #include "screens/FlowScreens.h"
 #include "screens/GameBarController.h"
+#include "screens/KeyboardControl.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
 #include "skins/SkinManager.h"
@@ -97,6 +98,7 @@ void buildGameScene(World& world) {
     touch->onPointerDown = [gm] { gm->OnPointerDown(); };
     touch->onDrag = [gm] { gm->OnPointerDrag(); };
     touch->onPointerUp = [gm] { gm->OnPointerUp(); };
+    root.add<KeyboardControl>();
 }
 
 }  // namespace app

@@ -27,6 +27,7 @@ App::~App() {
     drawer_.reset();
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -45,6 +46,9 @@ bool App::openWindow() {
         logLine(std::string("window: ") + SDL_GetError());
         return false;
     }
+    // Game controllers are welcome but not needed: the game plays without them.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        logLine(std::string("window: no game controllers: ") + SDL_GetError());
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if (!forced && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -85,9 +89,32 @@ void App::handleEvents() {
                 running_ = false;
                 break;
             case SDL_KEYDOWN:
+                // Held arrows and Tab repeat; a held Space or Escape acts once.
+                if (auto k = keyFromSdl(e.key.keysym.sym, e.key.keysym.mod);
+                    k && (!e.key.repeat || (*k != Key::Confirm && *k != Key::Back)))
+                    world_->input.push(*k);
                 if (e.key.repeat) break;
                 if (onKey) onKey(e.key.keysym.sym);
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+                SDL_GameControllerOpen(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(e.cdevice.which))
+                    SDL_GameControllerClose(pad);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (auto k = keyFromControllerButton(e.cbutton.button)) world_->input.push(*k);
+                break;
+            case SDL_CONTROLLERAXISMOTION: {
+                std::optional<Key> k;
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    k = stickX_.move(e.caxis.value, Key::Left, Key::Right);
+                else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                    k = stickY_.move(e.caxis.value, Key::Up, Key::Down);
+                if (k) world_->input.push(*k);
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT)
                     world_->input.push(PointerEventType::Down, toCanvas(e.button.x, e.button.y));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/KeyMap.h"
 #include "engine/World.h"
 
 struct SDL_Window;
@@ -43,7 +44,8 @@ class App {
     bool screenshot(const std::string& path);
     /// Install the audio device; the app owns it.
     void setAudio(std::unique_ptr<AudioDevice> device);
-    /// Called on every key press in the window (SDL keycode).
+    /// Called on every key press in the window (SDL keycode), besides the game keys the world
+    /// gets (Input::keys).
     std::function<void(int key)> onKey;
     /// Frames the window's loop has drawn and presented (a frame like the last one is not).
     uint64_t presentedFrames() const { return presented_; }
@@ -61,6 +63,7 @@ class App {
     bool running_ = false;
     bool exposed_ = true;
     uint64_t presented_ = 0;  ///< the next frame is drawn even when it looks like the last one
+    StickKeys stickX_, stickY_;
 };
 
 }  // namespace engine

@@ -147,6 +147,7 @@ void World::step(float realDelta) {
     tweens.tick();
     flushDestroyed();
     input.pressedThisFrame = input.releasedThisFrame = false;
+    input.keys.clear();
     ++time.frameCount;
 
     // Keep the registries dense once holes pile up.
@@ -280,6 +281,8 @@ UINode* World::raycast(Vec2 p) const {
 }
 
 void World::processInput() {
+    input.keys = std::move(input.queuedKeys);
+    input.queuedKeys.clear();
     auto events = std::move(input.queued);
     input.queued.clear();
     for (const PointerEvent& e : events) {

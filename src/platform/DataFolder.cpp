@@ -42,6 +42,15 @@ bool DataFolder::set(const std::filesystem::path& folder) {
     return ensure(folder);
 }
 
+std::filesystem::path DataFolder::userCache() {
+    std::filesystem::path folder;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg)
+        folder = std::filesystem::path(xdg) / "zorbly";
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::filesystem::path(home) / ".cache" / "zorbly";
+    return !folder.empty() && ensure(folder) ? folder : std::filesystem::path();
+}
+
 std::filesystem::path DataFolder::path() {
     auto& slot = engine::Services::current().get<FolderSlot>();
     if (slot.folder.empty()) {

@@ -12,6 +12,10 @@ class DataFolder {
     /// The folder in use. When the app set none: $XDG_DATA_HOME/zorbly, else
     /// $HOME/.local/share/zorbly, else ./zorbly-data.
     static std::filesystem::path path();
+    /// The user's folder for files the game can make again (the sound clips), created when
+    /// missing: $XDG_CACHE_HOME/zorbly, else $HOME/.cache/zorbly; empty when neither is set
+    /// or it cannot be made.
+    static std::filesystem::path userCache();
 };
 
 }  // namespace platform

@@ -87,8 +87,9 @@ class StateManager : public engine::Node {
     void DisableShield();
     bool IsShieldEnabled() const;
 
-    /// The device back key (Escape on a desktop): over a popup the player's close of the top
-    /// one (CloseByPlayer); else handed to the base screen, whose handler does nothing.
+    /// The device back key: over a popup the player's close of the top one (CloseByPlayer);
+    /// else handed to the base screen, whose handler does nothing. The keyboard's and
+    /// controller's back key presses the game bar's pause button where it can (KeyboardControl).
     void HandleBackKey();
 
     // --- theme and linked parts ---

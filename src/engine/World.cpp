@@ -132,16 +132,7 @@ void World::step(float realDelta) {
         }
     }
 
-    for (size_t i = 0; i < updatables_.size(); ++i) {
-        Node* n = updatables_[i];
-        if (!n || !n->activeInHierarchy_) continue;
-        if (!n->started_) {
-            n->started_ = true;
-            n->onStart();
-            if (!n->activeInHierarchy_) continue;
-        }
-        n->onUpdate();
-    }
+    updateNodes();
 
     scheduler.tick();
     tweens.tick();
@@ -173,6 +164,12 @@ void World::passed(double scaled, double unscaled) {
     time.unscaledDeltaTime = static_cast<float>(unscaled);
     scheduler.beginFrame();
     mainQueue->drainAt(time.unscaledTime, headless);
+    updateNodes();
+    flushDestroyed();
+    time.deltaTime = time.unscaledDeltaTime = 0;
+}
+
+void World::updateNodes() {
     for (size_t i = 0; i < updatables_.size(); ++i) {
         Node* n = updatables_[i];
         if (!n || !n->activeInHierarchy_) continue;
@@ -183,8 +180,6 @@ void World::passed(double scaled, double unscaled) {
         }
         n->onUpdate();
     }
-    flushDestroyed();
-    time.deltaTime = time.unscaledDeltaTime = 0;
 }
 
 void World::deliverInput() {

@@ -113,6 +113,8 @@ class World {
     uint64_t nodesJoined() const { return nodesJoined_; }
 
   private:
+    /// Start what has not started and update every active node, in registration order.
+    void updateNodes();
     void processInput();
     void flushDestroyed();
     /// Drop the empty slots of a registry once fewer than half are in use.

@@ -11,6 +11,7 @@
 #include "app/Game.h"
 #include "engine/App.h"
 #include "engine/Camera.h"
+#include "engine/Random.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
@@ -132,6 +133,18 @@ class Board {
     decltype(auto) inWorld(F&& f) {
         engine::World::Scope s(app_->world());
         return f();
+    }
+    /// Reseed so that the next shot's new highest number asks for a rating before its praise:
+    /// the landing draws the number after the waiting one, then the rating's chance (> 0.5).
+    void reseedForRating() {
+        uint64_t seed = 1;
+        auto secondDraw = [](uint64_t s) {
+            engine::Random r(s);
+            r.value();
+            return r.value();
+        };
+        while (secondDraw(seed) <= 0.5f) ++seed;
+        inWorld([seed] { GameManager::instance().play.rng.seed(seed); });
     }
     engine::App& app() { return *app_; }
     app::Driver& driver() { return *driver_; }

@@ -32,19 +32,10 @@ std::string tapAt(engine::Vec2 p) {
     return "press " + at + "\nrelease " + at;
 }
 
-// A shot whose merge makes a new highest number, with the rules' draw of the rating's chance
-// above half so the game asks for a rating before its praise. The landing draws the number
-// after the waiting one first.
+// A shot whose merge makes a new highest number and asks for a rating before its praise.
 void shootWithRating(Board& b, const std::string& setup) {
-    uint64_t seed = 1;
-    auto secondDraw = [](uint64_t s) {
-        engine::Random r(s);
-        r.value();
-        return r.value();
-    };
-    while (secondDraw(seed) <= 0.5f) ++seed;
     b.run(setup);
-    b.inWorld([seed] { GameManager::instance().play.rng.seed(seed); });
+    b.reseedForRating();
     b.run(tapCell(b, 0, 1));
     b.run("settle\nwait 0.5");
 }

@@ -48,19 +48,10 @@ void lose(Board& b) {
     b.run("settle\nwait 0.5");
 }
 
-// A shot that makes a new highest number of 2048, with the rules' draw of the rating's chance
-// above half so the game asks for a rating before its praise. The landing draws the number
-// after the waiting one first.
+// A shot that makes a new highest number of 2048 and asks for a rating before its praise.
 void rateUs(Board& b) {
-    uint64_t seed = 1;
-    auto secondDraw = [](uint64_t s) {
-        engine::Random r(s);
-        r.value();
-        return r.value();
-    };
-    while (secondDraw(seed) <= 0.5f) ++seed;
     b.run("cell 0 0 1024\npreview 1024");
-    b.inWorld([seed] { GameManager::instance().play.rng.seed(seed); });
+    b.reseedForRating();
     b.run(tapCell(b, 0, 1));
     b.run("settle\nwait 0.5");
 }

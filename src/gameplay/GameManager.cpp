@@ -76,6 +76,8 @@ class PlayControl : public IPlayControl {
 GameManager::GameManager() : Node("GameManager") {}
 
 GameManager::~GameManager() {
+    // A move still playing holds on to this manager; end it while the manager is whole.
+    StopAllCoroutines();
     unregisterInstance(this);
     if (playControl_) core::withdraw<IPlayControl>(playControl_.get());
 }

@@ -73,7 +73,9 @@ void StateDoubleChance::OnEnter(bool isAnim) {
     doubleBlockWithDiamond->setActive(false);
     doubleBlock->setActive(true);
     const double highest = GameManager::TryInstance() ? GameManager::instance().play.highestNum : 2;
-    const int index = std::max(0, static_cast<int>(std::log2(highest)) - 1);
+    // Nothing reached yet (a fresh board) shows the first block.
+    const int index =
+        highest >= 2 && std::isfinite(highest) ? static_cast<int>(std::log2(highest)) - 1 : 0;
     blockUI->UpdateBlockUI(index, 1.f);
     txtLine1->text = "You've created <color=" + colourTag(PopupPalette::Current().highlight) + ">" +
                      ExtensionMethods::ConvertToSmallText(highest, 4) + "</color> again!";

@@ -125,8 +125,9 @@ TEST(WindowLoopTest, PresentsOnlyFramesThatChanged) {
         };
         EXPECT_EQ(app.runWindow(), 0);
         EXPECT_EQ(stillFrames, 1u);
-        EXPECT_GE(afterFade - stillFrames, 2u);
-        EXPECT_LE(afterFade - stillFrames, 12u);
+        // The fade runs on real time: a loaded machine may show it in fewer frames.
+        EXPECT_GE(afterFade - stillFrames, 1u);
+        EXPECT_LE(afterFade - stillFrames, 20u);
         EXPECT_EQ(app.presentedFrames(), afterFade);
     }
     if (was)

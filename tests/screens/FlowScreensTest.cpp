@@ -326,6 +326,15 @@ TEST(FlowScreens, TheBannerKeepsItsOwnStripAndTapsFindTheirColumns) {
         return w.camera.worldToCanvas(label->position().xy()).y - 40;
     });
     EXPECT_GT(labelY, bannerTop);
+    // The booster row stays beside the launcher.
+    const float rowOffset = g.in([&] {
+        engine::World& w = g.app().world();
+        auto* hammer = static_cast<engine::UINode*>(w.root().find("OnHammerClicked"));
+        const float launcherY =
+            w.camera.worldToCanvas(GameManager::instance().launcher->position().xy()).y;
+        return hammer ? hammer->canvasRect().center().y - launcherY : 1e6f;
+    });
+    EXPECT_LT(std::abs(rowOffset), 40);
     g.run("shoot 1");
     EXPECT_EQ(g.dump()["board"].dump(), "[[],[2],[],[],[]]");
     // A tap on column 3 as drawn, at the height of the board's lowest row.

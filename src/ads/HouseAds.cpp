@@ -19,27 +19,41 @@ using namespace engine;
 HouseAds::HouseAds(std::weak_ptr<services::LocalAdNetwork> network)
     : Canvas("HouseAds"), network_(std::move(network)) {
     sortingOrder = SORTING_ORDER;
-    const OverlayCard frame = AddOverlayCard(*this, 0.9f, "OnAdClicked", {0, 60}, {900, 1100});
+    // A full-screen ad in the game's look: the offer's picture large, what it is, one call to
+    // act, and the countdown or close.
+    const OverlayCard frame = AddOverlayCard(*this, 0.9f, "OnAdClicked", {0, 0}, {940, 1560});
     backdrop_ = frame.backdrop;
     card_ = frame.card;
     card_->onClick = [this] {
         if (auto n = network_.lock()) n->ClickFullScreen();
     };
     badge_ = popup_look::AddLabel(*card_, "Badge", "SPONSORED", 34);
-    badge_->place({0.5f, 1}, {0, -70}, {700, 50});
-    cardIcon_ = card_->add<Icon>("Icon", icons::Gamepad);
-    cardIcon_->place({0.5f, 0.5f}, {0, 170}, {300, 300});
+    badge_->place({0.5f, 1}, {0, -70}, {600, 50});
+    art_ = card_->add<Image>("Art");
+    art_->raycastTarget = false;
+    art_->cornerRadius = 48;
+    art_->place({0.5f, 1}, {0, -440}, {780, 600});
+    cardIcon_ = art_->add<Icon>("Icon", icons::Gamepad);
+    cardIcon_->place({0.5f, 0.5f}, {0, 0}, {440, 440});
     title_ = popup_look::AddLabel(*card_, "Title", "", popup_look::TITLE_PX);
-    title_->place({0.5f, 0.5f}, {0, -60}, {820, 110});
+    title_->place({0.5f, 1}, {0, -850}, {840, 110});
     subtitle_ = popup_look::AddLabel(*card_, "Subtitle", "", popup_look::TEXT_PX);
-    subtitle_->place({0.5f, 0.5f}, {0, -160}, {820, 140});
+    subtitle_->place({0.5f, 1}, {0, -990}, {840, 140});
+    action_ = popup_look::AddButton(*card_, "OnActionClicked", PopupButton::Style::Primary, "", 0,
+                                    {560, popup_look::BUTTON_HEIGHT});
+    action_->place({0.5f, 0}, {0, 250}, {560, popup_look::BUTTON_HEIGHT});
+    action_->addListener([this] {
+        if (auto n = network_.lock()) n->ClickFullScreen();
+    });
     countdown_ = popup_look::AddLabel(*card_, "Countdown", "", popup_look::TEXT_PX);
-    countdown_->place({0.5f, 0}, {0, 110}, {820, 80});
+    countdown_->place({0.5f, 0}, {0, 100}, {820, 80});
     close_ = popup_look::AddButton(*card_, "OnCloseClicked", PopupButton::Style::Round, "",
                                    icons::Close, {96, 96});
     close_->place({1, 1}, {-70, -70}, {96, 96});
     close_->addListener([this] { OnCloseClicked(); });
     banner_ = add<Image>("OnBannerClicked");
+    // Under the full-screen ad's dim, like the rest of the game.
+    banner_->setAsFirstSibling();
     banner_->place({0.5f, 0}, {0, 90}, {1000, 150});
     banner_->cornerRadius = 28;
     banner_->shadow = 8;
@@ -110,7 +124,9 @@ void HouseAds::theme() {
     subtitle_->color = p.text;
     countdown_->color = p.highlight;
     close_->ApplyTheme(p);
-    cardIcon_->color = p.primary;
+    cardIcon_->color = p.onPrimary;
+    art_->color = p.primary;
+    action_->ApplyTheme(p);
     banner_->color = p.panel;
     bannerText_->color = p.title;
     bannerTag_->color = p.subtext;
@@ -128,6 +144,7 @@ void HouseAds::ShowFullScreen(services::AdUnit unit, const std::string&) {
     title_->text = promo.title;
     subtitle_->text = promo.subtitle;
     cardIcon_->glyph = promo.glyph;
+    action_->label->text = promo.action;
     left_ = unit == services::AdUnit::RewardedVideo ? REWARDED_LENGTH : INTERSTITIAL_CLOSE_AFTER;
     // A rewarded video may be closed at any time, for nothing; an interstitial only once its
     // countdown has run.
@@ -155,6 +172,8 @@ void HouseAds::ShowBannerStrip(services::BannerEdge edge) {
     else
         banner_->place({0.5f, 0}, {0, 90}, {1000, 150});
     banner_->setActive(true);
+    // The game keeps its board clear of the strip.
+    world()->reservedBottom = edge == services::BannerEdge::Bottom ? RESERVED_STRIP : 0;
 }
 
 void HouseAds::OnBannerClicked() {
@@ -165,6 +184,7 @@ void HouseAds::OnBannerClicked() {
 
 void HouseAds::HideBannerStrip() {
     banner_->setActive(false);
+    world()->reservedBottom = 0;
 }
 
 void HouseAds::onUpdate() {
@@ -175,7 +195,7 @@ void HouseAds::onUpdate() {
 void HouseAds::tick(float dt) {
     left_ = std::max(0.f, left_ - dt);
     shownFor_ += dt;
-    card_->interactable = shownFor_ >= IGNORE_TAPS_FOR;
+    card_->interactable = action_->interactable = shownFor_ >= IGNORE_TAPS_FOR;
     const int seconds = static_cast<int>(std::ceil(left_));
     if (unit_ == services::AdUnit::RewardedVideo) {
         countdown_->text = left_ > 0 ? "Reward in " + std::to_string(seconds)

@@ -26,6 +26,8 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
   public:
     static constexpr int SORTING_ORDER = 3000;  ///< above the loading message
     static constexpr float INTERSTITIAL_CLOSE_AFTER = 3;
+    /// Canvas pixels the bottom banner takes from the game: the strip and a margin over it.
+    static constexpr float RESERVED_STRIP = 180;
     static constexpr float REWARDED_LENGTH = 10;
     /// A full-screen ad takes no tap this long after it opens (real time): a tap that was
     /// meant for the board must not land on it.
@@ -68,6 +70,8 @@ class HouseAds : public engine::Canvas, public services::IHouseAdPresenter {
     engine::Label* countdown_;
     PopupButton* close_;
     engine::Icon* cardIcon_;
+    engine::Image* art_;
+    PopupButton* action_;
     engine::Image* banner_;
     engine::Image* bannerTag_;
     engine::Label* bannerTagText_;

@@ -5,6 +5,7 @@
 #include "app/Driver.h"
 #include "data/GameData.h"
 #include "engine/Camera.h"
+#include "engine/World.h"
 #include "framework/CheckedNumber.h"
 #include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
@@ -26,7 +27,8 @@ using nlohmann::json;
 namespace {
 /// Canvas point (script coordinates, y down) over a column at the board's middle height.
 std::pair<float, float> columnPoint(int col) {
-    engine::Camera cam;
+    // The world's camera: the board is drawn higher while a banner shows.
+    const engine::Camera& cam = engine::World::require().camera;
     engine::Vec2 c = cam.worldToCanvas({GameManager::GetBlockX(col), 0.5f});
     return {c.x, engine::Camera::kRefHeight - c.y};
 }

@@ -62,6 +62,9 @@ class World {
     const uint64_t seed;
     Input input;
     Camera camera;
+    /// Canvas pixels along the bottom edge taken by the window's own chrome (a banner ad);
+    /// the game lays its board out above them.
+    float reservedBottom = 0;
     /// Work posted by worker threads, drained at the start of every frame.
     std::shared_ptr<MainThreadQueue> mainQueue = std::make_shared<MainThreadQueue>();
     Viewport viewport = Viewport::fit(540, 960);

@@ -331,9 +331,20 @@ void GameManager::AfterShowSplashAd() {
 }
 
 void GameManager::onUpdate() {
+    FitBoard(world()->camera, world()->reservedBottom);
     if (isPause) return;
     longRestHandler.Update(world()->time.unscaledDeltaTime);
     if (gameState_ != State::End) gameDuration += world()->time.deltaTime;
+}
+
+void GameManager::FitBoard(engine::Camera& camera, float reservedBottom) {
+    // The board shrinks towards the bar so its lowest text clears the reserved strip: the
+    // danger line stays under the bar and board coordinates stay as they are.
+    constexpr float top = engine::Camera::kRefHeight - 170, bottom = 90;
+    const float s = std::clamp((top - bottom - reservedBottom) / (top - bottom), 0.5f, 1.f);
+    camera.orthographicSize = Constant::CAMERA_SIZE / s;
+    camera.center.y = (engine::Camera::kRefHeight / 2 - top) * (1 - s) / (camera.pixelsPerUnit());
+    camera.center.x = 0;
 }
 
 void GameManager::onFixedUpdate() {

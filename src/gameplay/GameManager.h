@@ -22,6 +22,7 @@ class AlertSignController;
 class VerticalLine;
 class Launcher;
 namespace engine {
+struct Camera;
 class SpriteRenderer;
 class TextRenderer;
 }  // namespace engine
@@ -200,6 +201,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void UpdateScoreText(bool isRestore, bool isFinishIncresea);
     void UpdateFlagWaitToBeatHighScore();
     void onUpdate() override;
+    /// Where the board is drawn: above `reservedBottom` canvas pixels at the bottom.
+    static void FitBoard(engine::Camera& camera, float reservedBottom);
     void onFixedUpdate() override;
     /// The splash ad has ended: the game runs again unless a popup is open.
     void AfterShowSplashAd();

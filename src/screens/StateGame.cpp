@@ -21,6 +21,7 @@
 #include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/Block.h"
+#include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "platform/Haptics.h"
@@ -339,6 +340,14 @@ void StateGame::onStart() {
 }
 
 void StateGame::onUpdate() {
+    // The row beside the launcher follows it when the board makes room for a banner.
+    if (const float lift = launcherLift(); lift != rowLift_) {
+        rowLift_ = lift;
+        for (UINode* b : {static_cast<UINode*>(Booster01), static_cast<UINode*>(Booster02),
+                          static_cast<UINode*>(ButtonPiggy)})
+            b->anchoredPosition.y = kButtonRowY + lift;
+        RectPiggyBankMovePart->anchoredPosition.y = kOfferY + lift;
+    }
     piggyBankStartCountDown = CountDownText->running;
     piggyBankTimer = static_cast<float>(CountDownText->remaining);
     // The discs are opaque so the guide lines stay behind them; they sit above the screen's
@@ -348,6 +357,13 @@ void StateGame::onUpdate() {
         discDim_ = dim;
         shadeDiscs();
     }
+}
+
+float StateGame::launcherLift() const {
+    const GameManager* gm = GameManager::TryInstance();
+    if (!gm || !gm->launcher) return 0;
+    const Vec2 at = gm->launcher->position().xy();
+    return world()->camera.worldToCanvas(at).y - engine::Camera{}.worldToCanvas(at).y;
 }
 
 void StateGame::shadeDiscs() {

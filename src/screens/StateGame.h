@@ -120,6 +120,9 @@ class StateGame : public GameState, public IGameScreen, public IPiggyBankButton 
     void onCreated() override;
     void onStart() override;
     void onUpdate() override;
+    /// How much higher than usual the launcher is drawn (canvas pixels).
+    float launcherLift() const;
+    float rowLift_ = 0;
     bool wantsUpdate() const override { return true; }
 
   private:

@@ -8,7 +8,11 @@
 #include "core/IGameBar.h"
 #include "data/GameData.h"
 #include "data/TimeFromEventHelper.h"
+#include "engine/World.h"
+#include "engine/ui/UINode.h"
 #include "gameplay/BoardFixture.h"
+#include "gameplay/BoardParts.h"
+#include "gameplay/GameManager.h"
 #include "platform/Haptics.h"
 #include "platform/Network.h"
 #include "platform/SettingsStore.h"
@@ -301,6 +305,48 @@ TEST(FlowScreens, TheTimeBannerTakesThePlayerToTime) {
         EXPECT_EQ(g.showing(), c.popups) << c.before;
         EXPECT_EQ(g.dump()["mode"], c.mode) << c.before;
     }
+}
+
+// While the banner shows, the board is drawn clear of it and shots still land where aimed.
+TEST(FlowScreens, TheBannerKeepsItsOwnStripAndTapsFindTheirColumns) {
+    FlowGame g;
+    showHouseBanner(g);
+    g.run("taptoplay\npreview 2\nwait 0.5");
+    const float bannerTop = g.in([&] {
+        auto* b = g.app().world().root().find("OnBannerClicked");
+        return b ? static_cast<engine::UINode*>(b)->canvasRect().y +
+                       static_cast<engine::UINode*>(b)->canvasRect().h
+                 : 0.f;
+    });
+    ASSERT_GT(bannerTop, 0);
+    // The launcher's "YOUR BLOCK" label, the lowest thing of the board, is drawn above it.
+    const float labelY = g.in([&] {
+        engine::World& w = g.app().world();
+        auto* label = GameManager::instance().launcher->label;
+        return w.camera.worldToCanvas(label->position().xy()).y - 40;
+    });
+    EXPECT_GT(labelY, bannerTop);
+    // The booster row stays beside the launcher.
+    const float rowOffset = g.in([&] {
+        engine::World& w = g.app().world();
+        auto* hammer = static_cast<engine::UINode*>(w.root().find("OnHammerClicked"));
+        const float launcherY =
+            w.camera.worldToCanvas(GameManager::instance().launcher->position().xy()).y;
+        return hammer ? hammer->canvasRect().center().y - launcherY : 1e6f;
+    });
+    EXPECT_LT(std::abs(rowOffset), 40);
+    g.run("shoot 1");
+    EXPECT_EQ(g.dump()["board"].dump(), "[[],[2],[],[],[]]");
+    // A tap on column 3 as drawn, at the height of the board's lowest row.
+    g.run("preview 4\nwait 0.5");
+    const auto at = g.in([&] {
+        engine::World& w = g.app().world();
+        const engine::Vec2 c = w.camera.worldToCanvas({GameManager::GetBlockX(3), 0.5f});
+        return std::pair{c.x, engine::Camera::kRefHeight - c.y};
+    });
+    g.run("press " + std::to_string(at.first) + " " + std::to_string(at.second) + "\nrelease " +
+          std::to_string(at.first) + " " + std::to_string(at.second) + "\nsettle");
+    EXPECT_EQ(g.dump()["board"].dump(), "[[],[2],[],[4],[]]");
 }
 
 TEST(FlowScreens, TimePlayIsLabelledAndHomeKeepsEachModesBest) {

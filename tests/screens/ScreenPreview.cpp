@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "ads/HouseAds.h"
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "data/GameData.h"
@@ -228,18 +229,22 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
         "cell 0 1 512\ncell 1 1 4\ncell 3 1 256\ncell 0 2 32\ncell 1 2 2048\n"
         "cell 3 2 1048576\npreview 128\n";
     for (const std::string& id : skinsToRender()) {
-        RenderGame(id, false, "setting diamond int 1250\nsetting highscoreClassic text 98765\n",
-                   {{"game-tap", {}, "wait 0.5\n"},
-                    {"game-aim", {}, board + "aim 2\nwait 0.3\n"},
-                    {"game-offer", [] { gameScreen().ShowPiggyBankFreeVideo(); },
-                     "release 540 960\nsettle\nwait 0.5\n"},
-                    {"game-reward",
-                     [] { GameBarController::instance()->IncreaseDiamond(100, false, true); },
-                     "wait 0.75\n"},
-                    {"game-reward-end", {}, "wait 2\n"},
-                    {"game-hammer", {}, "tap Game/OnHammerClicked\nwait 0.5\n"},
-                    {"game-hammer-strike", {}, "press 540 291\nrelease 540 291\nwait 1.05\n"},
-                    {"game-spanner", {}, "settle\ntap Game/OnSpannerClicked\nwait 0.5\n"}});
+        RenderGame(
+            id, false, "setting diamond int 1250\nsetting highscoreClassic text 98765\n",
+            {{"game-tap", {}, "wait 0.5\n"},
+             {"game-aim", {}, board + "aim 2\nwait 0.3\n"},
+             // The board makes room for the banner along the bottom.
+             {"game-banner", [] { AFramework::Ads::HouseAds::Install(engine::World::require()); },
+              "ads fill banner 1\nwait 14\nrelease 540 960\nsettle\n"},
+             {"game-offer", [] { gameScreen().ShowPiggyBankFreeVideo(); },
+              "release 540 960\nsettle\nwait 0.5\n"},
+             {"game-reward",
+              [] { GameBarController::instance()->IncreaseDiamond(100, false, true); },
+              "wait 0.75\n"},
+             {"game-reward-end", {}, "wait 2\n"},
+             {"game-hammer", {}, "tap Game/OnHammerClicked\nwait 0.5\n"},
+             {"game-hammer-strike", {}, "press 540 291\nrelease 540 291\nwait 1.05\n"},
+             {"game-spanner", {}, "settle\ntap Game/OnSpannerClicked\nwait 0.5\n"}});
         RenderGame(id, false, "setting highNumberClassic text 4096\nsetting diamond int 350\n",
                    {{"game-startfrom", [] { GameManager::instance().Restart(0, 0); },
                      "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});

@@ -1,6 +1,7 @@
 #include "app/sim/Bot.h"
 
 #include "engine/Camera.h"
+#include "engine/World.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
 
@@ -72,7 +73,8 @@ int Bot::chooseColumn(const GameManager& gm) {
 }
 
 std::pair<float, float> columnPoint(int col) {
-    engine::Camera cam;
+    // The world's camera: the board is drawn higher while a banner shows.
+    const engine::Camera& cam = engine::World::require().camera;
     engine::Vec2 c = cam.worldToCanvas({GameManager::GetBlockX(col), 0.5f});
     return {c.x, engine::Camera::kRefHeight - c.y};
 }

@@ -255,6 +255,8 @@ UINode* raycastIn(UINode* n, Vec2 p, const Affine& world, Vec2 size) {
         if (!c->isUI()) continue;
         auto* u = static_cast<UINode*>(c);
         if (!u->activeInHierarchy() || !u->blocksRaycasts) continue;
+        // A leaf that takes no hits cannot answer: skip placing it.
+        if (!u->raycastTarget && u->children().empty()) continue;
         if (UINode* hit = raycastIn(u, p, world * u->localMatrixIn(r), u->sizeIn(size))) return hit;
     }
     if (!n->raycastTarget) return nullptr;
@@ -265,9 +267,12 @@ UINode* raycastIn(UINode* n, Vec2 p, const Affine& world, Vec2 size) {
 }  // namespace
 
 UINode* World::raycast(Vec2 p) const {
-    std::vector<Canvas*> canvases;
+    // Reused between presses; an inactive canvas takes no hits, so it is not sorted in.
+    auto& canvases = raycastOrder_;
+    canvases.clear();
     for (auto& c : root_->children())
-        if (auto* cv = dynamic_cast<Canvas*>(c.get())) canvases.push_back(cv);
+        if (c->activeInHierarchy() && c->isUI())
+            if (auto* cv = dynamic_cast<Canvas*>(c.get())) canvases.push_back(cv);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder > b->sortingOrder; });
     for (Canvas* cv : canvases)
@@ -366,9 +371,12 @@ void buildUIDrawList(const UINode& root, DrawList& out) {
 
 void World::buildDrawList(DrawList& out) const {
     out.clearColor = camera.background;
-    std::vector<Canvas*> canvases;
+    // Reused between presses; an inactive canvas takes no hits, so it is not sorted in.
+    auto& canvases = raycastOrder_;
+    canvases.clear();
     for (auto& c : root_->children())
-        if (auto* cv = dynamic_cast<Canvas*>(c.get())) canvases.push_back(cv);
+        if (c->activeInHierarchy() && c->isUI())
+            if (auto* cv = dynamic_cast<Canvas*>(c.get())) canvases.push_back(cv);
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<const WorldDrawable*> sprites;

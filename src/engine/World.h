@@ -134,6 +134,7 @@ class World {
     std::vector<Node*> destroyQueue_;
     UINode* pressed_ = nullptr;
     Vec2 lastPointer_;
+    mutable std::vector<Canvas*> raycastOrder_;
 };
 
 }  // namespace engine

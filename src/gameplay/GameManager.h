@@ -289,6 +289,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     engine::Node* effects_ = nullptr;  ///< runs the score and confetti sequences
     std::shared_ptr<class IPlayControl> playControl_;
     std::string savedText_;  ///< the text last written by UpdateGameData
+    std::string savedScratch_;
     State gameState_ = State::None;
     static gameplay::MergeRules mergeRules();
     /// What the screens and the ad network allow, asked only when a step needs it.

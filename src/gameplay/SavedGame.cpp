@@ -222,7 +222,8 @@ std::string DamageLine(const std::vector<std::string>& damaged) {
 }  // namespace gameplay
 
 void GameManager::UpdateGameData(bool force) {
-    currentGameData = json::object();
+    // Runs after every settled move: keep the empty object rather than allocate a new one.
+    if (!currentGameData.is_object() || !currentGameData.empty()) currentGameData = json::object();
     if (gameState_ == State::End || (play.score == 0 && !force)) {
         savedText_.clear();
         return;
@@ -230,7 +231,8 @@ void GameManager::UpdateGameData(bool force) {
     // Written by hand: this runs after every settled move, and building a JSON tree of the
     // board each time costs more than the rest of the move.
     ShootManager& sm = ShootManager::instance();
-    std::string t;
+    std::string& t = savedScratch_;  // the last text's buffer, reused
+    t.clear();
     t.reserve(1024);
     put(t, "{\"hammerCount\":");
     putNumber(t, play.hammerCount);
@@ -275,7 +277,7 @@ void GameManager::UpdateGameData(bool force) {
     putNumber(t, play.reviveCount);
     t += '}';
     GameData::SaveGameData(t);
-    savedText_ = std::move(t);
+    savedText_.swap(t);
 }
 
 void GameManager::SaveGameData() {

@@ -1,10 +1,6 @@
 // The game crashed on purpose (a test build's --crash-for-test) leaves a crash report, and the
 // next start sends it to the crash endpoint through its disk queue.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,8 +13,6 @@
 #include "support/GameProcess.h"
 #include "support/LoopbackCollector.h"
 #include "support/TempWorld.h"
-
-extern char** environ;
 
 namespace {
 
@@ -72,46 +66,12 @@ fs::path writeReport(const fs::path& data, const std::string& id) {
     return file;
 }
 
-/// The game headless on a script it reads from a pipe, so it runs as long as the test needs.
-class PipedGame {
-  public:
-    PipedGame(const fs::path& data, const fs::path& config) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[0], 0);
-        posix_spawn_file_actions_addclose(&fa, fds[1]);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {ZORBLY_BINARY, "--headless",  "--script", "-",
-                                         "--data-dir",  data.string(), "--config", config.string()};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ZORBLY_BINARY, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(fds[0]);
-        in_ = fds[1];
-        const std::string start = "wait 0.1\n";
-        ssize_t n = write(in_, start.data(), start.size());
-        (void)n;
+/// The game on a piped script, so it runs as long as the test needs.
+struct RunningGame : testing_support::PipedGame {
+    RunningGame(const fs::path& data, const fs::path& config)
+        : PipedGame(data, {"--config", config.string()}) {
+        send("wait 0.1\n");
     }
-    ~PipedGame() {
-        if (pid_ > 0) finish();
-    }
-    /// End the script; answers the exit status.
-    int finish() {
-        close(in_);
-        int ws = 0;
-        waitpid(pid_, &ws, 0);
-        pid_ = -1;
-        return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int in_ = -1;
 };
 
 bool waitUntil(const std::function<bool()>& done) {
@@ -220,7 +180,7 @@ TEST(CrashReportDelivery, NextStartSendsTheReportOnceAfterAFailedPost) {
 
     // Without an endpoint the report stays where it is.
     {
-        PipedGame game(data, configWithEndpoint(dir.path(), ""));
+        RunningGame game(data, configWithEndpoint(dir.path(), ""));
         EXPECT_EQ(game.finish(), 0);
     }
     ASSERT_EQ(reports(data).size(), 1u);
@@ -230,7 +190,7 @@ TEST(CrashReportDelivery, NextStartSendsTheReportOnceAfterAFailedPost) {
     collector.plan({Mode::Fail}, Mode::Accept);
     const fs::path config = configWithEndpoint(dir.path(), collector.url());
     {
-        PipedGame game(data, config);
+        RunningGame game(data, config);
         ASSERT_TRUE(waitUntil([&] { return collector.events().size() == 1; }));
         ASSERT_TRUE(waitUntil([&] {
             return reports(data).empty() && filesIn(data / "crash-queue", ".jsonl").empty();
@@ -248,7 +208,7 @@ TEST(CrashReportDelivery, NextStartSendsTheReportOnceAfterAFailedPost) {
 
     // Sent is sent: the next start has nothing to send.
     {
-        PipedGame game(data, config);
+        RunningGame game(data, config);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_EQ(game.finish(), 0);
     }

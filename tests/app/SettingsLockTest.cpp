@@ -1,12 +1,7 @@
 // Another process holds the settings database's lock while the player buys a skin in the real
 // game: the purchase completes at once, and reaches the file once the lock is gone.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,91 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "support/GameProcess.h"
 #include "support/TempWorld.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-/// The game headless, its script written through one pipe and its answers read from another.
-class Game {
-  public:
-    explicit Game(const fs::path& data) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, in[1]);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args = {ZORBLY_BINARY, "--headless",          "--script",
-                                         "-",           "--data-dir",          data.string(),
-                                         "--clock",     "2026-12-24T10:00:00Z"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ZORBLY_BINARY, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        in_ = in[1];
-        out_ = out[0];
-    }
-    ~Game() {
-        if (in_ >= 0) close(in_);
-        if (out_ >= 0) close(out_);
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
-
-    void send(const std::string& lines) {
-        ssize_t n = write(in_, lines.data(), lines.size());
-        (void)n;
-    }
-    /// The value the game answers to `get key`; nothing when no answer came within 20 s.
-    std::optional<nlohmann::json> get(const std::string& key) {
-        send("get " + key + "\n");
-        const auto until = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < until) {
-            for (size_t end; (end = buffer_.find('\n')) != std::string::npos;) {
-                std::string line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                auto j = nlohmann::json::parse(line, nullptr, false);
-                if (!j.is_discarded() && j.is_object() && j.value("key", "") == key)
-                    return j["value"];
-            }
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char chunk[4096];
-            ssize_t n = read(out_, chunk, sizeof chunk);
-            if (n <= 0) return std::nullopt;
-            buffer_.append(chunk, static_cast<size_t>(n));
-        }
-        return std::nullopt;
-    }
-    /// End the script and wait for a normal exit; answers the exit status.
-    int finish() {
-        close(in_);
-        in_ = -1;
-        int ws = 0;
-        waitpid(pid_, &ws, 0);
-        pid_ = -1;
-        return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int in_ = -1, out_ = -1;
-    std::string buffer_;
-};
+using Game = testing_support::PipedGame;
 
 /// A connection of the test's own to the game's database.
 class Connection {
@@ -133,14 +52,14 @@ class Connection {
 TEST(SettingsLock, APurchaseUnderAnotherProcesssLockCompletesAndIsSavedLater) {
     testing_support::ScratchFolder data;
     {
-        Game setup(data.path());
+        Game setup(data.path(), {}, Game::Output::Answers);
         setup.send("setting finishTutorial int 1\nsetting diamond int 5000\n");
         ASSERT_EQ(setup.finish(), 0);
     }
     const fs::path db = data.path() / "settings.db";
     const char* const buy =
         "tap ChooseSkin/Panel/Card/Content/List/Content/SeaGreen/OnBuyClicked\n";
-    Game game(data.path());
+    Game game(data.path(), {}, Game::Output::Answers);
     ASSERT_TRUE(game.running());
     game.send("wait 0.5\nclose\npopup ChooseSkin\nwait 1\n");
     ASSERT_EQ(game.get("diamond"), nlohmann::json(5000));

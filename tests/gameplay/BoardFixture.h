@@ -181,6 +181,24 @@ class Board {
     std::unique_ptr<app::Driver> driver_;
 };
 
+/// Script lines that fill `rows` cells of `col` from row 0, no two neighbours equal (columns
+/// of opposite `shift`, 0 and 5, stand side by side without a merge either).
+inline std::string fullColumn(int col, int rows, int shift) {
+    std::string s;
+    for (int r = 0; r < rows; ++r) {
+        int e = 1 + (r * 2 + col + shift) % 11;
+        s += "cell " + std::to_string(col) + " " + std::to_string(r) + " " +
+             std::to_string(1 << e) + "\n";
+    }
+    return s;
+}
+
+/// Every column full but the last, whose row 6 is the board's last free cell.
+inline std::string oneCellFromLost() {
+    return fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) + fullColumn(3, 7, 5) +
+           fullColumn(4, 6, 0);
+}
+
 /// Press and release on a cell of the board, where the player's finger would be.
 inline std::string tapCell(Board& b, int col, int row) {
     const double holder = b.dump()["holderY"].get<double>();

@@ -15,25 +15,13 @@
 
 namespace {
 
-// Seven distinct numbers per column: no two neighbours are equal.
-std::string fullColumn(int col, int rows, int shift) {
-    std::string s;
-    for (int r = 0; r < rows; ++r) {
-        int e = 1 + (r * 2 + col + shift) % 11;
-        s += "cell " + std::to_string(col) + " " + std::to_string(r) + " " +
-             std::to_string(1 << e) + "\n";
-    }
-    return s;
-}
-
 TEST(Lifecycle, ClassicEndsOnlyWhenEveryColumnReachesRowSixAfterSettling) {
     Board b;
     // One column of seven never ends the game by itself.
     b.run(fullColumn(0, 7, 0) + "preview 2048\nshoot 1");
     EXPECT_EQ(b.dump()["state"], "Playing");
     Board full;
-    full.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) + fullColumn(3, 7, 5) +
-             fullColumn(4, 6, 0) + "preview 4096\nshoot 4");
+    full.run(oneCellFromLost() + "preview 4096\nshoot 4");
     auto d = full.dump();
     EXPECT_EQ(d["state"], "End");
     // Game over erases the saved game, whatever the player does next.

@@ -19,17 +19,6 @@ namespace {
 
 using server_testing::ServiceFixture;
 
-// Seven distinct numbers per column: no two neighbours are equal.
-std::string fullColumn(int col, int rows, int shift) {
-    std::string s;
-    for (int r = 0; r < rows; ++r) {
-        int e = 1 + (r * 2 + col + shift) % 11;
-        s += "cell " + std::to_string(col) + " " + std::to_string(r) + " " +
-             std::to_string(1 << e) + "\n";
-    }
-    return s;
-}
-
 // A player with a best of 2048 or more is offered a bigger first block; this takes the
 // ordinary start.
 const std::string kPlayOnFromTheBest = "tap Game/StartClicked\nwait 0.5\ntaptoplay";
@@ -73,9 +62,7 @@ class LiveLeaderboard : public ServiceFixture {
     /// both by touching the board, and no to the continue offer.
     static void playToTheEnd(Board& g) {
         g.run("cell 0 0 2\npreview 2\n" + tapCell(g, 0, 1) + "\nsettle");
-        g.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) +
-              fullColumn(3, 7, 5) + fullColumn(4, 6, 0) + "preview 4096\n" + tapCell(g, 4, 6) +
-              "\nsettle\nwait 0.5");
+        g.run(oneCellFromLost() + "preview 4096\n" + tapCell(g, 4, 6) + "\nsettle\nwait 0.5");
         ASSERT_EQ(g.topPopup(), "Continue");
         g.waitForInput();
         g.run("tap Continue/OnNothanksClicked\nwait 2");

@@ -13,17 +13,6 @@
 
 namespace {
 
-// Seven distinct numbers per column: no two neighbours are equal.
-std::string fullColumn(int col, int rows, int shift) {
-    std::string s;
-    for (int r = 0; r < rows; ++r) {
-        int e = 1 + (r * 2 + col + shift) % 11;
-        s += "cell " + std::to_string(col) + " " + std::to_string(r) + " " +
-             std::to_string(1 << e) + "\n";
-    }
-    return s;
-}
-
 // A best of 2048 or more offers a bigger first block; this takes the ordinary start.
 const std::string kPlayOn = "tap Game/StartClicked\nwait 0.5\ntaptoplay";
 
@@ -50,8 +39,7 @@ Shown records(Board& g) {
 void loseToTheContinueOffer(Board& g) {
     g.run("cell 0 0 4096\ncell 1 0 8\npreview 4096\n" + tapCell(g, 0, 1) + "\nsettle");
     g.run("closeall\nwait 0.5");
-    g.run(fullColumn(0, 7, 0) + fullColumn(1, 7, 5) + fullColumn(2, 7, 0) + fullColumn(3, 7, 5) +
-          fullColumn(4, 6, 0) + "preview 4\n" + tapCell(g, 4, 6) + "\nsettle\nwait 0.5");
+    g.run(oneCellFromLost() + "preview 4\n" + tapCell(g, 4, 6) + "\nsettle\nwait 0.5");
     ASSERT_EQ(g.topPopup(), "Continue");
 }
 

@@ -660,11 +660,13 @@ void StateGame::ShowPiggyBankFreeVideo() {
     paidBankFrom_ = -1;
     Vec2 home = panel->anchorMin;
     if (panel->anchorMin.x > 0.9f) home = {0.5f, 0.5f};  // still out from the last slide
+    // The prize is drawn before the card shows: it takes taps while it fades in, and a tap
+    // then pays what it shows.
+    piggyBankPrize = 10 * World::require().rng.range(5, 21);
+    PiggyBankPrizeText->text =
+        popup_look::WithIcon(icons::Diamond, engine::Concat("+", piggyBankPrize));
     ExtensionMethods::Show(*panel, eDirection::Right, home, home, {}, {}, Ease::OutBack, 0.3f, 0);
     DOGroupFade(*panel, 1, 0.3f).OnComplete([this] {
-        piggyBankPrize = 10 * World::require().rng.range(5, 21);
-        PiggyBankPrizeText->text =
-            popup_look::WithIcon(icons::Diamond, engine::Concat("+", piggyBankPrize));
         CountDownText->Start(PiggyBankDiamondDuration);
     });
 }

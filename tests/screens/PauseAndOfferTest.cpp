@@ -203,6 +203,32 @@ TEST(PiggyOffer, TheWholeCardStartsItsVideoAndLiesClearOfTheBoard) {
     EXPECT_EQ(g.videos->asked.size(), asked);
 }
 
+TEST(PiggyOffer, ATapWhileTheCardFadesInPaysThePrizeItShows) {
+    Offer g;
+    g.run("settle\npreview 4");
+    ASSERT_TRUE(g.inWorld([] { return GameManager::instance().SpawnDiamond(); }));
+    g.run("shoot 3\npreview 4\nshoot 3");
+    // Caught mid-way: the card is nearly in place and still fading in.
+    auto alpha = [&g] {
+        return g.inWorld([&g] { return g.game().RectPiggyBankMovePart->groupAlpha; });
+    };
+    for (int i = 0; i < 200 && alpha() < 0.6f; ++i) g.run("wait 0.02");
+    ASSERT_TRUE(g.isOpen());
+    ASSERT_LT(alpha(), 1.f);
+    const std::string shown = g.inWorld([&g] { return g.game().PiggyBankPrizeText->text; });
+    const int diamonds = g.dump()["diamonds"].get<int>();
+    g.videos->watched = true;
+    g.run("tap Game/OnPiggyBankFreeVideoClicked\nwait 0.1");
+    ASSERT_EQ(g.videos->asked.size(), 1u) << "the tap reached the card";
+    const int paid = g.dump()["diamonds"].get<int>() - diamonds;
+    EXPECT_GE(paid, 50);
+    EXPECT_LE(paid, 200);
+    const std::string after = g.inWorld([&g] { return g.game().PiggyBankPrizeText->text; });
+    EXPECT_EQ(after, shown) << "the card's prize changed after the tap";
+    EXPECT_NE(shown.find("+" + std::to_string(paid)), std::string::npos)
+        << "shown " << shown << ", paid " << paid;
+}
+
 TEST(PiggyOffer, PausesWayOutOfTheGameTakesItDownWithoutAnimation) {
     const struct {
         const char* button;

@@ -233,7 +233,9 @@ TEST(StartFrom, OnlyReachedNumbersShowAndPlayChargesItsPrice) {
 // A bought start is kept at once: a player who quits before the first merge finds the bigger
 // block waiting next time, and the offer does not come back.
 TEST(StartFrom, ABoughtStartSurvivesAQuitBeforeTheFirstMove) {
-    const std::string dir = testing_support::makeTempFolder().string();
+    // Removed after the last game has gone: a running game still writes its files there.
+    testing_support::ScratchFolder scratch;
+    const std::string dir = scratch.string();
     {
         Board b(7, false, dir, "setting highNumberClassic text 2048\nsetting diamond int 300");
         b.run("wait 0.5\ntap Game/StartFromElementClicked(2)\ntap Game/StartClicked\nwait 0.6");
@@ -249,7 +251,6 @@ TEST(StartFrom, ABoughtStartSurvivesAQuitBeforeTheFirstMove) {
     EXPECT_FALSE(game->IsStartFromShowing());
     again.run("taptoplay\nshoot 0");
     EXPECT_EQ(again.dump()["board"][0].dump(), "[512]");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(StartFrom, ClosingTheChoiceStartsFromTheFreeFirstNumber) {

@@ -409,9 +409,8 @@ void GameManager::landShot(Block* shot, int col, int row) {
         raised |= !merged && e.kind == gameplay::EventKind::HighestReached;
     present(std::move(step), false);
     MoveBlocksUpALittle();
-    // A block that landed alone and became the highest number shows its crown.
-    if (raised)
-        if (Block* b = blocks[col][row]) b->SetNumber(play.board.at(col, row).num);
+    // A block that landed alone and became the highest number takes the crown.
+    if (raised) CheckAndUpdateHighestAllBlocks();
 }
 
 // ---------------------------------------------------------------- merge resolution
@@ -658,6 +657,7 @@ void GameManager::reportMerge(Block* target, const gameplay::MergeOutcome& outco
     const double v = merge.value;
     if (kind == MergeKind::InfWithInf) {
         TrackingManager::TrackEvent("infXInf");
+        CheckAndUpdateHighestAllBlocks();  // the absorbed block may have worn the crown
         GameData::OnHighScoreChange(play.score);
         core::hook<IDailyQuests>().OnMerge(1);
         haptic();

@@ -493,15 +493,17 @@ void GameManager::present(gameplay::Step step, bool gapsFirst) {
         StartCoroutine(PlayMove(move));
 }
 
-void GameManager::mergeCycleSound() {
-    static const char* kChain[] = {"match_1", "match_2", "match_3",
-                                   "match_4", "match_5", "match_6"};
+int GameManager::mergeCycleSound() {
+    // The chain climbs a scale one note a link, up to the octave.
+    static const char* kChain[] = {"match_1", "match_2", "match_3", "match_4",
+                                   "match_5", "match_6", "match_7", "match_8"};
     const int chain = sameTimeMerges++;
     if (flagMergeDiamond)
         AudioSystem::playEffect("Merge_Diamond");
     else
-        AudioSystem::playEffect(kChain[std::min(chain, 5)]);
+        AudioSystem::playEffect(kChain[std::min(chain, 7)]);
     flagMergeDiamond = false;
+    return sameTimeMerges;
 }
 
 void GameManager::placeShifted(const std::vector<gameplay::Shift>& shifts) {
@@ -556,9 +558,15 @@ Task GameManager::PlayMove(gameplay::Move move) {
     const int cycles = static_cast<int>(move.cycles.size());
     for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
         if (k >= 0) {
-            for (const gameplay::MergeOutcome& o : move.cycles[k].merges)
+            const gameplay::Cycle& cycle = move.cycles[k];
+            for (const gameplay::MergeOutcome& o : cycle.merges)
                 StartCoroutine(PlayMergeAnim(blocks[o.merge.target.col][o.merge.target.row], o));
-            mergeCycleSound();
+            const int depth = mergeCycleSound();
+            if (!cycle.merges.empty())
+                if (Block* at =
+                        blocks[cycle.merges[0].merge.target.col][cycle.merges[0].merge.target.row])
+                    core::hook<IBoardEffects>().ShowChain(blockHolder, at->position(), depth,
+                                                          cycle.merges[0].merge.number);
         }
         const std::vector<gameplay::Shift>& shifts =
             k < 0 ? move.firstShifts : move.cycles[k].shifts;

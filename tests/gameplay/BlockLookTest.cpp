@@ -1,11 +1,12 @@
-// What a block shows while the board plays a move: digits on every frame of a merge, and the
-// one crown of the board worn clear of them.
+// What the board shows while it plays a move: digits on every frame of a merge, the one crown
+// of the board worn clear of them, and the chain's callouts.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "BoardFixture.h"
+#include "effects/ChainText.h"
 #include "gameplay/Block.h"
 
 namespace {
@@ -107,6 +108,56 @@ TEST(BlockLook, TheCrownSitsAboveTheDigits) {
         EXPECT_GE(crown.x, body.x);
         EXPECT_LE(crown.x + crown.w, body.x + body.w);
     });
+}
+
+/// The callout on screen and its size, if one shows.
+struct Callout {
+    std::string words;
+    float size = 0;
+};
+
+std::vector<Callout> callouts(Board& b) {
+    return b.inWorld([] {
+        std::vector<Callout> out;
+        for (const auto& n : GameManager::instance().blockHolder->children())
+            if (auto* c = dynamic_cast<ChainText*>(n.get()); c && c->activeSelf() && !c->leaving())
+                out.push_back({c->text(), c->localScale().x});
+        return out;
+    });
+}
+
+/// Shoot into column 0 and play the move frame by frame: the callouts in the order they
+/// appeared, each with the largest size it reached.
+std::vector<Callout> playChain(Board& b, int landingRow) {
+    b.run(tapCell(b, 0, landingRow));
+    std::vector<Callout> seen;
+    for (int frames = 0; frames < 600 && (frames < 2 || b.dump()["busy"].get<bool>()); ++frames) {
+        b.run("wait 0.0166667");
+        for (const Callout& c : callouts(b)) {
+            if (seen.empty() || seen.back().words != c.words) seen.push_back({c.words, 0});
+            if (seen.back().words == c.words) seen.back().size = std::max(seen.back().size, c.size);
+        }
+    }
+    return seen;
+}
+
+TEST(ChainCallout, EveryLinkAfterTheFirstShowsItsDepthLargerThanTheOneBefore) {
+    Board b;
+    b.run("cell 0 0 64\ncell 0 1 32\ncell 0 2 16\ncell 0 3 8\ncell 0 4 4\ncell 0 5 2\npreview 2");
+    const std::vector<Callout> seen = playChain(b, 6);
+    std::vector<std::string> words;
+    for (const Callout& c : seen) words.push_back(c.words);
+    EXPECT_EQ(words, (std::vector<std::string>{"COMBO \u00d72", "COMBO \u00d73", "COMBO \u00d74",
+                                               "COMBO \u00d75", "COMBO \u00d76"}));
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i].size, seen[i - 1].size) << i;
+    EXPECT_EQ(b.dump()["board"].dump(), "[[128],[],[],[],[]]");
+}
+
+TEST(ChainCallout, ASingleMergeHasNone) {
+    Board b;
+    b.run("cell 0 0 8\ncell 0 1 2\npreview 2");
+    EXPECT_TRUE(playChain(b, 2).empty());
+    EXPECT_EQ(b.dump()["board"].dump(), "[[8,4],[],[],[],[]]");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/ShootManager.h"
 #include "gameplay/TutorialAnim.h"
+#include "gameplay/TutorialHint.h"
 #include "platform/Haptics.h"
 #include "platform/SettingsStore.h"
 #include "skins/BoardTheme.h"
@@ -184,6 +185,7 @@ void GameManager::UpdateTheme() {
     for (auto* l : verticalLines)
         if (l) l->UpdateTheme();
     if (launcher) launcher->UpdateTheme();
+    if (tutorialHint) tutorialHint->UpdateTheme();
     topLimitLine->setActive(true);
     topLimitLine->color = board_theme::topLimit();
     if (previewBlock) notBlock->SetNumber(previewBlock->num);

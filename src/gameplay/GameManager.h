@@ -18,6 +18,7 @@
 class Block;
 class NotBlock;
 class TutorialAnim;
+class TutorialHint;
 class AlertSignController;
 class VerticalLine;
 class Launcher;
@@ -258,6 +259,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
 
     // --- tutorial ---
     TutorialAnim* tutorialAnim = nullptr;
+    TutorialHint* tutorialHint = nullptr;
     std::vector<engine::SpriteRenderer*> stars;
     engine::TextRenderer* goodJobText = nullptr;
     engine::TextRenderer* underGoodJobText = nullptr;

@@ -93,6 +93,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {"2,0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(BlockLook, ASmashedCrownPassesToAnEqualBlock) {
+    Board b;
+    b.run("cell 0 0 4096\ncell 3 0 4096\nsettle");
+    ASSERT_EQ(crowns(b), std::vector<std::string>{"0,0"});
+    b.run("tap Game/OnHammerClicked\nwait 0.4\n" + tapCell(b, 0, 0) + "\nwait 3\nsettle");
+    EXPECT_EQ(b.dump()["board"].dump(), "[[],[],[],[4096],[]]");
+    EXPECT_EQ(crowns(b), std::vector<std::string>{"3,0"});
+}
+
+TEST(BlockLook, ARestoredBoardWearsOneCrown) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zorbly-crown-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    {
+        Board b(7, true, dir.string());
+        // A game with no score yet is not kept: the second shot merges.
+        b.run(
+            "cell 0 0 4096\ncell 2 0 4096\ncell 4 0 inf\npreview 2\nshoot 1\npreview 2\n"
+            "shoot 1");
+        EXPECT_EQ(crowns(b), std::vector<std::string>{"4,0"});
+    }
+    {
+        Board again(7, false, dir.string());
+        again.run("settle");
+        EXPECT_EQ(again.dump()["board"].dump(), "[[4096],[4],[4096],[],[-1]]");
+        EXPECT_EQ(crowns(again), std::vector<std::string>{"4,0"});
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(BlockLook, TheCrownSitsAboveTheDigits) {
     Board b;
     b.run("cell 0 1 4096\ncell 0 0 2\nsettle\nwait 0.5");

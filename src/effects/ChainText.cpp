@@ -13,7 +13,6 @@
 using namespace engine;
 
 namespace {
-constexpr float kWidth = 2.5f, kHeight = 0.72f;
 // Over every block and its flash, under the popups.
 constexpr int kOrder = 40;
 }  // namespace
@@ -28,7 +27,7 @@ ChainText::ChainText() : Node("ChainText") {
     pill_ = add<SpriteRenderer>("Pill", shapes::roundedRect(kWidth, kHeight, kHeight / 2));
     pill_->sortingOrder = kOrder + 2;
     text_ = add<TextRenderer>("Words");
-    text_->fontSize = 4.2f;
+    text_->fontSize = kFontSize;
     text_->setLocalPosition({0, -0.02f, 0});
     text_->sortingOrder = kOrder + 3;
 }

@@ -8,6 +8,9 @@
 
 class ChainText : public engine::Node {
   public:
+    /// The pill behind the words, in world units at size 1, and the words' font size.
+    static constexpr float kWidth = 3.f, kHeight = 0.72f, kFontSize = 4.2f;
+
     ChainText();
     /// Pop at `at` (world) for chain link `depth` (2 or more), in the colours of `number`.
     void Play(engine::Vec3 at, int depth, double number);

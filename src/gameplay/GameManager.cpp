@@ -564,7 +564,8 @@ Task GameManager::PlayMove(gameplay::Move move) {
             for (const gameplay::MergeOutcome& o : cycle.merges)
                 StartCoroutine(PlayMergeAnim(blocks[o.merge.target.col][o.merge.target.row], o));
             const int depth = mergeCycleSound();
-            if (!cycle.merges.empty())
+            // A restored board settling is no chain of the player's: no callout.
+            if (!cycle.merges.empty() && gameState_ != State::None)
                 if (Block* at =
                         blocks[cycle.merges[0].merge.target.col][cycle.merges[0].merge.target.row])
                     core::hook<IBoardEffects>().ShowChain(blockHolder, at->position(), depth,

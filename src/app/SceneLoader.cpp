@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "analytics/RemoteConfigManager.h"
+#include "app/LoadingMerge.h"
 #include "core/Hook.h"
 #include "core/IConsent.h"
 #include "engine/Log.h"
@@ -14,6 +15,8 @@
 #include "screens/OutsideLinks.h"
 #include "screens/PopupLook.h"
 #include "screens/StateRateUs.h"
+#include "skins/SkinArt.h"
+#include "skins/SkinManager.h"
 
 namespace app {
 
@@ -129,17 +132,46 @@ void SceneLoader::onStart() {
     panel_ = canvas.add<Image>("Loading");
     panel_->stretch();
     panel_->color = p.panel;
-    logo_ = popup_look::AddLabel(*panel_, "Logo", "ZORBLY", 150);
-    logo_->place({0.5f, 0.5f}, {0, 200}, {900, 180});
+    // Big faint blocks round the edges, tilted, as if the board spilled over.
+    struct Faint {
+        Vec2 at;
+        float size, tilt;
+        int index;
+    };
+    static constexpr Faint kFaint[] = {
+        {{-430, 820}, 260, -14, 3}, {{380, 760}, 200, 10, 6},  {{40, 900}, 150, 6, 1},
+        {{-400, -760}, 220, 12, 8}, {{420, -830}, 280, -8, 5}, {{90, -620}, 130, -4, 2},
+    };
+    for (const Faint& f : kFaint) {
+        auto* b = panel_->add<Image>("Faint", SkinManager::instance().GetBlockColor(f.index));
+        b->place({0.5f, 0.5f}, f.at, {f.size, f.size});
+        b->mesh = skinart::BlockBody();
+        b->preserveAspect = false;
+        b->raycastTarget = false;
+        b->color.a = 0.16f;
+        b->setLocalRotation(f.tilt);
+    }
+    logo_ = popup_look::AddLabel(*panel_, "Logo", "ZORBLY", 170);
+    logo_->place({0.5f, 0.5f}, {0, 330}, {900, 200});
     logo_->color = p.title;
+    show_ = panel_->add<LoadingMerge>();
+    show_->place({0.5f, 0.5f}, {0, 30}, {520, 220});
     bar_ = panel_->add<Image>("Progress");
-    bar_->place({0.5f, 0.5f}, {0, -120}, {640, 36});
+    bar_->place({0.5f, 0.5f}, {0, -200}, {640, 36});
     bar_->cornerRadius = 18;
     bar_->color = p.title.withAlpha(0.15f);
     fill_ = bar_->add<Image>("Fill");
     fill_->place({0, 0.5f}, {0, 0}, {0, 36});
     fill_->cornerRadius = 18;
     fill_->color = p.primary;
+    // One tip a start-up, chosen by the world's seed so a seeded run shows the same one.
+    const auto& tips = Tips();
+    tip_ = popup_look::AddLabel(*panel_, "Tip", tips[World::require().seed % tips.size()], 42);
+    tip_->place({0.5f, 0.5f}, {0, -300}, {940, 70});
+    tip_->color = p.text;
+    auto* version = popup_look::AddLabel(*panel_, "Version", "v" ZORBLY_VERSION, 32);
+    version->place({0.5f, 0}, {0, 70}, {400, 50});
+    version->color = p.subtext;
 
     forceUpdatePanel_ = panel_->add<Image>("ForceUpdate");
     forceUpdatePanel_->place({0.5f, 0.5f}, {0, -140}, {900, 660});
@@ -169,6 +201,21 @@ void SceneLoader::onUpdate() {
     if (gate_.phase() == StartupGate::Phase::Open) UpToDate();
 }
 
+const std::vector<std::string>& SceneLoader::Tips() {
+    // Short enough for one line at the tip's size.
+    static const std::vector<std::string> tips = {
+        "Tip: equal neighbours merge into one",  "Tip: one shot can merge three blocks",
+        "Tip: merges chain - plan the next one", "Tip: the hammer smashes any block",
+        "Tip: the spanner swaps two blocks",     "Tip: big numbers raise the next blocks",
+    };
+    return tips;
+}
+
+const std::string& SceneLoader::tip() const {
+    static const std::string none;
+    return tip_ ? tip_->text : none;
+}
+
 void SceneLoader::UpToDate() {
     if (activated_) return;
     activated_ = true;
@@ -182,7 +229,8 @@ void SceneLoader::ForceUpdate() {
     if (forceUpdatePanel_) forceUpdatePanel_->setActive(true);
     // The wordmark moves up so the panel below it has the middle of the screen.
     if (logo_) logo_->anchoredPosition = {0, 420};
-    if (bar_) bar_->setActive(false);
+    for (UINode* n : std::initializer_list<UINode*>{bar_, show_, tip_})
+        if (n) n->setActive(false);
 }
 
 void SceneLoader::OnUpdateClicked() {

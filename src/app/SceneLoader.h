@@ -1,11 +1,13 @@
 #pragma once
-// The loading scene: a progress bar over an empty canvas that holds the game scene back
+// The loading scene: the wordmark, two blocks merging again and again, a progress bar and a
+// tip line. It holds the game scene back
 // until the consent flow no longer needs the player, the remote configuration has finished
 // (or its time has run out) and, when the configuration asks for it, the store offers the
 // version that runs. A store offering another version leaves the update panel up for good.
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Node.h"
 
@@ -21,6 +23,8 @@ class IHttpClient;
 class PopupButton;
 
 namespace app {
+
+class LoadingMerge;
 
 /// The gate's decisions, free of the scene (the loader feeds it once per frame).
 class StartupGate {
@@ -68,6 +72,10 @@ class SceneLoader : public engine::Node {
     const StartupGate& gate() const { return gate_; }
     /// The loader of the current world while it runs, else null.
     static SceneLoader* current();
+    /// The tips the loading screen shows, one per start-up, about the game's real rules.
+    static const std::vector<std::string>& Tips();
+    /// The tip on screen.
+    const std::string& tip() const;
 
   private:
     StartupGate gate_;
@@ -79,6 +87,8 @@ class SceneLoader : public engine::Node {
     engine::Image* bar_ = nullptr;
     engine::Image* fill_ = nullptr;
     engine::Label* logo_ = nullptr;
+    LoadingMerge* show_ = nullptr;
+    engine::Label* tip_ = nullptr;
     engine::Image* forceUpdatePanel_ = nullptr;
     engine::Label* content_ = nullptr;
     PopupButton* update_ = nullptr;

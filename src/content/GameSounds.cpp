@@ -32,9 +32,9 @@ std::vector<Recipe> makeRecipes() {
     const Layer kClick{.gen = Noise, .dur = 0.03, .f0 = 3500, .attack = 0.0005, .decay = 0.006, .band = 0.4};
     const Layer kCoin{.gen = Tone, .dur = 0.06, .f0 = hz(83), .attack = 0.001, .bright = 0.45, .odd = true};
 
-    // A chain of merges climbs a major scale, one step per link.
+    // A chain of merges climbs a major scale, one step per link, up to the octave.
     const auto match = [&](int link) -> Recipe {
-        static const float kScale[] = {72, 74, 76, 77, 79, 81};
+        static const float kScale[] = {72, 74, 76, 77, 79, 81, 83, 84};
         const float note = kScale[link - 1];
         return {"match_" + std::to_string(link),
                 {shifted(kPluck, note - 72, 0),
@@ -148,7 +148,7 @@ std::vector<Recipe> makeRecipes() {
         {.gen = Noise, .dur = 0.8, .f0 = 3000, .f1 = 150, .attack = 0.002, .decay = 0.2},
         {.gen = Tone, .dur = 0.6, .f0 = 120, .f1 = 40, .gain = 0.8, .attack = 0.002, .decay = 0.15, .bright = 0.2},
         {.gen = Crackle, .at = 0.05, .dur = 0.6, .f0 = 2500, .gain = 0.35, .decay = 0.2, .density = 40}}});
-    for (int i = 1; i <= 6; ++i) r.push_back(match(i));
+    for (int i = 1; i <= 8; ++i) r.push_back(match(i));
     // An alarm that still fits a friendly game: two hollow tones, each dying away a little.
     r.push_back({"warning2", seq({.gen = Tone, .dur = 0.13, .f0 = 880, .attack = 0.004, .decay = 0.15, .bright = 0.5,
                                   .odd = true}, {0, -5, 0, -5}, 0.15), 0.7});

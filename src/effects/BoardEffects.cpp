@@ -1,5 +1,6 @@
 #include "effects/BoardEffects.h"
 
+#include "effects/ChainText.h"
 #include "effects/MergeEffect.h"
 #include "engine/Sprite.h"
 #include "engine/Tweens.h"
@@ -20,6 +21,19 @@ void BoardEffects::PlayMergeStreak(engine::Node* parent, engine::Vec3 from, Bloc
     fx->setPosition(from);
     fx->Init(target, count);
     fx->setParent(parent, true);
+}
+
+void BoardEffects::ShowChain(Node* parent, Vec3 at, int depth, double number) {
+    if (depth < 2 || !parent) return;
+    // One callout at a time: the deeper link takes over from the one before.
+    for (const auto& child : parent->children())
+        if (auto* old = dynamic_cast<ChainText*>(child.get());
+            old && old->activeSelf() && !old->leaving())
+            old->Hurry();
+    auto* fx = GPoolManager::Spawn<ChainText>(ChainText::Template());
+    if (!fx) return;
+    fx->setParent(parent, false);
+    fx->Play(at, depth, number);
 }
 
 void BoardEffects::PlayHammerBurst(Vec3 at, double num) {

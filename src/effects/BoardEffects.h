@@ -8,6 +8,7 @@ class BoardEffects : public IBoardEffects {
   public:
     void PlayMergeStreak(engine::Node* parent, engine::Vec3 from, Block* target,
                          int count) override;
+    void ShowChain(engine::Node* parent, engine::Vec3 at, int depth, double number) override;
     void PlayHammerBurst(engine::Vec3 at, double num) override;
     void FlashBlock(Block* block, int order) override;
 };

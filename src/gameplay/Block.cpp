@@ -21,12 +21,38 @@
 using namespace engine;
 
 namespace {
-// Small enough to sit inside the block's own frame, above its digits.
-constexpr float kCrownScale = 0.12f;
+// Worn on the block's top edge, tipped a little, so it never touches the digits.
+constexpr float kCrownScale = 0.11f;
+const Vec3 kCrownPos{-0.12f, 0.5f, 0};
+constexpr float kCrownTilt = 12;
 const Color kCrownTint = Color::rgb8(221, 81, 61);
 
 int colorIndexOf(double v) {
     return AFramework::ExactExponent(v) - 1;
+}
+
+/// Whether `self`, about to show `v`, wears the board's one crown. The infinite block outranks
+/// every number; among equal blocks the one already crowned keeps it, else the first found.
+bool wearsCrown(const Block* self, double v, const GameManager* gm) {
+    if (!gm) return false;
+    auto shown = [&](const Block* b) { return b == self ? v : b->num; };
+    bool infinite = false;
+    for (const auto& col : gm->blocks)
+        for (const Block* b : col)
+            if (b && !b->isCoin && shown(b) == -1) infinite = true;
+    const double highest = gm->ShownHighest();
+    auto qualifies = [&](const Block* b) {
+        const double n = shown(b);
+        return infinite ? n == -1 : highest >= 512 && n == highest;
+    };
+    const Block* first = nullptr;
+    for (const auto& col : gm->blocks)
+        for (const Block* b : col) {
+            if (!b || b->isCoin || !qualifies(b)) continue;
+            if (b->isHighestNum) return b == self;
+            if (!first) first = b;
+        }
+    return first == self;
 }
 }  // namespace
 
@@ -38,8 +64,8 @@ Block::Block() : Node("Block") {
     picture = visual->add<SpriteRenderer>("Picture");
     infCircle = visual->add<SpriteRenderer>("InfCircle", block_art::infinityRing());
     crownIcon = visual->add<SpriteRenderer>("Crown", block_art::crown());
-    crownIcon->setLocalPosition({0, 0.3f, 0});
-    crownIcon->setLocalRotation(0);
+    crownIcon->setLocalPosition(kCrownPos);
+    crownIcon->setLocalRotation(kCrownTilt);
     infIcon = visual->add<SpriteRenderer>("InfIcon", block_art::infinity());
     starHolder = visual->add<Group>("Stars");
     const Vec3 starPos[3] = {{-0.42f, 0.44f, 0}, {0.44f, 0.3f, 0}, {-0.3f, -0.44f, 0}};
@@ -79,6 +105,9 @@ void Block::onEnable() {
     trail->Clear();
     trail->visible = false;
     world()->tweens.kill(numberText);
+    numberText->setLocalScale(1);
+    infIcon->setLocalScale(1);
+    isHighestNum = false;
     canDrag = false;
     beingDragged = false;
     isCoin = false;
@@ -115,17 +144,17 @@ void Block::UpdateSortingOrder(int order) {
 }
 
 void Block::PreSetNumber(double v, bool anim) {
-    isHighestNum = false;
+    GameManager* gm = GameManager::TryInstance();
+    const bool wasCrowned = isHighestNum;
+    isHighestNum = wearsCrown(this, v, gm);
+    const bool crownPops = anim || (isHighestNum && !wasCrowned);
     auto overlay = board_theme::overlayFor(v);
     fntRenderer01->mesh = overlay;
     fntRenderer01->visible = overlay != nullptr;
     fntRenderer01->color = Color(1, 1, 1, overlay ? 0.8f : 0.f);
     auto& tweens = world()->tweens;
-    GameManager* gm = GameManager::TryInstance();
-    double highest = gm ? gm->ShownHighest() : 0;
     bool spriteSkin = board_theme::isSpriteSkin();
     if (v != -1) {
-        isHighestNum = highest >= 512 && highest == v;
         numberText->visible = true;
         infIcon->visible = infCircle->visible = false;
         crownIcon->visible = isHighestNum;
@@ -145,16 +174,18 @@ void Block::PreSetNumber(double v, bool anim) {
         tweens.kill(renderer);
         Color target = board_theme::blockColor(c);
         target.a = renderer->color.a;
-        if (anim) {
-            if (isHighestNum) {
-                crownIcon->setLocalScale(0);
-                tw::Scale(crownIcon, kCrownScale, 0.2f).SetDelay(0.4f).SetEase(Ease::OutBack);
-            }
-            tw::ColorTo(renderer, target, 0.3f).SetUpdate(true);
-        } else {
-            if (isHighestNum) crownIcon->setLocalScale(kCrownScale);
-            renderer->color = target;
+        if (isHighestNum && crownPops) {
+            crownIcon->setLocalScale(0);
+            tw::Scale(crownIcon, kCrownScale, 0.2f)
+                .SetDelay(anim ? 0.4f : 0.f)
+                .SetEase(Ease::OutBack);
+        } else if (isHighestNum) {
+            crownIcon->setLocalScale(kCrownScale);
         }
+        if (anim)
+            tw::ColorTo(renderer, target, 0.3f).SetUpdate(true);
+        else
+            renderer->color = target;
         Color tc = spriteSkin ? skinart::kTagText : board_theme::textColor(c);
         tc.a = numberText->color.a;
         numberText->color = tc;
@@ -166,8 +197,9 @@ void Block::PreSetNumber(double v, bool anim) {
     picture->visible = false;
     numberText->text = ExtensionMethods::ConvertToSmallText(v, 4);
     numberText->fontSize = numberText->text.size() < 4 ? Constant::BIG_FONT_SIZE : 4.25f;
-    infIcon->visible = crownIcon->visible = infCircle->visible = true;
-    crownIcon->color = Color::white();
+    infIcon->visible = infCircle->visible = true;
+    crownIcon->visible = isHighestNum;
+    crownIcon->color = kCrownTint;
     infIcon->color = board_theme::textColor(-1);
     infCircle->color = board_theme::textColor(-1);
     tweens.kill(crownIcon);
@@ -176,15 +208,22 @@ void Block::PreSetNumber(double v, bool anim) {
     tweens.kill(infCircle);
     Color target = board_theme::infColor();
     if (anim) {
-        infIcon->color.a = infCircle->color.a = 0;
-        tw::Fade(infIcon, 1, 0.2f).SetDelay(0.1f);
+        // The sign shows from the first frame and pops; only its ring fades in.
+        infIcon->color.a = 1;
+        infIcon->setLocalScale(0.7f);
+        tw::Scale(infIcon, 1, 0.18f).SetEase(Ease::OutBack);
+        infCircle->color.a = 0;
         tw::Fade(infCircle, 1, 0.2f).SetDelay(0.1f);
-        crownIcon->setLocalScale(0);
-        tw::Scale(crownIcon, kCrownScale, 0.2f).SetDelay(0.4f).SetEase(Ease::OutBack);
         tw::ColorTo(renderer, target, 0.3f).SetUpdate(true);
     } else {
         renderer->color = target;
         infIcon->color.a = infCircle->color.a = 1;
+        infIcon->setLocalScale(1);
+    }
+    if (isHighestNum && crownPops) {
+        crownIcon->setLocalScale(0);
+        tw::Scale(crownIcon, kCrownScale, 0.2f).SetDelay(anim ? 0.4f : 0.f).SetEase(Ease::OutBack);
+    } else if (isHighestNum) {
         crownIcon->setLocalScale(kCrownScale);
     }
 }
@@ -204,8 +243,13 @@ void Block::SetNumberWithOutAnimation(double v) {
 void Block::DoAnimSetNumberWithoutActualySetNumber(double v) {
     PreSetNumber(v, true);
     world()->tweens.kill(numberText);
-    numberText->color.a = 0;
-    if (v != -1) tw::Fade(numberText, 1, 0.2f).SetDelay(0.1f);
+    // The new number shows from the merge's first frame and pops in; a merging block never
+    // goes without digits.
+    numberText->color.a = v == -1 ? 0.f : 1.f;
+    if (v != -1) {
+        numberText->setLocalScale(0.7f);
+        tw::Scale(numberText, 1, 0.18f).SetEase(Ease::OutBack);
+    }
 }
 
 void Block::RefreshUI() {
@@ -214,7 +258,15 @@ void Block::RefreshUI() {
 
 void Block::CheckAndUpdateHighestBlock() {
     GameManager* gm = GameManager::TryInstance();
-    if (!gm || num == -1) return;
+    if (!gm || isCoin) return;
+    if (num == -1) {
+        // Only the crown can change on the infinite block.
+        if (wearsCrown(this, num, gm) == isHighestNum) return;
+        isHighestNum = !isHighestNum;
+        crownIcon->visible = isHighestNum;
+        crownIcon->setLocalScale(kCrownScale);
+        return;
+    }
     if (num == gm->ShownHighest() || isHighestNum) SetNumber(num);
 }
 
@@ -344,8 +396,6 @@ void Block::onUpdate() {
 
 void Block::OnStartMerge(Block*, int count) {
     UpdateSortingOrder(2);
-    world()->tweens.complete(numberText);
-    numberText->color.a = 0;
     int index = count + AFramework::ExactExponent(num) - 1;
     Color target = index < 309 ? board_theme::blockColor(index) : board_theme::infColor();
     world()->tweens.kill(renderer);

@@ -265,6 +265,7 @@ Task GameManager::C_RemoveBlock(Block* b) {
         AudioSystem::playEffect("Hammer");
         haptic();
         ClearCell(col, row);
+        CheckAndUpdateHighestAllBlocks();  // a smashed crown passes to an equal block
         // The board without the block, the price, the quest and a collected diamond: one
         // commit, so a kill leaves either the block or the payment, never one of them.
         platform::settings().transaction([&] {

@@ -29,6 +29,7 @@
 #include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "gameplay/TutorialAnim.h"
+#include "gameplay/TutorialHint.h"
 #include "platform/SettingsStore.h"
 #include "skins/SkinManager.h"
 
@@ -170,14 +171,18 @@ void GameManager::SetState(State s) {
         case State::TutorialStep00:
             SetUpTutorial();
             if (tutorialAnim) tutorialAnim->Show(0, -6.72f);
+            if (tutorialHint) tutorialHint->Show(0);
             UpdatePreviewBlock_2(2);
             break;
         case State::TutorialStep01:
         case State::TutorialStep02:
         case State::TutorialStep03:
             if (tutorialAnim) tutorialAnim->Show(GetBlockX(TutorialColumn(s)), -6.72f);
+            if (tutorialHint)
+                tutorialHint->Show(static_cast<int>(s) - static_cast<int>(State::TutorialStep00));
             break;
         case State::TutorialStep04:
+            if (tutorialHint) tutorialHint->Hide();
             StartCoroutine(C_Praise());
             break;
         default:

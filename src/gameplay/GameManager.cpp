@@ -25,6 +25,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/ShootManager.h"
 #include "gameplay/TutorialAnim.h"
+#include "gameplay/TutorialHint.h"
 #include "platform/Haptics.h"
 #include "platform/SettingsStore.h"
 #include "skins/BoardTheme.h"
@@ -184,6 +185,7 @@ void GameManager::UpdateTheme() {
     for (auto* l : verticalLines)
         if (l) l->UpdateTheme();
     if (launcher) launcher->UpdateTheme();
+    if (tutorialHint) tutorialHint->UpdateTheme();
     topLimitLine->setActive(true);
     topLimitLine->color = board_theme::topLimit();
     if (previewBlock) notBlock->SetNumber(previewBlock->num);
@@ -409,9 +411,8 @@ void GameManager::landShot(Block* shot, int col, int row) {
         raised |= !merged && e.kind == gameplay::EventKind::HighestReached;
     present(std::move(step), false);
     MoveBlocksUpALittle();
-    // A block that landed alone and became the highest number shows its crown.
-    if (raised)
-        if (Block* b = blocks[col][row]) b->SetNumber(play.board.at(col, row).num);
+    // A block that landed alone and became the highest number takes the crown.
+    if (raised) CheckAndUpdateHighestAllBlocks();
 }
 
 // ---------------------------------------------------------------- merge resolution
@@ -494,15 +495,17 @@ void GameManager::present(gameplay::Step step, bool gapsFirst) {
         StartCoroutine(PlayMove(move));
 }
 
-void GameManager::mergeCycleSound() {
-    static const char* kChain[] = {"match_1", "match_2", "match_3",
-                                   "match_4", "match_5", "match_6"};
+int GameManager::mergeCycleSound() {
+    // The chain climbs a scale one note a link, up to the octave.
+    static const char* kChain[] = {"match_1", "match_2", "match_3", "match_4",
+                                   "match_5", "match_6", "match_7", "match_8"};
     const int chain = sameTimeMerges++;
     if (flagMergeDiamond)
         AudioSystem::playEffect("Merge_Diamond");
     else
-        AudioSystem::playEffect(kChain[std::min(chain, 5)]);
+        AudioSystem::playEffect(kChain[std::min(chain, 7)]);
     flagMergeDiamond = false;
+    return sameTimeMerges;
 }
 
 void GameManager::placeShifted(const std::vector<gameplay::Shift>& shifts) {
@@ -557,9 +560,16 @@ Task GameManager::PlayMove(gameplay::Move move) {
     const int cycles = static_cast<int>(move.cycles.size());
     for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
         if (k >= 0) {
-            for (const gameplay::MergeOutcome& o : move.cycles[k].merges)
+            const gameplay::Cycle& cycle = move.cycles[k];
+            for (const gameplay::MergeOutcome& o : cycle.merges)
                 StartCoroutine(PlayMergeAnim(blocks[o.merge.target.col][o.merge.target.row], o));
-            mergeCycleSound();
+            const int depth = mergeCycleSound();
+            // A restored board settling is no chain of the player's: no callout.
+            if (!cycle.merges.empty() && gameState_ != State::None)
+                if (Block* at =
+                        blocks[cycle.merges[0].merge.target.col][cycle.merges[0].merge.target.row])
+                    core::hook<IBoardEffects>().ShowChain(blockHolder, at->position(), depth,
+                                                          cycle.merges[0].merge.number);
         }
         const std::vector<gameplay::Shift>& shifts =
             k < 0 ? move.firstShifts : move.cycles[k].shifts;
@@ -658,6 +668,7 @@ void GameManager::reportMerge(Block* target, const gameplay::MergeOutcome& outco
     const double v = merge.value;
     if (kind == MergeKind::InfWithInf) {
         TrackingManager::TrackEvent("infXInf");
+        CheckAndUpdateHighestAllBlocks();  // the absorbed block may have worn the crown
         GameData::OnHighScoreChange(play.score);
         core::hook<IDailyQuests>().OnMerge(1);
         haptic();

@@ -18,6 +18,7 @@
 class Block;
 class NotBlock;
 class TutorialAnim;
+class TutorialHint;
 class AlertSignController;
 class VerticalLine;
 class Launcher;
@@ -258,6 +259,7 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
 
     // --- tutorial ---
     TutorialAnim* tutorialAnim = nullptr;
+    TutorialHint* tutorialHint = nullptr;
     std::vector<engine::SpriteRenderer*> stars;
     engine::TextRenderer* goodJobText = nullptr;
     engine::TextRenderer* underGoodJobText = nullptr;
@@ -306,7 +308,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void showMerge(Block* target, const gameplay::MergeOutcome& outcome);
     /// What a merge reports once it has popped: records, quests, the crowns, the state.
     void reportMerge(Block* target, const gameplay::MergeOutcome& outcome);
-    void mergeCycleSound();
+    /// The cycle's merge sound; answers the chain depth it played (1 for the first cycle).
+    int mergeCycleSound();
     void placeShifted(const std::vector<gameplay::Shift>& shifts);
     void leaveBoosterPick();
     bool frameless_ = false;

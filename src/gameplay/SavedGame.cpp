@@ -322,6 +322,8 @@ Task GameManager::RestoreGame() {
         const bool older = !b.isCoin && b.num == -1 && GameData::NotInfUpdate();
         RestoreBlock(b.col, b.row, play.restoreBlock(b.num, b.isCoin, older), b.isCoin);
     }
+    // Crowns are handed out once the whole board is back.
+    CheckAndUpdateHighestAllBlocks();
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
     if (g.currentNum == 0) {

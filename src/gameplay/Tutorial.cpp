@@ -16,6 +16,7 @@
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
 #include "gameplay/TutorialAnim.h"
+#include "gameplay/TutorialHint.h"
 #include "skins/SkinManager.h"
 
 using namespace engine;
@@ -70,6 +71,8 @@ void GameManager::removePraise() {
     for (TextRenderer* t : {goodJobText, underGoodJobText})
         if (t) t->destroy();
     goodJobText = underGoodJobText = nullptr;
+    if (tutorialHint) tutorialHint->destroy();
+    tutorialHint = nullptr;
 }
 
 void GameManager::SetUpTutorial() {
@@ -79,6 +82,11 @@ void GameManager::SetUpTutorial() {
     for (TextRenderer* t : {goodJobText, underGoodJobText}) {
         t->setLocalScale(0.f);
         t->color = text;
+    }
+    if (!tutorialHint) {
+        // Where the praise comes later, over the empty middle of the board.
+        tutorialHint = add<TutorialHint>();
+        tutorialHint->setPosition({0, 1.1f, 0});
     }
     if (!tutorialAnim) {
         tutorialAnim = GPoolManager::Spawn<TutorialAnim>(tutorialTemplate());

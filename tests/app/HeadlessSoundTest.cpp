@@ -22,7 +22,7 @@ TEST(HeadlessSound, DriverAndSimulatorRecordSoundsAndMakeNoClip) {
         board.run("shoot 2");
         EXPECT_EQ(board.dump()["sounds"], nlohmann::json::array({"Shoot", "Put"}));
     }
-    EXPECT_EQ(engine::SoundBank::shared().names().size(), 42u);
+    EXPECT_EQ(engine::SoundBank::shared().names().size(), 44u);
 
     const std::filesystem::path folder = testing_support::makeTempFolder();
     app::sim::SimOptions o;

@@ -11,6 +11,7 @@
 #include "analytics/RemoteConfigManager.h"
 #include "app/Driver.h"
 #include "app/Game.h"
+#include "app/LoadingMerge.h"
 #include "app/SceneLoader.h"
 #include "core/Hook.h"
 #include "core/IConsent.h"
@@ -220,6 +221,43 @@ TEST_F(Startup, FinishedConfigurationOpensAfterTwoSeconds) {
     EXPECT_FALSE(dump().contains("startup"));
 }
 
+TEST_F(Startup, TheLoadingScreenMergesBlocksAndShowsATipClearOfTheRest) {
+    start();
+    // Each merge: the pair, then the block they made; the next pair is one number up.
+    std::vector<std::pair<int, bool>> seen;
+    for (int i = 0; i < 150; ++i) {
+        run("wait 0.0166667");
+        in([&] {
+            auto* loading = engine::World::require().canvas().child("Loading");
+            auto* show = loading ? dynamic_cast<app::LoadingMerge*>(loading->child("LoadingMerge"))
+                                 : nullptr;
+            if (!show) return 0;
+            std::pair<int, bool> now{show->pairIndex(), show->merged()};
+            if (seen.empty() || seen.back() != now) seen.push_back(now);
+            return 0;
+        });
+    }
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<int, bool>>{{0, false}, {0, true}, {1, false}, {1, true}}));
+    in([] {
+        auto* loading = engine::World::require().canvas().child("Loading");
+        auto* tip = dynamic_cast<engine::Label*>(loading->child("Tip"));
+        if (!tip) {
+            ADD_FAILURE() << "no tip";
+            return 0;
+        }
+        const auto& tips = app::SceneLoader::Tips();
+        EXPECT_NE(std::find(tips.begin(), tips.end(), tip->text), tips.end()) << tip->text;
+        // Top to bottom, nothing on another's rectangle.
+        std::vector<engine::Rect> rows;
+        for (const char* name : {"Logo", "LoadingMerge", "Progress", "Tip", "Version"})
+            rows.push_back(static_cast<engine::UINode*>(loading->child(name))->canvasRect());
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_LE(rows[i].y + rows[i].h, rows[i - 1].y) << i;
+        return 0;
+    });
+}
+
 TEST_F(Startup, StoreListingTheRunningVersionOpensTheGame) {
     start(std::string("<span class=\"htlgb\">") + ZORBLY_VERSION + "</span>");
     in([] {
@@ -257,6 +295,8 @@ TEST_F(Startup, StoreOfferingAnotherVersionShowsTheUpdatePanel) {
         EXPECT_TRUE(title && !title->text.empty());
         const engine::Rect p = panel->canvasRect(), l = logo->canvasRect();
         EXPECT_GE(l.y, p.y + p.h) << "the logo straddles the panel's top edge";
+        for (const char* name : {"LoadingMerge", "Tip", "Progress"})
+            EXPECT_FALSE(loading->child(name)->activeSelf()) << name << " under the panel";
         return 0;
     });
     run("tap Loading/ForceUpdate/OnUpdateClicked");

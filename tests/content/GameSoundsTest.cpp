@@ -106,6 +106,8 @@ TEST(GameSounds, CarriesEverySoundTheGameNames) {
                                          "match_4",
                                          "match_5",
                                          "match_6",
+                                         "match_7",
+                                         "match_8",
                                          "warning2"};
     std::vector<std::string> names = gameBank().names();
     std::sort(expected.begin(), expected.end());
@@ -205,7 +207,7 @@ TEST(GameSounds, NoTwoSoundsAreTheSame) {
 
 TEST(GameSounds, MergeChainClimbsOneScaleStepPerLink) {
     float previous = 0.0f;
-    for (int link = 1; link <= 6; ++link) {
+    for (int link = 1; link <= 8; ++link) {
         const std::string name = "match_" + std::to_string(link);
         const float f = fundamental(make(name));
         ASSERT_GT(f, 0.0f) << name;

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
-TEST(Board, SixCycleChainPlaysRisingSoundsUpToMatch6) {
+TEST(Board, ASevenCycleChainPlaysOneRisingSoundPerCycle) {
     Board b;
     b.run(
         "cell 0 0 128\ncell 0 1 64\ncell 0 2 32\ncell 0 3 16\ncell 0 4 8\ncell 0 5 4\n"
@@ -95,7 +95,7 @@ TEST(Board, SixCycleChainPlaysRisingSoundsUpToMatch6) {
     for (auto& s : d["sounds"])
         if (s.get<std::string>().rfind("match_", 0) == 0) chain.push_back(s);
     EXPECT_EQ(chain, (std::vector<std::string>{"match_1", "match_2", "match_3", "match_4",
-                                               "match_5", "match_6", "match_6"}));
+                                               "match_5", "match_6", "match_7"}));
 }
 
 TEST(Board, DiamondBlockCreditsTheWallet) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "ads/HouseAds.h"
+#include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "data/GameData.h"
@@ -249,6 +250,51 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
                    {{"game-startfrom", [] { GameManager::instance().Restart(0, 0); },
                      "wait 0.5\ntap Game/StartFromElementClicked(2)\nwait 0.4\n"}});
         RenderGame(id, true, "", {{"game-tutorial", {}, "wait 1\n"}});
+        // A chain in the middle of its play: the callout, and the crown on the highest block.
+        RenderGame(id, false, "",
+                   {{"game-chain",
+                     {},
+                     "taptoplay\ncell 0 0 4096\ncell 1 0 64\ncell 1 1 32\ncell 1 2 16\n"
+                     "cell 1 3 8\ncell 1 4 4\ncell 1 5 2\ncell 2 0 1024\npreview 2\n"
+                     "key left\nkey space\nwait 1.3\n"}});
+    }
+}
+
+// The loading screen as a start-up in each skin shows it: the pair, then what they made.
+TEST(ScreenPreview, DISABLED_LoadingScreen) {
+    for (const std::string& id : skinsToRender()) {
+        const auto folder = testing_support::makeTempFolder();
+        {
+            // The stored skin is what the loading screen is drawn in.
+            engine::AppOptions ao;
+            ao.headless = true;
+            engine::App tmp(ao);
+            World::Scope scope(tmp.world());
+            platform::DataFolder::set(folder);
+            std::ostringstream out;
+            std::string error;
+            app::runDataCommand({"setting", "currentSkin", "text", id}, out, error);
+            EXPECT_EQ(error, "");
+            platform::useSettings(nullptr);
+        }
+        app::GameOptions go;
+        go.clock = 1798106400;
+        go.dataDir = folder.string();
+        go.loadingScene = true;
+        go.tutorialDone = true;
+        auto game = app::makeHeadlessGame(go, 11);
+        std::ostringstream out, err;
+        app::Driver driver(*game, out, err);
+        app::registerGameCommands(driver);
+        for (auto [name, script] :
+             {std::pair{"loading", "wait 0.6\n"}, std::pair{"loading-merged", "wait 0.3\n"}}) {
+            std::istringstream in(script);
+            EXPECT_EQ(driver.run(in), 0) << err.str();
+            EXPECT_TRUE(game->screenshot(fileName(name, id))) << name;
+        }
+        game.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
     }
 }
 

@@ -6,8 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "app/SceneLoader.h"
+#include "effects/ChainText.h"
 #include "engine/render/SdlRenderer.h"
 #include "gameplay/BoardFixture.h"
+#include "gameplay/TutorialHint.h"
 #include "platform/SettingsStore.h"
 #include "progression/SpinwheelTimeVerify.h"
 #include "screens/GameBarController.h"
@@ -74,6 +77,35 @@ TEST(TextFit, PillLabelsKeepRoomAtBothEnds) {
     });
     b.run("popup Spinwheel\nwait 0.5");
     expectRoomyPills(b, m, "Spinwheel");
+}
+
+// Canvas pixels per world unit: the camera shows 12 units over the canvas's 1920 pixels.
+constexpr float kPxPerUnit = 160;
+
+TEST(TextFit, TheLoadingTipsTheTutorialWordsAndTheChainCalloutFitTheirRoom) {
+    Measure m;
+    // A tip in its 940-pixel line, at the loading screen's 42 pixels.
+    for (const std::string& tip : app::SceneLoader::Tips()) EXPECT_LE(m.width(tip, 42), 900) << tip;
+    // The tutorial's words across the board's five columns, with a column's quarter to spare.
+    Board b(7, false, "", "", /*tutorialDone=*/false);
+    const float board = (Constant::TOTAL_ROW_WIDTH - 0.25f) * kPxPerUnit;
+    b.inWorld([&] {
+        const TutorialHint* h = GameManager::instance().tutorialHint;
+        ASSERT_NE(h, nullptr);
+        for (int i = 0; i < TutorialHint::kSteps; ++i) {
+            EXPECT_LE(m.width(TutorialHint::Title(i), h->title().fontSize * 0.1f * kPxPerUnit),
+                      board)
+                << TutorialHint::Title(i);
+            EXPECT_LE(m.width(TutorialHint::Line(i), h->line().fontSize * 0.1f * kPxPerUnit), board)
+                << TutorialHint::Line(i);
+        }
+    });
+    // The deepest callout's words inside its pill, half the pill's height free at each end.
+    const float em = ChainText::kFontSize * 0.1f * kPxPerUnit;
+    for (int depth : {2, 9, 19})
+        EXPECT_LE(m.width(ChainText::Words(depth), em) + ChainText::kHeight * kPxPerUnit,
+                  ChainText::kWidth * kPxPerUnit)
+            << depth;
 }
 
 engine::Node* find(engine::Node& n, const std::string& name) {

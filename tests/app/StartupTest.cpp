@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "analytics/RemoteConfigManager.h"
@@ -319,4 +320,40 @@ TEST(StartupSkin, TheChosenSkinSurvivesARelaunchThroughTheLoadingScene) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("\"skin\":\"Dark\""), std::string::npos) << again.out.substr(0, 400);
     std::filesystem::remove_all(dir);
+}
+
+// The window's own start, on SDL's dummy video and sound drivers: what only the window path
+// builds (the sound clips' cache, the window, its renderer) runs up to the first frame, which
+// no headless run reaches.
+TEST(WindowStart, TheWindowPathReachesItsFirstFrame) {
+    testing_support::ScratchFolder dir;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (!v.starts_with("SDL_VIDEODRIVER=") && !v.starts_with("SDL_AUDIODRIVER=") &&
+            !v.starts_with("ASAN_OPTIONS="))
+            env.emplace_back(v);
+    }
+    // The leak check would count the video driver's own allocations; this is about the start.
+    env.insert(env.end(),
+               {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+    std::vector<std::string> args = {ZORBLY_BINARY, "--quit-after-first-frame", "--data-dir",
+                                     (dir.path() / "data").string()};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir.path() / "err.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, ZORBLY_BINARY, &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    int ws = 0;
+    ASSERT_EQ(waitpid(pid, &ws, 0), pid);
+    const std::string err = testing_support::readWholeFile(dir.path() / "err.txt");
+    ASSERT_TRUE(WIFEXITED(ws)) << "ended by signal " << WTERMSIG(ws) << ": " << err;
+    EXPECT_EQ(WEXITSTATUS(ws), 0) << err;
 }

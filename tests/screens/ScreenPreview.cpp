@@ -252,6 +252,29 @@ TEST(ScreenPreview, DISABLED_GameScreen) {
     }
 }
 
+// The board with "Patterns" on: the thirteen colours of a skin and the first two that come
+// round again, the waiting block and its landing hint; then Pause with the option showing.
+TEST(ScreenPreview, DISABLED_Patterns) {
+    std::string board = "taptoplay\n";
+    for (int k = 0; k < 15; ++k)
+        board += "cell " + std::to_string(k % 5) + " " + std::to_string(k / 5) + " " +
+                 std::to_string(1 << (k + 1)) + "\n";
+    board += "cell 0 3 1048576\ncell 1 3 inf\npreview 128\n";
+    for (const std::string& id : skinsToRender())
+        RenderGame(
+            id, false, "",
+            {{"patterns-pause",
+              {},
+              board + "tap GameBar/OnPauseClicked\nwait 0.6\ntap Pause/OnPatternsClicked\n"
+                      "wait 0.4\n"},
+             {"patterns-board", {}, "tap Pause/OnResumeClicked\nwait 0.6\naim 2\nwait 0.3\n"},
+             {"patterns-record",
+              [] {
+                  for (int e = 1; e <= 20; ++e) GameData::SaveBigBlock(std::ldexp(1.0, e));
+              },
+              "popup Record\nwait 0.8\n"}});
+}
+
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {

@@ -1,0 +1,131 @@
+#include "engine/render/TextMeasure.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/render/RichText.h"
+#include "engine/render/SdlRenderer.h"
+
+namespace engine::text_measure {
+
+namespace {
+
+// Measured once at a large size and scaled: hinting moves a glyph by a pixel at most, which
+// the fit's margin covers.
+constexpr int kReferencePx = 96;
+
+struct Fonts {
+    TTF_Font* text = nullptr;
+    TTF_Font* icons = nullptr;
+    std::unordered_map<std::string, float> widths;  ///< per run at the reference size
+    Fonts() {
+        if (!TTF_WasInit() && TTF_Init() != 0) {
+            logLine(std::string("text: cannot start the font library: ") + TTF_GetError());
+            return;
+        }
+        text = TTF_OpenFont(SdlRenderer::fontPath().c_str(), kReferencePx);
+        icons = TTF_OpenFont(SdlRenderer::iconFontPath().c_str(), kReferencePx);
+    }
+    float runWidth(const std::string& s, bool icon) {
+        const std::string key = (icon ? "\x1e" : "\x1f") + s;
+        auto it = widths.find(key);
+        if (it != widths.end()) return it->second;
+        TTF_Font* f = icon ? icons : text;
+        int w = 0, h = 0;
+        if (f) TTF_SizeUTF8(f, s.c_str(), &w, &h);
+        if (widths.size() > 4096) widths.clear();
+        return widths[key] = static_cast<float>(w);
+    }
+};
+
+Fonts& fonts() {
+    // Labels are laid out on the main thread only.
+    static Fonts f;
+    return f;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) out.push_back(line);
+    if (out.empty()) out.emplace_back();
+    return out;
+}
+
+// Greedy wrap of plain text at spaces; empty when a single word is wider than the box.
+std::string wrap(const std::string& text, float px, float boxWidth) {
+    std::string out;
+    for (const std::string& line : lines(text)) {
+        std::stringstream words(line);
+        std::string word, current;
+        while (words >> word) {
+            if (lineWidth(word, px) > boxWidth) return {};
+            const std::string longer = current.empty() ? word : current + " " + word;
+            if (current.empty() || lineWidth(longer, px) <= boxWidth) {
+                current = longer;
+            } else {
+                out += current + "\n";
+                current = word;
+            }
+        }
+        out += current + "\n";
+    }
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+float lineWidth(const std::string& line, float fontPx) {
+    Fonts& f = fonts();
+    float w = 0;
+    for (const richtext::Run& run : richtext::parse(line)) {
+        float em = run.fontPx > 0 ? run.fontPx : fontPx * run.relative;
+        if (run.superscript) em *= 0.6f;
+        w += f.runWidth(run.text, run.icon) * em / kReferencePx;
+    }
+    return w;
+}
+
+float width(const std::string& text, float fontPx) {
+    float w = 0;
+    for (const std::string& line : lines(text)) w = std::max(w, lineWidth(line, fontPx));
+    return w;
+}
+
+float lineSkip(float fontPx) {
+    TTF_Font* f = fonts().text;
+    return (f ? static_cast<float>(TTF_FontLineSkip(f)) / kReferencePx : 1.2f) * fontPx;
+}
+
+Fitted fit(const std::string& text, float fontPx, float minPx, float boxWidth, float boxHeight) {
+    // A little room for the renderer's rounding at the size it rasterises.
+    const float room = boxWidth * 0.97f;
+    const auto lineCount = [](const std::string& t) {
+        return static_cast<float>(std::count(t.begin(), t.end(), '\n') + 1);
+    };
+    // The largest size at which the lines stand inside the box's height; a text that is taller
+    // than its box even at `minPx` was laid out to spill, and only its width counts.
+    const auto tallest = [&](const std::string& t) {
+        const float limit = boxHeight / (lineCount(t) * lineSkip(1));
+        return limit >= minPx ? limit : fontPx;
+    };
+    const float px = std::min(fontPx, tallest(text));
+    const float w = width(text, px);
+    if (w <= room) return {text, std::max(minPx, px)};
+    // Markup may not be cut across lines, so only plain text wraps.
+    if (text.find('<') == std::string::npos) {
+        std::string wrapped = wrap(text, fontPx, room);
+        if (!wrapped.empty() && tallest(wrapped) >= fontPx) return {wrapped, fontPx};
+    }
+    return {text, std::max(minPx, px * room / w)};
+}
+
+}  // namespace engine::text_measure

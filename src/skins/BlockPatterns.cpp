@@ -1,0 +1,206 @@
+#include "skins/BlockPatterns.h"
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "skins/SkinArt.h"
+
+namespace block_patterns {
+
+using engine::Color;
+using engine::Mesh;
+using engine::Vec2;
+namespace shapes = engine::shapes;
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kHalf = skinart::kBlockSize * 0.5f;
+
+// The motifs are drawn with no two shapes overlapping: the tint is translucent, and an overlap
+// would show as a darker spot.
+
+// A band across the whole block along `dir`, `offset` from the centre.
+void band(Mesh& m, Vec2 dir, float offset, float width) {
+    const Vec2 n{-dir.y, dir.x};
+    const Vec2 o = n * offset, h = n * (width * 0.5f), far = dir * 1.0f;
+    m.addPolygon({o - far - h, o + far - h, o + far + h, o - far + h});
+}
+
+// A polyline of even width with mitred joints, as quads that meet without overlapping.
+void strip(Mesh& m, const std::vector<Vec2>& pts, float width) {
+    const size_t n = pts.size();
+    if (n < 2) return;
+    std::vector<Vec2> left, right;
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 dIn = i > 0 ? pts[i] - pts[i - 1] : pts[1] - pts[0];
+        Vec2 dOut = i + 1 < n ? pts[i + 1] - pts[i] : dIn;
+        dIn = dIn * (1.f / dIn.length());
+        dOut = dOut * (1.f / dOut.length());
+        const Vec2 nIn{-dIn.y, dIn.x}, nOut{-dOut.y, dOut.x};
+        Vec2 mitre = nIn + nOut;
+        mitre = mitre * (1.f / mitre.length());
+        const float k = width * 0.5f / (mitre.x * nIn.x + mitre.y * nIn.y);
+        left.push_back(pts[i] + mitre * k);
+        right.push_back(pts[i] - mitre * k);
+    }
+    for (size_t i = 0; i + 1 < n; ++i) m.addPolygon({left[i], right[i], right[i + 1], left[i + 1]});
+}
+
+// Spot centres on a grid of `step`, every other row shifted by half a step when `stagger`.
+std::vector<Vec2> spots(float step, bool stagger) {
+    std::vector<Vec2> out;
+    for (int row = -3; row <= 3; ++row)
+        for (int col = -3; col <= 3; ++col) {
+            const float shift = stagger && (row & 1) ? step * 0.5f : 0.f;
+            const Vec2 c{(col + 0.5f) * step + shift - (stagger ? step * 0.25f : 0.f),
+                         (row + 0.5f) * step * (stagger ? 0.866f : 1.f)};
+            if (std::fabs(c.x) < kHalf + step && std::fabs(c.y) < kHalf + step) out.push_back(c);
+        }
+    return out;
+}
+
+std::vector<Vec2> regular(int corners, float r, Vec2 c, float degrees) {
+    std::vector<Vec2> out;
+    for (int i = 0; i < corners; ++i) {
+        const float a = (degrees + 360.f * static_cast<float>(i) / corners) * kPi / 180.f;
+        out.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    return out;
+}
+
+void plus(Mesh& m, Vec2 c, float arm, float half) {
+    m.addPolygon({{c.x + half, c.y + half},
+                  {c.x + half, c.y + arm},
+                  {c.x - half, c.y + arm},
+                  {c.x - half, c.y + half},
+                  {c.x - arm, c.y + half},
+                  {c.x - arm, c.y - half},
+                  {c.x - half, c.y - half},
+                  {c.x - half, c.y - arm},
+                  {c.x + half, c.y - arm},
+                  {c.x + half, c.y - half},
+                  {c.x + arm, c.y - half},
+                  {c.x + arm, c.y + half}});
+}
+
+void star(Mesh& m, Vec2 c, float outer, float inner) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < 10; ++i) {
+        const float r = i % 2 ? inner : outer;
+        const float a = (90.f + 36.f * static_cast<float>(i)) * kPi / 180.f;
+        pts.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    m.addFan(c, pts);
+}
+
+Mesh motif(int group) {
+    Mesh m;
+    const Vec2 slash{0.7071f, 0.7071f}, backslash{0.7071f, -0.7071f};
+    switch (group) {
+        case 0:  // bold diagonal stripes
+            for (int k = -4; k <= 4; ++k) band(m, slash, k * 0.27f, 0.1f);
+            break;
+        case 1:  // dots
+            for (Vec2 c : spots(0.26f, false)) m.addPolygon(shapes::circleOutline(0.058f, 16, c));
+            break;
+        case 2:  // horizontal bars
+            for (int k = -3; k <= 3; ++k) band(m, {1, 0}, (k + 0.5f) * 0.24f, 0.09f);
+            break;
+        case 3:  // plus signs
+            for (Vec2 c : spots(0.34f, true)) plus(m, c, 0.1f, 0.034f);
+            break;
+        case 4:  // chevrons
+            for (int row = -3; row <= 3; ++row) {
+                std::vector<Vec2> zig;
+                for (int i = -5; i <= 5; ++i)
+                    zig.push_back({i * 0.13f, row * 0.26f + (i % 2 ? -0.07f : 0.07f)});
+                strip(m, zig, 0.07f);
+            }
+            break;
+        case 5:  // rings
+            for (Vec2 c : spots(0.34f, true))
+                m.addBand(shapes::circleOutline(0.1f, 20, c), shapes::circleOutline(0.06f, 20, c),
+                          Color::white(), Color::white());
+            break;
+        case 6:  // vertical bars
+            for (int k = -3; k <= 3; ++k) band(m, {0, 1}, (k + 0.5f) * 0.24f, 0.09f);
+            break;
+        case 7:  // diamonds
+            for (Vec2 c : spots(0.32f, true)) m.addPolygon(regular(4, 0.1f, c, 0));
+            break;
+        case 8:  // waves
+            for (int row = -3; row <= 3; ++row) {
+                std::vector<Vec2> wave;
+                for (int i = 0; i <= 32; ++i) {
+                    const float x = -0.64f + i * 0.04f;
+                    wave.push_back({x, (row + 0.5f) * 0.24f + 0.045f * std::sin(x * 19.6f)});
+                }
+                strip(m, wave, 0.065f);
+            }
+            break;
+        case 9:  // triangles
+            for (Vec2 c : spots(0.32f, true)) m.addPolygon(regular(3, 0.11f, c, 90));
+            break;
+        case 10:  // fine hatching the other way
+            for (int k = -7; k <= 7; ++k) band(m, backslash, k * 0.15f, 0.045f);
+            break;
+        case 11:  // checks
+            for (int row = -4; row < 4; ++row)
+                for (int col = -4; col < 4; ++col) {
+                    if ((row + col) & 1) continue;
+                    const float s = 0.16f, x = col * s, y = row * s;
+                    m.addPolygon({{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}});
+                }
+            break;
+        default:  // stars
+            for (Vec2 c : spots(0.34f, true)) star(m, c, 0.115f, 0.05f);
+            break;
+    }
+    return m;
+}
+
+std::shared_ptr<const Mesh> build(int group) {
+    // Clear of the rim, so the body's edge stays crisp round the motif.
+    const float inset = 0.05f;
+    const auto outline =
+        shapes::roundedRectOutline(skinart::kBlockSize - 2 * inset, skinart::kBlockSize - 2 * inset,
+                                   skinart::kBlockRadius - inset * 0.5f, 8);
+    auto m = std::make_shared<Mesh>(skinart::ClipToConvex(motif(group), outline));
+    // An invisible rim gives the mesh the body's bounds.
+    const auto body = shapes::roundedRectOutline(skinart::kBlockSize, skinart::kBlockSize,
+                                                 skinart::kBlockRadius, 8);
+    const auto inside = shapes::roundedRectOutline(
+        skinart::kBlockSize - 0.02f, skinart::kBlockSize - 0.02f, skinart::kBlockRadius - 0.01f, 8);
+    m->addBand(body, inside, Color::clear(), Color::clear());
+    return m;
+}
+
+int wrap(int group) {
+    return ((group % kCount) + kCount) % kCount;
+}
+
+}  // namespace
+
+std::shared_ptr<const Mesh> pattern(int group) {
+    static const std::array<std::shared_ptr<const Mesh>, kCount> all = [] {
+        std::array<std::shared_ptr<const Mesh>, kCount> a;
+        for (int g = 0; g < kCount; ++g) a[g] = build(g);
+        return a;
+    }();
+    return all[wrap(group)];
+}
+
+const char* name(int group) {
+    static const char* const names[kCount] = {
+        "stripes",  "dots",  "bars",      "crosses",  "chevrons", "rings", "columns",
+        "diamonds", "waves", "triangles", "hatching", "checks",   "stars"};
+    return names[wrap(group)];
+}
+
+Color tint(const Color& digits) {
+    return digits.withAlpha(digits.a * kStrength);
+}
+
+}  // namespace block_patterns

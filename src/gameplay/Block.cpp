@@ -200,7 +200,7 @@ void Block::showPattern(int c, Color digits) {
     pattern->mesh = motif;
     pattern->visible = motif != nullptr;
     if (!motif) return;
-    pattern->color = block_patterns::tint(digits.withAlpha(1));
+    pattern->color = block_patterns::tint(digits.withAlpha(1), board_theme::isSpriteSkin());
     // The magnitude overlay is a texture too; two at once would blur the motif.
     fntRenderer01->visible = false;
 }

@@ -1,5 +1,6 @@
 #include "skins/BlockPatterns.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -161,13 +162,47 @@ Mesh motif(int group) {
     return m;
 }
 
+// The part of a convex, anticlockwise outline where y lies beyond `y0` (above it when `up`).
+std::vector<Vec2> cutAt(const std::vector<Vec2>& outline, float y0, bool up) {
+    std::vector<Vec2> out;
+    const auto inside = [&](Vec2 p) { return up ? p.y >= y0 : p.y <= y0; };
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const Vec2 a = outline[i], b = outline[(i + 1) % outline.size()];
+        if (inside(a)) out.push_back(a);
+        if (inside(a) != inside(b)) out.push_back(engine::lerp(a, b, (y0 - a.y) / (b.y - a.y)));
+    }
+    return out;
+}
+
+// The digits sit in a band across the middle of the block, where the motif runs faint so
+// they keep nearly all of their contrast; it comes to full strength over a short way above
+// and below the band.
+constexpr float kFade = 0.08f;
+
+float strengthAt(float y) {
+    const float t = std::clamp((std::fabs(y) - kBandHalf) / kFade, 0.f, 1.f);
+    return kBandStrength + (1 - kBandStrength) * t;
+}
+
 std::shared_ptr<const Mesh> build(int group) {
     // Clear of the rim, so the body's edge stays crisp round the motif.
     const float inset = 0.05f;
     const auto outline =
         shapes::roundedRectOutline(skinart::kBlockSize - 2 * inset, skinart::kBlockSize - 2 * inset,
                                    skinart::kBlockRadius - inset * 0.5f, 8);
-    auto m = std::make_shared<Mesh>(skinart::ClipToConvex(motif(group), outline));
+    const Mesh whole = motif(group);
+    auto m = std::make_shared<Mesh>();
+    // Cut at the band's and the fade's edges, so the strength runs linearly inside each piece.
+    const float cuts[] = {-kBandHalf - kFade, -kBandHalf, kBandHalf, kBandHalf + kFade};
+    for (int piece = 0; piece <= 4; ++piece) {
+        auto region = outline;
+        if (piece > 0) region = cutAt(region, cuts[piece - 1], true);
+        if (piece < 4) region = cutAt(region, cuts[piece], false);
+        Mesh part = skinart::ClipToConvex(whole, region);
+        for (size_t i = 0; i < part.positions.size(); ++i)
+            part.colors[i].a *= strengthAt(part.positions[i].y);
+        m->append(part);
+    }
     // An invisible rim gives the mesh the body's bounds.
     const auto body = shapes::roundedRectOutline(skinart::kBlockSize, skinart::kBlockSize,
                                                  skinart::kBlockRadius, 8);
@@ -199,8 +234,8 @@ const char* name(int group) {
     return names[wrap(group)];
 }
 
-Color tint(const Color& digits) {
-    return digits.withAlpha(digits.a * kStrength);
+Color tint(const Color& digits, bool onPicture) {
+    return digits.withAlpha(digits.a * (onPicture ? kPictureStrength : kStrength));
 }
 
 }  // namespace block_patterns

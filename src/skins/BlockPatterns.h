@@ -20,8 +20,14 @@ const char* name(int group);
 
 /// The tint of a motif over a body whose digits are drawn in `digits`: the digits' own colour,
 /// faint, so the motif reads as part of the block and the digits keep most of their contrast.
-engine::Color tint(const engine::Color& digits);
+engine::Color tint(const engine::Color& digits, bool onPicture = false);
 /// How much of the digits' colour the motif mixes into the body.
 inline constexpr float kStrength = 0.2f;
+/// The band across the middle that holds the digits (half its height), and the share of the
+/// motif's strength in it.
+inline constexpr float kBandHalf = 0.17f;
+inline constexpr float kBandStrength = 0.35f;
+/// On a picture skin's faces, whose own features compete with it, the motif is stronger.
+inline constexpr float kPictureStrength = 0.34f;
 
 }  // namespace block_patterns

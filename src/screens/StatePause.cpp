@@ -75,12 +75,12 @@ StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1360 + kRowsShift}
     resume->place({0.5f, 1}, {0, -350 - kRowsShift}, {720, 140});
     resume->addListener([this] { OnResumeClicked(); });
     auto* home =
-        AddButton(*content, "OnHomeClicked", Style::Secondary, "HOME", icons::Home, {340, 116});
-    home->place({0.5f, 1}, {-190, -510 - kRowsShift}, {340, 116});
+        AddButton(*content, "OnHomeClicked", Style::Secondary, "HOME", icons::Home, {390, 116});
+    home->place({0.5f, 1}, {-205, -510 - kRowsShift}, {390, 116});
     home->addListener([this] { OnHomeClicked(); });
     auto* replay = AddButton(*content, "OnReplayClicked", Style::Secondary, "RESTART",
-                             icons::Replay, {340, 116});
-    replay->place({0.5f, 1}, {190, -510 - kRowsShift}, {340, 116});
+                             icons::Replay, {390, 116});
+    replay->place({0.5f, 1}, {205, -510 - kRowsShift}, {390, 116});
     replay->addListener([this] { OnReplayClicked(0); });
     buttons_ = {resume, home, replay};
 

@@ -53,6 +53,8 @@ BlockUI::BlockUI(std::string name, bool withInfinityIcon) : engine::UINode(std::
 
     txtNumber = add<BlockNumberLabel>("txtNumber");
     txtNumber->stretch();
+    // The digits keep the block's proportions, as on the board.
+    txtNumber->keepsTextSize = true;
 
     imgInf = nullptr;
     if (withInfinityIcon) {

@@ -275,6 +275,36 @@ TEST(ScreenPreview, DISABLED_Patterns) {
               "popup Record\nwait 0.8\n"}});
 }
 
+// Every popup with "Large text" on, in each skin (Default, Dark and Pastel by default).
+TEST(ScreenPreview, DISABLED_LargeText) {
+    std::vector<std::string> ids{"Default", "Dark", "Pastel"};
+    if (const char* env = std::getenv("ZORBLY_SCREEN_PREVIEW_SKINS"); env && *env)
+        ids = skinsToRender();
+    for (const std::string& id : ids) {
+        testing_support::ScratchFolder folder;
+        app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
+        go.dataDir = folder.string();
+        go.memorySettings = true;
+        go.tutorialDone = true;
+        auto app = app::makeHeadlessGame(go, 3);
+        World& world = app->world();
+        World::Scope scope(world);
+        GameData::SetLargeText(true);
+        SkinManager::instance().UpdateCurrentSkin(id);
+        StateManager& sm = *StateManager::instance();
+        std::vector<std::string> names;
+        for (GameState* p : sm.popups) names.push_back(p->name());
+        for (const std::string& name : names) {
+            sm.ExitPopUpAll();
+            for (int i = 0; i < 30; ++i) app->step(1.f / 60);
+            sm.LoadPopup(name);
+            for (int i = 0; i < 40; ++i) app->step(1.f / 60);
+            write(world, fileName("large-" + name, id));
+        }
+    }
+}
+
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {

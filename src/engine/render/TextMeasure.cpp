@@ -106,26 +106,35 @@ float lineSkip(float fontPx) {
 }
 
 Fitted fit(const std::string& text, float fontPx, float minPx, float boxWidth, float boxHeight) {
-    // A little room for the renderer's rounding at the size it rasterises.
-    const float room = boxWidth * 0.97f;
+    // A little room for the renderer's rounding at the size it rasterises; a line's skip holds
+    // the gap under it too, so the last line may reach a little past the box.
+    const float room = boxWidth * 0.97f, tall = boxHeight * 1.1f;
     const auto lineCount = [](const std::string& t) {
         return static_cast<float>(std::count(t.begin(), t.end(), '\n') + 1);
     };
-    // The largest size at which the lines stand inside the box's height; a text that is taller
-    // than its box even at `minPx` was laid out to spill, and only its width counts.
-    const auto tallest = [&](const std::string& t) {
-        const float limit = boxHeight / (lineCount(t) * lineSkip(1));
-        return limit >= minPx ? limit : fontPx;
+    const auto fits = [&](const std::string& t, float px) {
+        return width(t, px) <= room && lineCount(t) * lineSkip(px) <= tall;
     };
-    const float px = std::min(fontPx, tallest(text));
-    const float w = width(text, px);
-    if (w <= room) return {text, std::max(minPx, px)};
-    // Markup may not be cut across lines, so only plain text wraps.
-    if (text.find('<') == std::string::npos) {
-        std::string wrapped = wrap(text, fontPx, room);
-        if (!wrapped.empty() && tallest(wrapped) >= fontPx) return {wrapped, fontPx};
+    if (fits(text, fontPx)) return {text, fontPx};
+    // Markup may not be cut across lines, nor an icon parted from its word, so only plain
+    // text wraps: first with the breaks that only wrapped a sentence taken out, then at its
+    // own breaks.
+    bool plain = text.find('<') == std::string::npos;
+    for (const richtext::Run& run : richtext::parse(text)) plain = plain && !run.icon;
+    if (plain) {
+        std::string joined = text;
+        for (size_t i = 1; i < joined.size(); ++i)
+            if (joined[i] == '\n' && std::string(".?!:").find(joined[i - 1]) == std::string::npos)
+                joined[i] = ' ';
+        for (const std::string& t : {joined, text}) {
+            std::string wrapped = wrap(t, fontPx, room);
+            if (!wrapped.empty() && fits(wrapped, fontPx)) return {wrapped, fontPx};
+        }
     }
-    return {text, std::max(minPx, px * room / w)};
+    // Width and height both grow with the size.
+    const float px = std::min(
+        {fontPx, room / std::max(width(text, 1), 1e-3f), tall / (lineCount(text) * lineSkip(1))});
+    return {text, std::max(minPx, px)};
 }
 
 }  // namespace engine::text_measure

@@ -17,9 +17,9 @@ struct Fitted {
     std::string text;
     float fontPx = 0;
 };
-/// `text` at `fontPx` if it fits `boxWidth`; else wrapped at spaces when its lines fit
-/// `boxHeight` too; else at the largest size down to `minPx` at which it fits (`minPx` when
-/// nothing fits).
+/// `text` at `fontPx` if it fits the box; else wrapped at spaces (sentences kept on their own
+/// lines) when the lines fit the box's height too; else at the largest size down to `minPx` at
+/// which it fits (`minPx` when nothing fits).
 Fitted fit(const std::string& text, float fontPx, float minPx, float boxWidth, float boxHeight);
 
 }  // namespace engine::text_measure

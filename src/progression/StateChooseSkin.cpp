@@ -164,6 +164,8 @@ void SkinUIElement::ApplyTheme(const PopupPalette& p) {
     useButton->ApplyTheme(p);
     buyButton->ApplyTheme(p);
     notice->color = p.badge;
+    // The chips follow the "Patterns" option, which re-themes every screen.
+    blocksColor->Show(skinProperty());
 }
 
 void SkinUIElement::refreshNotice() {

@@ -272,7 +272,8 @@ TEST(ScreenPreview, DISABLED_Patterns) {
               [] {
                   for (int e = 1; e <= 20; ++e) GameData::SaveBigBlock(std::ldexp(1.0, e));
               },
-              "popup Record\nwait 0.8\n"}});
+              "popup Record\nwait 0.8\n"},
+             {"patterns-skins", {}, "closeall\nwait 0.5\npopup ChooseSkin\nwait 0.8\n"}});
 }
 
 // Every popup with "Large text" on, in each skin (Default, Dark and Pastel by default).

@@ -19,6 +19,18 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 constexpr float kHalf = skinart::kBlockSize * 0.5f;
 
+// A convex polygon as a fan from its first corner: two triangles less than a fan from the
+// centre, and every block draws a few hundred of them.
+void convex(Mesh& m, const std::vector<Vec2>& pts, Color c = Color::white()) {
+    const int base = static_cast<int>(m.positions.size());
+    for (Vec2 p : pts) {
+        m.positions.push_back(p);
+        m.colors.push_back(c);
+    }
+    for (int k = 1; k + 1 < static_cast<int>(pts.size()); ++k)
+        m.indices.insert(m.indices.end(), {base, base + k, base + k + 1});
+}
+
 // The motifs are drawn with no two shapes overlapping: the tint is translucent, and an overlap
 // would show as a darker spot.
 
@@ -26,7 +38,7 @@ constexpr float kHalf = skinart::kBlockSize * 0.5f;
 void band(Mesh& m, Vec2 dir, float offset, float width) {
     const Vec2 n{-dir.y, dir.x};
     const Vec2 o = n * offset, h = n * (width * 0.5f), far = dir * 1.0f;
-    m.addPolygon({o - far - h, o + far - h, o + far + h, o - far + h});
+    convex(m, {o - far - h, o + far - h, o + far + h, o - far + h});
 }
 
 // A polyline of even width with mitred joints, as quads that meet without overlapping.
@@ -46,7 +58,7 @@ void strip(Mesh& m, const std::vector<Vec2>& pts, float width) {
         left.push_back(pts[i] + mitre * k);
         right.push_back(pts[i] - mitre * k);
     }
-    for (size_t i = 0; i + 1 < n; ++i) m.addPolygon({left[i], right[i], right[i + 1], left[i + 1]});
+    for (size_t i = 0; i + 1 < n; ++i) convex(m, {left[i], right[i], right[i + 1], left[i + 1]});
 }
 
 // Spot centres on a grid of `step`, every other row shifted by half a step when `stagger`.
@@ -104,7 +116,7 @@ Mesh motif(int group) {
             for (int k = -4; k <= 4; ++k) band(m, slash, k * 0.27f, 0.1f);
             break;
         case 1:  // dots
-            for (Vec2 c : spots(0.26f, false)) m.addPolygon(shapes::circleOutline(0.058f, 16, c));
+            for (Vec2 c : spots(0.26f, false)) convex(m, shapes::circleOutline(0.058f, 10, c));
             break;
         case 2:  // horizontal bars
             for (int k = -3; k <= 3; ++k) band(m, {1, 0}, (k + 0.5f) * 0.24f, 0.09f);
@@ -122,27 +134,27 @@ Mesh motif(int group) {
             break;
         case 5:  // rings
             for (Vec2 c : spots(0.34f, true))
-                m.addBand(shapes::circleOutline(0.1f, 20, c), shapes::circleOutline(0.06f, 20, c),
+                m.addBand(shapes::circleOutline(0.1f, 12, c), shapes::circleOutline(0.06f, 12, c),
                           Color::white(), Color::white());
             break;
         case 6:  // vertical bars
             for (int k = -3; k <= 3; ++k) band(m, {0, 1}, (k + 0.5f) * 0.24f, 0.09f);
             break;
         case 7:  // diamonds
-            for (Vec2 c : spots(0.32f, true)) m.addPolygon(regular(4, 0.1f, c, 0));
+            for (Vec2 c : spots(0.32f, true)) convex(m, regular(4, 0.1f, c, 0));
             break;
         case 8:  // waves
             for (int row = -3; row <= 3; ++row) {
                 std::vector<Vec2> wave;
-                for (int i = 0; i <= 32; ++i) {
-                    const float x = -0.64f + i * 0.04f;
+                for (int i = 0; i <= 24; ++i) {
+                    const float x = -0.64f + i * 0.0534f;
                     wave.push_back({x, (row + 0.5f) * 0.24f + 0.045f * std::sin(x * 19.6f)});
                 }
                 strip(m, wave, 0.065f);
             }
             break;
         case 9:  // triangles
-            for (Vec2 c : spots(0.32f, true)) m.addPolygon(regular(3, 0.11f, c, 90));
+            for (Vec2 c : spots(0.32f, true)) convex(m, regular(3, 0.11f, c, 90));
             break;
         case 10:  // fine hatching the other way
             for (int k = -7; k <= 7; ++k) band(m, backslash, k * 0.15f, 0.045f);
@@ -152,7 +164,7 @@ Mesh motif(int group) {
                 for (int col = -4; col < 4; ++col) {
                     if ((row + col) & 1) continue;
                     const float s = 0.16f, x = col * s, y = row * s;
-                    m.addPolygon({{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}});
+                    convex(m, {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}});
                 }
             break;
         default:  // stars
@@ -203,12 +215,10 @@ std::shared_ptr<const Mesh> build(int group) {
             part.colors[i].a *= strengthAt(part.positions[i].y);
         m->append(part);
     }
-    // An invisible rim gives the mesh the body's bounds.
-    const auto body = shapes::roundedRectOutline(skinart::kBlockSize, skinart::kBlockSize,
-                                                 skinart::kBlockRadius, 8);
-    const auto inside = shapes::roundedRectOutline(
-        skinart::kBlockSize - 0.02f, skinart::kBlockSize - 0.02f, skinart::kBlockRadius - 0.01f, 8);
-    m->addBand(body, inside, Color::clear(), Color::clear());
+    // Two invisible specks at opposite corners give the mesh the body's bounds.
+    const float h = skinart::kBlockSize * 0.5f, e = 0.002f;
+    convex(*m, {{-h, -h}, {-h + e, -h}, {-h, -h + e}}, Color::clear());
+    convex(*m, {{h, h}, {h - e, h}, {h, h - e}}, Color::clear());
     return m;
 }
 

@@ -128,7 +128,22 @@ Fitted fit(const std::string& text, float fontPx, float minPx, float boxWidth, f
                 joined[i] = ' ';
         for (const std::string& t : {joined, text}) {
             std::string wrapped = wrap(t, fontPx, room);
-            if (!wrapped.empty() && fits(wrapped, fontPx)) return {wrapped, fontPx};
+            if (wrapped.empty() || !fits(wrapped, fontPx)) continue;
+            // Even lines read better than a full one over a lone word: the narrowest width
+            // that needs no more lines.
+            const auto count = lineCount(wrapped);
+            float lo = 0, hi = room;
+            for (int step = 0; step < 10; ++step) {
+                const float mid = (lo + hi) / 2;
+                const std::string tighter = wrap(t, fontPx, mid);
+                if (!tighter.empty() && lineCount(tighter) <= count) {
+                    hi = mid;
+                    wrapped = tighter;
+                } else {
+                    lo = mid;
+                }
+            }
+            return {wrapped, fontPx};
         }
     }
     // Width and height both grow with the size.

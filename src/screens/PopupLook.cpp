@@ -232,7 +232,8 @@ PopupBase::PopupBase(std::string name, std::string titleText, Vec2 cardSize, boo
     title->anchorMax = {1, 1};
     title->pivot = {0.5f, 1};
     title->anchoredPosition = {0, -44};
-    title->sizeDelta = {-200, 100};
+    // Clear of the close button on the right, and as much on the left to stay centred.
+    title->sizeDelta = {-260, 100};
     content = card->add<UINode>("Content");
     content->stretch(40, 40, 40, 170);
     if (withClose) {

@@ -285,6 +285,8 @@ void StateHelpCenter::OnPolicyClicked() {
 }
 
 PolicyController::PolicyController() : PopupBase(kName, "PRIVACY POLICY", {940, 900}) {
+    // The longest title of the game: a size that leaves the close button room at large text.
+    title->fontPx = popup_look::TITLE_PX * 0.9f;
     text_ = AddLabel(*content, "Text",
                      "What the game keeps on this device,\n"
                      "the play events it counts\n"

@@ -129,19 +129,24 @@ Fitted fit(const std::string& text, float fontPx, float minPx, float boxWidth, f
         for (const std::string& t : {joined, text}) {
             std::string wrapped = wrap(t, fontPx, room);
             if (wrapped.empty() || !fits(wrapped, fontPx)) continue;
-            // Even lines read better than a full one over a lone word: the narrowest width
-            // that needs no more lines.
-            const auto count = lineCount(wrapped);
-            float lo = 0, hi = room;
-            for (int step = 0; step < 10; ++step) {
-                const float mid = (lo + hi) / 2;
-                const std::string tighter = wrap(t, fontPx, mid);
-                if (!tighter.empty() && lineCount(tighter) <= count) {
-                    hi = mid;
-                    wrapped = tighter;
-                } else {
-                    lo = mid;
+            // Even lines read better than a full one over a lone word: each paragraph at the
+            // narrowest width that needs no more lines.
+            wrapped.clear();
+            for (const std::string& paragraph : lines(t)) {
+                std::string best = wrap(paragraph, fontPx, room);
+                const auto count = lineCount(best);
+                float lo = 0, hi = room;
+                for (int step = 0; step < 10; ++step) {
+                    const float mid = (lo + hi) / 2;
+                    const std::string tighter = wrap(paragraph, fontPx, mid);
+                    if (!tighter.empty() && lineCount(tighter) <= count) {
+                        hi = mid;
+                        best = tighter;
+                    } else {
+                        lo = mid;
+                    }
                 }
+                wrapped += (wrapped.empty() ? "" : "\n") + best;
             }
             return {wrapped, fontPx};
         }

@@ -48,6 +48,8 @@ class ProfileSkinHooks : public SkinHooks {
     void StoreSkin(const std::string& id) override { GameData::SetCurrentSkin(id); }
     bool IsUnlocked(const std::string& id) override { return GameData::IsSkinUnlocked(id); }
     bool IsNewUnlock(const std::string& id) override { return GameData::IsNewUnlock(id); }
+    bool GetStoredPatterns() override { return GameData::GetPatterns(); }
+    void StorePatterns(bool on) override { GameData::SetPatterns(on); }
     void Unlock(const std::string& id) override { GameData::UnlockSkin(id); }
     void OnThemeChanged() override {
         if (StateManager* s = StateManager::instance()) s->UpdateTheme();

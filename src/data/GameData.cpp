@@ -285,6 +285,18 @@ bool GameData::GetIsVibrate() {
 void GameData::SetIsViBrate(bool vibrate) {
     setInt("vibrate", vibrate ? 1 : 0);
 }
+bool GameData::GetPatterns() {
+    return getInt("patterns", 0) == 1;
+}
+void GameData::SetPatterns(bool on) {
+    setInt("patterns", on ? 1 : 0);
+}
+bool GameData::GetLargeText() {
+    return getInt("largeText", 0) == 1;
+}
+void GameData::SetLargeText(bool on) {
+    setInt("largeText", on ? 1 : 0);
+}
 bool GameData::IsEnableNoti() {
     return true;
 }

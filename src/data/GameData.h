@@ -71,6 +71,12 @@ class GameData {
     static void SetIsMute(bool mute);
     static bool GetIsVibrate();
     static void SetIsViBrate(bool vibrate);
+    /// A motif on every block for its colour, for players who tell colours apart poorly.
+    static bool GetPatterns();
+    static void SetPatterns(bool on);
+    /// Popup texts a quarter larger.
+    static bool GetLargeText();
+    static void SetLargeText(bool on);
     static bool IsEnableNoti();
 
     // Services and counters.

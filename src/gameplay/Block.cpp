@@ -15,6 +15,7 @@
 #include "framework/PowerOfTwo.h"
 #include "gameplay/GameManager.h"
 #include "skins/BlockArt.h"
+#include "skins/BlockPatterns.h"
 #include "skins/BoardTheme.h"
 #include "skins/SkinArt.h"
 
@@ -62,6 +63,7 @@ Block::Block() : Node("Block") {
     renderer = visual->add<SpriteRenderer>("Body", block_art::body());
     fntRenderer01 = visual->add<SpriteRenderer>("Overlay");
     picture = visual->add<SpriteRenderer>("Picture");
+    pattern = visual->add<SpriteRenderer>("Pattern");
     infCircle = visual->add<SpriteRenderer>("InfCircle", block_art::infinityRing());
     crownIcon = visual->add<SpriteRenderer>("Crown", block_art::crown());
     crownIcon->setLocalPosition(kCrownPos);
@@ -118,7 +120,7 @@ void Block::onEnable() {
     // The body stays hidden until the first SetNumber.
     renderer->visible = false;
     for (auto* n : std::initializer_list<WorldDrawable*>{numberText, fntRenderer01, picture,
-                                                         infIcon, infCircle, crownIcon})
+                                                         pattern, infIcon, infCircle, crownIcon})
         n->visible = false;
     starHolder->setActive(false);
 }
@@ -132,6 +134,7 @@ void Block::UpdateSortingOrder(int order) {
     renderer->sortingOrder = order;
     fntRenderer01->sortingOrder = order + 1;
     picture->sortingOrder = order + 1;
+    pattern->sortingOrder = order + 2;
     infCircle->sortingOrder = order + 2;
     crownIcon->sortingOrder = order + 3;
     infIcon->sortingOrder = order + 3;
@@ -186,12 +189,15 @@ void Block::PreSetNumber(double v, bool anim) {
             tw::ColorTo(renderer, target, 0.3f).SetUpdate(true);
         else
             renderer->color = target;
+        // On a picture the motif takes the coat's own digit colour, light on dark coats.
+        showPattern(c, board_theme::textColor(c));
         Color tc = spriteSkin ? skinart::kTagText : board_theme::textColor(c);
         tc.a = numberText->color.a;
         numberText->color = tc;
         return;
     }
     // The infinite block: a ring and the infinity sign, no digits.
+    showPattern(-1, Color::white());
     starHolder->setActive(true);
     fntRenderer01->color.a = 0;
     picture->visible = false;
@@ -226,6 +232,16 @@ void Block::PreSetNumber(double v, bool anim) {
     } else if (isHighestNum) {
         crownIcon->setLocalScale(kCrownScale);
     }
+}
+
+void Block::showPattern(int c, Color digits) {
+    auto motif = c == -1 ? nullptr : board_theme::patternFor(c);
+    pattern->mesh = motif;
+    pattern->visible = motif != nullptr;
+    if (!motif) return;
+    pattern->color = block_patterns::tint(digits.withAlpha(1), board_theme::isSpriteSkin());
+    // The magnitude overlay is a texture too; two at once would blur the motif.
+    fntRenderer01->visible = false;
 }
 
 void Block::SetNumber(double v) {
@@ -398,6 +414,8 @@ void Block::OnStartMerge(Block*, int count) {
     UpdateSortingOrder(2);
     int index = count + AFramework::ExactExponent(num) - 1;
     Color target = index < 309 ? board_theme::blockColor(index) : board_theme::infColor();
+    // The motif turns with the colour, so the merged block reads as its new number at once.
+    showPattern(index < 309 ? index : -1, board_theme::textColor(index));
     world()->tweens.kill(renderer);
     tw::ColorTo(renderer, target.withAlpha(renderer->color.a), 0.3f).SetUpdate(true);
 }

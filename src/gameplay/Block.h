@@ -19,6 +19,7 @@ class Block : public engine::Node {
     engine::SpriteRenderer* renderer;
     engine::SpriteRenderer* fntRenderer01;
     engine::SpriteRenderer* picture;  ///< picture skins draw this instead of digits
+    engine::SpriteRenderer* pattern;  ///< the colour's motif, when "Patterns" is on
     engine::SpriteRenderer* infCircle;
     engine::SpriteRenderer* crownIcon;
     engine::SpriteRenderer* infIcon;
@@ -65,6 +66,9 @@ class Block : public engine::Node {
 
   private:
     void PreSetNumber(double v, bool anim);
+    /// Show the motif of colour index `c` (none for -1 or with patterns off) under digits of
+    /// colour `digits`.
+    void showPattern(int c, engine::Color digits);
     void twinkleStars();
     void cancelAnimations();
 };

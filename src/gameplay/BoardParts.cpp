@@ -8,6 +8,7 @@
 #include "framework/ExtensionMethods.h"
 #include "framework/PowerOfTwo.h"
 #include "skins/BlockArt.h"
+#include "skins/BlockPatterns.h"
 #include "skins/BoardTheme.h"
 
 using namespace engine;
@@ -15,6 +16,9 @@ using namespace engine;
 NotBlock::NotBlock() : Node("NotBlock") {
     body = add<SpriteRenderer>("Body", block_art::shine());
     body->sortingOrder = 0;
+    pattern = add<SpriteRenderer>("Pattern");
+    pattern->sortingOrder = 0;
+    pattern->visible = false;
     numberText = add<TextRenderer>("Number");
     numberText->sortingOrder = 1;
     body->color.a = numberText->color.a = 0;
@@ -26,13 +30,17 @@ void NotBlock::Hide() {
 
 void NotBlock::Show(float x, float y, bool isDrag) {
     world()->tweens.kill(body);
+    world()->tweens.kill(pattern);
     world()->tweens.kill(numberText);
+    const float patternAlpha = block_patterns::kStrength * kGhostTextAlpha;
     if (isDrag) {
         body->color.a = kGhostAlpha;
+        pattern->color.a = patternAlpha;
         numberText->color.a = kGhostTextAlpha;
     } else {
-        body->color.a = numberText->color.a = 0;
+        body->color.a = pattern->color.a = numberText->color.a = 0;
         tw::Fade(body, kGhostAlpha, 0.05f).SetDelay(0.17f);
+        tw::Fade(pattern, patternAlpha, 0.05f).SetDelay(0.17f);
         tw::Fade(numberText, kGhostTextAlpha, 0.05f).SetDelay(0.17f);
     }
     setLocalPosition({x, y, 0});
@@ -40,8 +48,10 @@ void NotBlock::Show(float x, float y, bool isDrag) {
 
 void NotBlock::DoAnimShoot(float duration) {
     world()->tweens.kill(body);
+    world()->tweens.kill(pattern);
     world()->tweens.kill(numberText);
     tw::Fade(body, 0, duration);
+    tw::Fade(pattern, 0, duration);
     tw::Fade(numberText, 0, duration);
 }
 
@@ -53,6 +63,9 @@ void NotBlock::SetNumber(double v) {
     if (v == -1) c = -1;
     body->color = board_theme::blockColor(c).withAlpha(body->color.a);
     numberText->color = board_theme::textColor(c).withAlpha(numberText->color.a);
+    pattern->mesh = board_theme::patternFor(c);
+    pattern->visible = pattern->mesh != nullptr;
+    pattern->color = board_theme::textColor(c).withAlpha(pattern->color.a);
 }
 
 VerticalLine::VerticalLine() : Node("VerticalLine") {

@@ -8,6 +8,7 @@ class NotBlock : public engine::Node {
   public:
     NotBlock();
     engine::SpriteRenderer* body;
+    engine::SpriteRenderer* pattern;  ///< the colour's motif, when "Patterns" is on
     engine::TextRenderer* numberText;
     void Show(float x, float y, bool isDrag);
     void Hide();

@@ -126,12 +126,12 @@ SkinUIElement::SkinUIElement() : Button("SkinUIElement") {
     nameText->place({0, 1}, {300, -52}, {540, 64});
     blocksColor = add<SkinPreviewRow>("Preview", 6, 62, 12);
     blocksColor->place({0, 0}, {30 + blocksColor->sizeDelta.x / 2, 62}, blocksColor->sizeDelta);
-    useButton = addCardButton(*this, "OnUseClicked", Style::Secondary, "USE", 0, {230, 104});
-    useButton->place({1, 0.5f}, {-145, 0}, {230, 104});
+    useButton = addCardButton(*this, "OnUseClicked", Style::Secondary, "USE", 0, {270, 104});
+    useButton->place({1, 0.5f}, {-165, 0}, {270, 104});
     useButton->addListener([this] { OnUseClicked(); });
     buyButton =
-        addCardButton(*this, "OnBuyClicked", Style::Primary, "", icons::Diamond, {230, 104});
-    buyButton->place({1, 0.5f}, {-145, 0}, {230, 104});
+        addCardButton(*this, "OnBuyClicked", Style::Primary, "", icons::Diamond, {270, 104});
+    buyButton->place({1, 0.5f}, {-165, 0}, {270, 104});
     buyButton->addListener([this] { OnBuyClicked(); });
     notice = add<Image>("New");
     notice->place({1, 1}, {-26, -26}, {36, 36});
@@ -164,6 +164,8 @@ void SkinUIElement::ApplyTheme(const PopupPalette& p) {
     useButton->ApplyTheme(p);
     buyButton->ApplyTheme(p);
     notice->color = p.badge;
+    // The chips follow the "Patterns" option, which re-themes every screen.
+    blocksColor->Show(skinProperty());
 }
 
 void SkinUIElement::refreshNotice() {

@@ -45,7 +45,8 @@ DailyQuestUI::DailyQuestUI() : Image("Quest") {
     block->place({0, 0.5f}, {80, 0}, {96, 96});
     description = add<Label>("Description", "", 40);
     description->align = TextAlign::Left;
-    description->place({0, 1}, {370, -42}, {420, 56});
+    // Between the row's top and the bar, with room for two lines where large text wraps.
+    description->place({0, 1}, {440, -62}, {560, 96});
     barBack = add<Image>("BarBack");
     barBack->place({0, 0}, {370, 50}, {kBarWidth, 38});
     barBack->cornerRadius = 17;

@@ -18,7 +18,8 @@ StateShopDiamond::StateShopDiamond() : PopupBase("ShopDiamond", "DIAMONDS", {880
     picture_->place({0.5f, 1}, {0, -140}, {230, 230});
     picture_->raycastTarget = false;
     text_ = AddLabel(*content, "Text", "Watch a short video for free diamonds.", 42);
-    text_->place({0.5f, 1}, {0, -320}, {800, 70});
+    // Room for two lines, where large text wraps.
+    text_->place({0.5f, 1}, {0, -330}, {800, 120});
     RewardedVideoPart = content->add<UINode>("RewardedVideoPart");
     RewardedVideoPart->stretch();
     RewardedVideo = AddButton(*RewardedVideoPart, "DiamondVideoWatch", PopupButton::Style::Primary,

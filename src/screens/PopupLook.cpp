@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/GameData.h"
 #include "engine/ui/IconFont.h"
 #include "framework/AudioSystem.h"
 #include "screens/StateManager.h"
@@ -68,9 +69,12 @@ void PopupButton::SetAvailable(bool on) {
 void PopupButton::layout() {
     const Vec2 s = size();
     label->stretch();
+    keepsTextSize = style == Style::Round;
     switch (style) {
         case Style::Primary:
         case Style::Secondary:
+            // Text that grows keeps a third of the pill's height free at both ends.
+            label->stretch(s.y / 3, s.y / 3, 0, 0);
             cornerRadius = s.y * 0.5f;
             shadow = 8;
             label->fontPx = s.y * 0.4f;
@@ -228,7 +232,8 @@ PopupBase::PopupBase(std::string name, std::string titleText, Vec2 cardSize, boo
     title->anchorMax = {1, 1};
     title->pivot = {0.5f, 1};
     title->anchoredPosition = {0, -44};
-    title->sizeDelta = {-200, 100};
+    // Clear of the close button on the right, and as much on the left to stay centred.
+    title->sizeDelta = {-260, 100};
     content = card->add<UINode>("Content");
     content->stretch(40, 40, 40, 170);
     if (withClose) {
@@ -251,6 +256,7 @@ bool PopupBase::CloseByPlayer() {
 }
 
 void PopupBase::UpdateTheme() {
+    textScale = GameData::GetLargeText() ? popup_look::LARGE_TEXT_SCALE : 1.f;
     const PopupPalette p = PopupPalette::Current();
     background->color = p.backdrop.withAlpha(background->color.a);
     card->color = p.panel;

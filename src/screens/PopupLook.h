@@ -77,6 +77,8 @@ engine::Color DarkeningTint(const engine::Color& ink, const engine::Color& behin
 /// Icons and pictures against what lies behind them, and accent texts against theirs.
 inline constexpr double ICON_CONTRAST = 3.0;
 inline constexpr double TEXT_CONTRAST = 4.5;
+/// How much larger popup texts are with "Large text" on.
+inline constexpr float LARGE_TEXT_SCALE = 1.25f;
 
 inline constexpr float CARD_RADIUS = 56;
 inline constexpr float BUTTON_HEIGHT = 132;

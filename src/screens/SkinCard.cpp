@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "skins/BlockPatterns.h"
 #include "skins/SkinArt.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 
@@ -34,6 +36,10 @@ SkinPreviewRow::SkinPreviewRow(std::string name, int blocks, float blockSize, fl
         auto* b = add<Image>("Block" + std::to_string(j));
         b->place({0, 0.5f}, {blockSize / 2 + j * (blockSize + gap), 0}, {blockSize, blockSize});
         b->raycastTarget = false;
+        auto* motif = b->add<Image>("Pattern");
+        motif->stretch();
+        motif->preserveAspect = false;
+        motif->raycastTarget = false;
         blocksColor.push_back(b);
     }
 }
@@ -50,5 +56,15 @@ void SkinPreviewRow::Show(const SkinProperty& skin) {
             b->mesh = skinart::BlockBody();
             b->color = colours.empty() ? Color::white() : colours[index % colours.size()].bgColor;
         }
+        // With "Patterns" on, the chips wear the motifs their blocks will.
+        auto* motif = static_cast<Image*>(b->children().front().get());
+        const bool on = SkinManager::instance().PatternsOn() && !colours.empty();
+        motif->setActive(on);
+        if (!on) continue;
+        const BlockColor& look = colours[index % colours.size()];
+        motif->mesh = block_patterns::pattern(static_cast<int>(index % colours.size()));
+        motif->color = block_patterns::tint(
+            look.textColor == ColorOfTextOfBlock::White ? skin.white : skin.black,
+            !skin.skinSprites.empty());
     }
 }

@@ -24,7 +24,8 @@ using Style = PopupButton::Style;
 
 StateContinue::StateContinue() : PopupBase("Continue", "CONTINUE?", {900, 960}) {
     txtContinue = AddLabel(*content, "Text", "Clear some room and keep this game going!", 44);
-    txtContinue->place({0.5f, 1}, {0, -40}, {800, 80});
+    // Room for two lines, where large text wraps.
+    txtContinue->place({0.5f, 1}, {0, -55}, {820, 110});
     clock_ = content->add<Icon>("Picture", icons::TimerSand);
     clock_->place({0.5f, 1}, {0, -220}, {200, 200});
     clock_->raycastTarget = false;
@@ -36,16 +37,16 @@ StateContinue::StateContinue() : PopupBase("Continue", "CONTINUE?", {900, 960}) 
     playOn->place({0.5f, 0}, {0, 330}, {680, 140});
     playOn->addListener([this] { OnPlayOnClicked(); });
     auto* coin =
-        AddButton(*Part1, "OnContinueWithCoinClicked", Style::Secondary, "", 0, {680, 120});
-    coin->place({0.5f, 0}, {0, 185}, {680, 120});
+        AddButton(*Part1, "OnContinueWithCoinClicked", Style::Secondary, "", 0, {720, 120});
+    coin->place({0.5f, 0}, {0, 185}, {720, 120});
     coin->addListener([this] { OnContinueWithCoinClicked(); });
     Price00 = coin->label;
 
     Part2 = content->add<UINode>("Part2");
     Part2->stretch();
     auto* coinOnly =
-        AddButton(*Part2, "OnContinueWithCoinClicked", Style::Primary, "", 0, {720, 140});
-    coinOnly->place({0.5f, 0}, {0, 290}, {720, 140});
+        AddButton(*Part2, "OnContinueWithCoinClicked", Style::Primary, "", 0, {760, 140});
+    coinOnly->place({0.5f, 0}, {0, 290}, {760, 140});
     // The price is the longest text of the screen: a size that leaves room at both ends.
     coinOnly->label->fontPx = 50;
     coinOnly->addListener([this] { OnContinueWithCoinClicked(); });

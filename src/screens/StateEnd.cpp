@@ -150,8 +150,8 @@ StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}) {
     highestBlock->place({0.5f, 1}, {200, -336}, {96, 96});
 
     auto* play = AddButton(*content, "OnReplayClicked", Style::Primary, "PLAY AGAIN", icons::Replay,
-                           {620, 150});
-    play->place({0.5f, 1}, {0, -480}, {620, 150});
+                           {660, 150});
+    play->place({0.5f, 1}, {0, -480}, {660, 150});
     play->addListener([this] {
         AudioSystem::playEffect("ButtonGameOver");
         OnReplayClicked();
@@ -190,9 +190,9 @@ StateEnd::StateEnd() : PopupBase("End", "GAME OVER", {940, 1400}) {
     // Two share buttons, each on its own rectangle that slides to reveal a share reward.
     for (int n = 0; n < 2; ++n) {
         auto* rect = content->add<UINode>(n ? "ShareRect2" : "ShareRect1");
-        rect->place({0.5f, 0}, {n ? 190.f : -190.f, 220}, {340, 110});
+        rect->place({0.5f, 0}, {n ? 200.f : -200.f, 220}, {370, 110});
         auto* b = AddButton(*rect, n ? "OnShare2Clicked" : "OnShare1Clicked", Style::Primary,
-                            kNetworks[n].label, kNetworks[n].glyph, {340, 110});
+                            kNetworks[n].label, kNetworks[n].glyph, {370, 110});
         b->stretch();
         b->layout();
         b->addListener([this, n] { OnShareClicked(n); });

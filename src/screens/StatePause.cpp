@@ -21,6 +21,7 @@
 #include "platform/Haptics.h"
 #include "screens/StateGame.h"
 #include "screens/StateManager.h"
+#include "skins/SkinManager.h"
 
 using namespace engine;
 using popup_look::AddButton;
@@ -38,33 +39,48 @@ std::string analyticsUserId() {
 }
 }  // namespace
 
-StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1360}) {
-    // Settings.
-    for (int i = 0; i < 2; ++i) {
-        const float y = -60.f - 120.f * static_cast<float>(i);
-        auto* label = AddLabel(*content, i ? "VibrateLabel" : "SoundLabel", "", 48);
+StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1360 + kRowsShift}) {
+    // Settings: sound, vibration and the two aids to reading the game.
+    struct Row {
+        const char* label;
+        const char* name;
+        void (StatePause::*op)();
+    };
+    const Row rows[kRows] = {
+        {"SoundLabel", "OnSoundButtonClicked", &StatePause::OnSoundButtonClicked},
+        {"VibrateLabel", "OnVibrateButtonClicked", &StatePause::OnVibrateButtonClicked},
+        {"PatternsLabel", "OnPatternsClicked", &StatePause::OnPatternsClicked},
+        {"LargeTextLabel", "OnLargeTextClicked", &StatePause::OnLargeTextClicked},
+    };
+    for (int i = 0; i < kRows; ++i) {
+        const float y = -50.f - kRowStep * static_cast<float>(i);
+        auto* label = AddLabel(*content, rows[i].label, "", 46);
         label->align = TextAlign::Left;
         label->place({0.5f, 1}, {-130, y}, {520, 90});
-        auto* t = content->add<Toggle>(i ? "OnVibrateButtonClicked" : "OnSoundButtonClicked");
-        t->place({0.5f, 1}, {270, y}, {160, 86});
-        (i ? vibrateLabel_ : soundLabel_) = label;
-        (i ? vibrateToggle : soundToggle) = t;
+        auto* t = content->add<Toggle>(rows[i].name);
+        t->place({0.5f, 1}, {270, y}, {150, 80});
+        auto op = rows[i].op;
+        t->onValueChanged = [this, op](bool) { (this->*op)(); };
+        labels_[i] = label;
+        toggles_[i] = t;
     }
-    soundToggle->onValueChanged = [this](bool) { OnSoundButtonClicked(); };
-    vibrateToggle->onValueChanged = [this](bool) { OnVibrateButtonClicked(); };
+    soundToggle = toggles_[0];
+    vibrateToggle = toggles_[1];
+    patternsToggle = toggles_[2];
+    largeTextToggle = toggles_[3];
 
     // Resuming is what a player wants most here; home and restart are the other ways out.
     auto* resume =
         AddButton(*content, "OnResumeClicked", Style::Primary, "RESUME", icons::Play, {720, 140});
-    resume->place({0.5f, 1}, {0, -350}, {720, 140});
+    resume->place({0.5f, 1}, {0, -350 - kRowsShift}, {720, 140});
     resume->addListener([this] { OnResumeClicked(); });
     auto* home =
-        AddButton(*content, "OnHomeClicked", Style::Secondary, "HOME", icons::Home, {340, 116});
-    home->place({0.5f, 1}, {-190, -510}, {340, 116});
+        AddButton(*content, "OnHomeClicked", Style::Secondary, "HOME", icons::Home, {390, 116});
+    home->place({0.5f, 1}, {-205, -510 - kRowsShift}, {390, 116});
     home->addListener([this] { OnHomeClicked(); });
     auto* replay = AddButton(*content, "OnReplayClicked", Style::Secondary, "RESTART",
-                             icons::Replay, {340, 116});
-    replay->place({0.5f, 1}, {190, -510}, {340, 116});
+                             icons::Replay, {390, 116});
+    replay->place({0.5f, 1}, {205, -510 - kRowsShift}, {390, 116});
     replay->addListener([this] { OnReplayClicked(0); });
     buttons_ = {resume, home, replay};
 
@@ -88,7 +104,7 @@ StatePause::StatePause() : PopupBase("Pause", "PAUSED", {940, 1360}) {
         const size_t row = i / 4, col = i % 4;
         const size_t inRow = row == 0 ? 4 : std::size(specs) - 4;
         const float x = (static_cast<float>(col) - (static_cast<float>(inRow) - 1) / 2) * 210.f;
-        const float y = -700.f - 240.f * static_cast<float>(row);
+        const float y = -700.f - kRowsShift - 240.f * static_cast<float>(row);
         auto* b = AddButton(*content, specs[i].name, Style::Round, "", specs[i].glyph, {140, 140});
         b->place({0.5f, 1}, {x, y}, {140, 140});
         auto op = specs[i].op;
@@ -138,8 +154,8 @@ void StatePause::UpdateTheme() {
     const PopupPalette p = PopupPalette::Current();
     for (PopupButton* b : buttons_) b->ApplyTheme(p);
     for (Label* c : captions_) c->color = p.text;
-    for (Label* l : {soundLabel_, vibrateLabel_}) l->color = p.text;
-    for (Toggle* t : {soundToggle, vibrateToggle}) {
+    for (Label* l : labels_) l->color = p.text;
+    for (Toggle* t : toggles_) {
         t->onColor = p.primary;
         t->offColor = p.subtext.withAlpha(0.5f);
     }
@@ -151,10 +167,14 @@ void StatePause::UpdateTheme() {
 void StatePause::refreshIcons() {
     const bool mute = GameData::GetIsMute();
     const bool vibrate = GameData::GetIsVibrate();
-    soundLabel_->text = popup_look::WithIcon(mute ? icons::VolumeOff : icons::VolumeHigh, "Sound");
-    vibrateLabel_->text = popup_look::WithIcon(icons::Vibrate, "Vibration");
+    labels_[0]->text = popup_look::WithIcon(mute ? icons::VolumeOff : icons::VolumeHigh, "Sound");
+    labels_[1]->text = popup_look::WithIcon(icons::Vibrate, "Vibration");
+    labels_[2]->text = popup_look::WithIcon(icons::Texture, "Patterns");
+    labels_[3]->text = popup_look::WithIcon(icons::FormatSize, "Large text");
     soundToggle->SetIsOn(!mute, false);
     vibrateToggle->SetIsOn(vibrate, false);
+    patternsToggle->SetIsOn(GameData::GetPatterns(), false);
+    largeTextToggle->SetIsOn(GameData::GetLargeText(), false);
 }
 
 void StatePause::OnEnter(bool isAnim) {
@@ -208,6 +228,20 @@ void StatePause::OnVibrateButtonClicked() {
     GameData::SetIsViBrate(!GameData::GetIsVibrate());
     refreshIcons();
     if (GameData::GetIsVibrate()) platform::Haptics::lightImpact();
+}
+
+void StatePause::OnPatternsClicked() {
+    // The skins store the option and re-theme the board, the waiting block and every popup.
+    SkinManager::instance().SetPatterns(!SkinManager::instance().PatternsOn());
+    AudioSystem::playEffect("Button2");
+    refreshIcons();
+}
+
+void StatePause::OnLargeTextClicked() {
+    GameData::SetLargeText(!GameData::GetLargeText());
+    AudioSystem::playEffect("Button2");
+    if (StateManager* sm = StateManager::instance()) sm->UpdateTheme();
+    refreshIcons();
 }
 
 bool StatePause::IsRestartConfirmShowing() const {

@@ -12,6 +12,8 @@ class StatePause : public PopupBase {
     engine::Badge* imgDailyQuestNotiDot = nullptr;
     engine::Toggle* soundToggle = nullptr;
     engine::Toggle* vibrateToggle = nullptr;
+    engine::Toggle* patternsToggle = nullptr;
+    engine::Toggle* largeTextToggle = nullptr;
     /// The restart confirmation: hidden (transparent, passing touches) or shown.
     engine::Image* RestartConfirm = nullptr;
     engine::Image* RectRestartConfirm = nullptr;
@@ -37,6 +39,10 @@ class StatePause : public PopupBase {
     void OnResumeClicked();
     void OnSoundButtonClicked();
     void OnVibrateButtonClicked();
+    /// A motif on every block for its colour, for players who tell colours apart poorly.
+    void OnPatternsClicked();
+    /// Every popup's texts a quarter larger.
+    void OnLargeTextClicked();
     void OnReplayClicked(int highestNum);
     void OnRestartConfirmYesClick();
     void OnRestartConfirmNoClick();
@@ -53,8 +59,12 @@ class StatePause : public PopupBase {
     void showRestartConfirm();
     void restart();
     void refreshIcons();
-    engine::Label* soundLabel_ = nullptr;
-    engine::Label* vibrateLabel_ = nullptr;
+    static constexpr int kRows = 4;
+    static constexpr float kRowStep = 104;
+    /// How much lower than with two settings rows the rest of the card starts.
+    static constexpr float kRowsShift = 50 + kRowStep * (kRows - 1) - 180;
+    engine::Label* labels_[kRows] = {};
+    engine::Toggle* toggles_[kRows] = {};
     engine::Label* confirmText_ = nullptr;
     std::vector<PopupButton*> buttons_;
     std::vector<engine::Label*> captions_;

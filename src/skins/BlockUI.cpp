@@ -3,6 +3,7 @@
 #include "core/Constant.h"
 #include "framework/ExtensionMethods.h"
 #include "framework/PowerOfTwo.h"
+#include "skins/BlockPatterns.h"
 #include "skins/SkinArt.h"
 #include "skins/SkinManager.h"
 
@@ -44,8 +45,16 @@ BlockUI::BlockUI(std::string name, bool withInfinityIcon) : engine::UINode(std::
     imgBlockTransparent->raycastTarget = false;
     imgBlockTransparent->setActive(false);
 
+    imgPattern = add<engine::Image>("imgPattern");
+    imgPattern->stretch();
+    imgPattern->preserveAspect = false;
+    imgPattern->raycastTarget = false;
+    imgPattern->setActive(false);
+
     txtNumber = add<BlockNumberLabel>("txtNumber");
     txtNumber->stretch();
+    // The digits keep the block's proportions, as on the board.
+    txtNumber->keepsTextSize = true;
 
     imgInf = nullptr;
     if (withInfinityIcon) {
@@ -80,6 +89,17 @@ void BlockUI::setOverlay(double value) {
     imgBlockTransparent->setActive(overlay != nullptr);
 }
 
+void BlockUI::showPattern(int index, Color digits) {
+    auto motif =
+        index >= Constant::MAX_INDEX ? nullptr : SkinManager::instance().GetPatternForBlock(index);
+    imgPattern->mesh = motif;
+    imgPattern->setActive(motif != nullptr);
+    if (!motif) return;
+    imgPattern->color = block_patterns::tint(digits);
+    // One texture at a time: the motif stands in for the magnitude overlay.
+    imgBlockTransparent->setActive(false);
+}
+
 void BlockUI::UpdateBlockUI(int index, float alpha) {
     SkinManager& skins = SkinManager::instance();
     if (index >= Constant::MAX_INDEX) {
@@ -98,6 +118,7 @@ void BlockUI::UpdateBlockUI(int index, float alpha) {
         imgBlockTransparent->color = Color(1, 1, 1, alpha);
     }
     setOverlay(AFramework::PowerOfTwo(index + 1));
+    showPattern(index, skins.GetTextBlockColor(index).withAlpha(alpha));
 }
 
 void BlockUI::UpdateBlockUIGray(int index) {
@@ -107,4 +128,6 @@ void BlockUI::UpdateBlockUIGray(int index) {
     imgBlock->color = kGray;
     imgBlockTransparent->color = kGray;
     setOverlay(AFramework::PowerOfTwo(index + 1));
+    // A block not reached yet has no colour, so no colour's motif either.
+    showPattern(Constant::MAX_INDEX, kGray);
 }

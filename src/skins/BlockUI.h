@@ -21,6 +21,7 @@ class BlockUI : public engine::UINode {
 
     engine::Image* imgBlock;
     engine::Image* imgBlockTransparent;
+    engine::Image* imgPattern;  ///< the colour's motif, when "Patterns" is on
     BlockNumberLabel* txtNumber;
     engine::Image* imgInf;  ///< null when the widget has no infinity icon
 
@@ -36,4 +37,5 @@ class BlockUI : public engine::UINode {
   private:
     void showNumber(int index);
     void setOverlay(double value);
+    void showPattern(int index, engine::Color digits);
 };

@@ -42,6 +42,9 @@ bool isSpriteSkin() {
 std::shared_ptr<const engine::Mesh> spriteFor(int index) {
     return SkinManager::instance().GetSpriteSkinForBlock(index);
 }
+std::shared_ptr<const engine::Mesh> patternFor(int index) {
+    return SkinManager::instance().GetPatternForBlock(index);
+}
 std::shared_ptr<const engine::Mesh> overlayFor(double value) {
     return SkinManager::instance().GetTransparentSpriteByValue(value);
 }

@@ -21,6 +21,8 @@ engine::Color previewText();
 bool isSpriteSkin();
 /// The picture of block index i on a picture skin (null otherwise).
 std::shared_ptr<const engine::Mesh> spriteFor(int index);
+/// The motif of block index i when the "Patterns" option is on, else null.
+std::shared_ptr<const engine::Mesh> patternFor(int index);
 /// The magnitude overlay for a number, or null.
 std::shared_ptr<const engine::Mesh> overlayFor(double value);
 

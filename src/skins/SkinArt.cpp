@@ -122,6 +122,10 @@ Color white(float a) {
 
 }  // namespace
 
+Mesh ClipToConvex(const Mesh& src, const std::vector<Vec2>& outline) {
+    return clipToConvex(src, outline);
+}
+
 // Every block widget shows these two, and they never change: one immutable copy each serves
 // all widgets of all worlds (a game builds hundreds of widgets).
 MeshPtr BlockBody() {

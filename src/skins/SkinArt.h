@@ -27,6 +27,9 @@ inline constexpr engine::Color kTagText = engine::Color(0.16f, 0.11f, 0.08f, 1);
 inline constexpr float kTagFontSize = 2.5f;
 inline constexpr float kTagFontSizeLong = 2.05f;
 
+/// The part of `src` inside the convex, anticlockwise `outline` (triangles cut at its edges).
+engine::Mesh ClipToConvex(const engine::Mesh& src, const std::vector<engine::Vec2>& outline);
+
 /// The rounded block body, white, to be tinted with the block colour.
 MeshPtr BlockBody();
 /// The infinity symbol, white, about 0.8 x 0.4.

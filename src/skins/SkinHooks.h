@@ -19,6 +19,9 @@ class SkinHooks {
         unlocked_.insert(id);
         fresh_.insert(id);
     }
+    /// The stored "Patterns" option: a motif on every block for each colour.
+    virtual bool GetStoredPatterns() { return patterns_; }
+    virtual void StorePatterns(bool on) { patterns_ = on; }
     /// Re-theme every screen and popup after a skin change.
     virtual void OnThemeChanged() {}
     /// The skin manager was created: the chooser and the records screen build their lists.
@@ -35,4 +38,5 @@ class SkinHooks {
     std::string current_ = "Default";
     std::set<std::string> unlocked_{"Default"};
     std::set<std::string> fresh_;
+    bool patterns_ = false;
 };

@@ -9,6 +9,7 @@
 #include "engine/Services.h"
 #include "engine/World.h"
 #include "framework/JsonRead.h"
+#include "skins/BlockPatterns.h"
 #include "skins/SkinArt.h"
 #include "skins/Skins.h"
 
@@ -57,6 +58,7 @@ SkinManager::SkinManager()
       blockTransparentB(authored().billions) {
     SkinHooks& h = hooks();
     currentSkin = h.GetStoredSkin();
+    patterns_ = h.GetStoredPatterns();
     h.OnCreated();
 }
 
@@ -92,6 +94,20 @@ void SkinManager::UpdateCurrentSkin(const std::string& id) {
     if (engine::World* w = engine::World::current())
         w->camera.background = CurrentSkinProperty().bgColor;
     h.OnThemeChanged();
+}
+
+void SkinManager::SetPatterns(bool on) {
+    patterns_ = on;
+    SkinHooks& h = hooks();
+    h.StorePatterns(on);
+    h.OnThemeChanged();
+}
+
+std::shared_ptr<const engine::Mesh> SkinManager::GetPatternForBlock(int index) const {
+    if (!patterns_ || index == -1) return nullptr;
+    // The motif follows the colour, so it wraps with the table.
+    const int colours = static_cast<int>(CurrentSkinProperty().blockColors.size());
+    return block_patterns::pattern(floorMod(index, colours));
 }
 
 const BlockColor& SkinManager::blockAt(int index) const {

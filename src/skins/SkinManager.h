@@ -54,6 +54,14 @@ class SkinManager {
     /// The magnitude overlay for a number, or null below a million.
     std::shared_ptr<const engine::Mesh> GetTransparentSpriteByValue(double value) const;
 
+    /// Blocks wear the motif of their colour ("Patterns" in Pause).
+    bool PatternsOn() const { return patterns_; }
+    /// Store the option and re-theme the screens and the board.
+    void SetPatterns(bool on);
+    /// The motif of block index `index` when patterns are on; null when off and for the
+    /// infinite block (-1), which no colour of the table stands for.
+    std::shared_ptr<const engine::Mesh> GetPatternForBlock(int index) const;
+
     /// Apply the remote "SkinPrice" value to every skin's price.
     void UpdatePrice();
     /// Chooser position to scroll to: the first newly unlocked skin, else the current one.
@@ -65,4 +73,5 @@ class SkinManager {
 
   private:
     const BlockColor& blockAt(int index) const;
+    bool patterns_ = false;
 };

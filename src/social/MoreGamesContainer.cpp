@@ -94,8 +94,8 @@ MoreGamesContainer::MoreGamesContainer() : UINode("Games") {
         buttons.push_back(tile);
     }
     publisherButton = AddButton(*this, "ButtonShowDeleloperPage", Style::Secondary, "ALL OUR GAMES",
-                                icons::Gamepad, {640, popup_look::BUTTON_HEIGHT});
-    publisherButton->place({0.5f, 0}, {0, 70}, {640, popup_look::BUTTON_HEIGHT});
+                                icons::Gamepad, {700, popup_look::BUTTON_HEIGHT});
+    publisherButton->place({0.5f, 0}, {0, 70}, {700, popup_look::BUTTON_HEIGHT});
     publisherButton->addListener([this] { ButtonShowDeleloperPage(); });
 }
 

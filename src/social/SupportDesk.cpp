@@ -207,6 +207,12 @@ void StateHelpCenter::fill() {
     // Each entry as tall as its wrapped lines; labels are reused, extra ones hidden.
     // Text sits inside the list with room at its left, at a size read without effort.
     constexpr float kQuestionPx = 46, kAnswerPx = 40, kLine = 1.12f, kWidth = 740;
+    // Larger text wraps after fewer letters, into taller entries.
+    const float scale = effectiveTextScale();
+    filledScale_ = scale;
+    const auto chars = [scale](int n) {
+        return static_cast<size_t>(static_cast<float>(n) / scale);
+    };
     float y = -36;
     for (size_t i = 0; i < faqs_.size(); ++i) {
         if (i == questions_.size()) {
@@ -220,10 +226,10 @@ void StateHelpCenter::fill() {
         }
         Label* q = questions_[i];
         Label* a = answers_[i];
-        q->text = Wrap(faqs_[i].first, 30);
-        a->text = Wrap(faqs_[i].second, 38);
-        const float qh = kQuestionPx * kLine * lineCount(q->text);
-        const float ah = kAnswerPx * kLine * lineCount(a->text);
+        q->text = Wrap(faqs_[i].first, chars(30));
+        a->text = Wrap(faqs_[i].second, chars(38));
+        const float qh = kQuestionPx * scale * kLine * lineCount(q->text);
+        const float ah = kAnswerPx * scale * kLine * lineCount(a->text);
         q->place({0.5f, 1}, {0, y - qh / 2}, {kWidth, qh});
         y -= qh + 10;
         a->place({0.5f, 1}, {0, y - ah / 2}, {kWidth, ah});
@@ -260,6 +266,7 @@ void StateHelpCenter::OnEnter(bool isAnim) {
 
 void StateHelpCenter::UpdateTheme() {
     PopupBase::UpdateTheme();
+    if (list_ && filledScale_ != effectiveTextScale()) fill();
     if (!policy_) return;
     const PopupPalette p = PopupPalette::Current();
     list_->color = p.title.withAlpha(0.05f);
@@ -277,7 +284,9 @@ void StateHelpCenter::OnPolicyClicked() {
     PolicyController::ShowPolicy();
 }
 
-PolicyController::PolicyController() : PopupBase(kName, "PRIVACY POLICY", {900, 900}) {
+PolicyController::PolicyController() : PopupBase(kName, "PRIVACY POLICY", {940, 900}) {
+    // The longest title of the game: a size that leaves the close button room at large text.
+    title->fontPx = popup_look::TITLE_PX * 0.9f;
     text_ = AddLabel(*content, "Text",
                      "What the game keeps on this device,\n"
                      "the play events it counts\n"
@@ -290,8 +299,8 @@ PolicyController::PolicyController() : PopupBase(kName, "PRIVACY POLICY", {900, 
     read_->place({0.5f, 0}, {0, 230}, {600, 120});
     read_->addListener([this] { OnReadPolicyClicked(); });
     contact_ = AddButton(*content, "SendEmail", PopupButton::Style::Secondary, "QUESTIONS? MAIL US",
-                         icons::Email, {600, 110});
-    contact_->place({0.5f, 0}, {0, 85}, {600, 110});
+                         icons::Email, {720, 110});
+    contact_->place({0.5f, 0}, {0, 85}, {720, 110});
     contact_->addListener([this] { SendEmail(); });
     UpdateTheme();
 }

@@ -85,6 +85,7 @@ class StateHelpCenter : public PopupBase {
     std::vector<Faq> faqs_;
     std::optional<std::vector<Faq>> next_;
     engine::ScrollView* list_ = nullptr;
+    float filledScale_ = 1;  ///< the text scale the list was laid out for
     std::vector<engine::Label*> questions_, answers_;
     PopupButton* contact_ = nullptr;
     PopupButton* policy_ = nullptr;

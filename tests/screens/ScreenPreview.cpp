@@ -298,6 +298,60 @@ TEST(ScreenPreview, DISABLED_LoadingScreen) {
     }
 }
 
+// The board with "Patterns" on: the thirteen colours of a skin and the first two that come
+// round again, the waiting block and its landing hint; then Pause with the option showing.
+TEST(ScreenPreview, DISABLED_Patterns) {
+    std::string board = "taptoplay\n";
+    for (int k = 0; k < 15; ++k)
+        board += "cell " + std::to_string(k % 5) + " " + std::to_string(k / 5) + " " +
+                 std::to_string(1 << (k + 1)) + "\n";
+    board += "cell 0 3 1048576\ncell 1 3 inf\npreview 128\n";
+    for (const std::string& id : skinsToRender())
+        RenderGame(
+            id, false, "",
+            {{"patterns-pause",
+              {},
+              board + "tap GameBar/OnPauseClicked\nwait 0.6\ntap Pause/OnPatternsClicked\n"
+                      "wait 0.4\n"},
+             {"patterns-board", {}, "tap Pause/OnResumeClicked\nwait 0.6\naim 2\nwait 0.3\n"},
+             {"patterns-record",
+              [] {
+                  for (int e = 1; e <= 20; ++e) GameData::SaveBigBlock(std::ldexp(1.0, e));
+              },
+              "popup Record\nwait 0.8\n"},
+             {"patterns-skins", {}, "closeall\nwait 0.5\npopup ChooseSkin\nwait 0.8\n"}});
+}
+
+// Every popup with "Large text" on, in each skin (Default, Dark and Pastel by default).
+TEST(ScreenPreview, DISABLED_LargeText) {
+    std::vector<std::string> ids{"Default", "Dark", "Pastel"};
+    if (const char* env = std::getenv("ZORBLY_SCREEN_PREVIEW_SKINS"); env && *env)
+        ids = skinsToRender();
+    for (const std::string& id : ids) {
+        testing_support::ScratchFolder folder;
+        app::GameOptions go;
+        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
+        go.dataDir = folder.string();
+        go.memorySettings = true;
+        go.tutorialDone = true;
+        auto app = app::makeHeadlessGame(go, 3);
+        World& world = app->world();
+        World::Scope scope(world);
+        GameData::SetLargeText(true);
+        SkinManager::instance().UpdateCurrentSkin(id);
+        StateManager& sm = *StateManager::instance();
+        std::vector<std::string> names;
+        for (GameState* p : sm.popups) names.push_back(p->name());
+        for (const std::string& name : names) {
+            sm.ExitPopUpAll();
+            for (int i = 0; i < 30; ++i) app->step(1.f / 60);
+            sm.LoadPopup(name);
+            for (int i = 0; i < 40; ++i) app->step(1.f / 60);
+            write(world, fileName("large-" + name, id));
+        }
+    }
+}
+
 // The flow screens over a real board, in each skin.
 TEST(ScreenPreview, DISABLED_FlowScreens) {
     for (const std::string& id : skinsToRender()) {

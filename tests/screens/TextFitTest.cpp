@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "app/SceneLoader.h"
 #include "effects/ChainText.h"
 #include "engine/render/SdlRenderer.h"
+#include "engine/render/TextMeasure.h"
 #include "gameplay/BoardFixture.h"
 #include "gameplay/TutorialHint.h"
 #include "platform/SettingsStore.h"
@@ -148,6 +151,75 @@ TEST(TextFit, TheSkinsPanelStartsBelowTheBar) {
         const engine::Rect pill = GameBarController::instance()->freeDiamond->canvasRect();
         EXPECT_LT(card.y + card.h, pill.y) << "the card's top runs into the bar's free diamonds";
     });
+}
+
+}  // namespace
+
+namespace {
+
+void eachLabel(engine::Node& n, const std::function<void(engine::Label&)>& f) {
+    if (!n.activeInHierarchy()) return;
+    if (auto* l = dynamic_cast<engine::Label*>(&n)) f(*l);
+    for (const auto& c : n.children()) eachLabel(*c, f);
+}
+
+// The widths the labels are fitted with are the renderer's.
+TEST(TextFit, LabelsMeasureTextAsTheRendererDraws) {
+    Measure m;
+    for (const char* text : {"RESUME", "Clear some room and keep this game going", "2,048"})
+        for (float px : {30.f, 57.5f, 120.f})
+            EXPECT_NEAR(engine::text_measure::lineWidth(text, px), m.width(text, px),
+                        0.02f * m.width(text, px) + 1)
+                << text << " at " << px;
+}
+
+// With "Large text" on, every label of every popup is drawn a quarter larger, its lines
+// inside its box (a pill's label box leaves a third of the pill's height free at both ends),
+// wrapped where the box has room for more lines.
+TEST(TextFit, LargeTextFitsEveryPopupInEachLook) {
+    Board b;
+    b.run(
+        "tap GameBar/OnPauseClicked\nwait 0.5\ntap Pause/OnLargeTextClicked\nwait 0.2\n"
+        "closeall\nwait 0.5");
+    const auto names = b.inWorld([] {
+        std::vector<std::string> out;
+        for (GameState* p : StateManager::instance()->popups) out.push_back(p->name());
+        return out;
+    });
+    for (const char* skin : {"Default", "Dark", "Pastel"}) {
+        b.run(std::string("skin ") + skin);
+        for (const std::string& name : names) {
+            b.run("popup " + name + "\nwait 0.6");
+            int checked = 0;
+            b.inWorld([&] {
+                GameState* popup = StateManager::instance()->FindPopup(name);
+                eachLabel(*popup, [&](engine::Label& label) {
+                    // Icon buttons and block digits keep their size.
+                    if (label.text.empty() || label.effectiveAlpha() <= 0.01f ||
+                        label.effectiveTextScale() == 1.f)
+                        return;
+                    ++checked;
+                    const auto shown = label.drawnText();
+                    const engine::Rect box = label.localRect();
+                    const std::string where = std::string(skin) + " " + name + "/" + label.name() +
+                                              " \"" + label.text + "\"";
+                    EXPECT_FLOAT_EQ(shown.fontPx, label.fontPx * popup_look::LARGE_TEXT_SCALE)
+                        << where;
+                    EXPECT_LE(engine::text_measure::width(shown.text, shown.fontPx), box.w)
+                        << where;
+                    const auto lines = std::count(shown.text.begin(), shown.text.end(), '\n') + 1;
+                    EXPECT_LE(
+                        static_cast<float>(lines) * engine::text_measure::lineSkip(shown.fontPx),
+                        box.h * 1.1f)
+                        << where;
+                });
+            });
+            EXPECT_GT(checked, 0) << skin << " " << name;
+            // Home has no close: the next popup opens over it.
+            b.tryRun("closeall");
+            b.run("wait 0.5");
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "skins/BlockPatterns.h"
 #include "skins/SkinTestSupport.h"
 
 namespace {
@@ -38,8 +39,16 @@ TEST_F(SkinWorldTest, DigitsContrastWithEveryBlock) {
         skins().UpdateCurrentSkin(s.ID);
         ASSERT_EQ(s.blockColors.size(), 13u) << s.ID;
         for (int i = -1; i < 13; ++i) {
-            double ratio = ContrastRatio(skins().GetTextBlockColor(i), skins().GetBlockColor(i));
+            const engine::Color digits = skins().GetTextBlockColor(i),
+                                body = skins().GetBlockColor(i);
+            double ratio = ContrastRatio(digits, body);
             EXPECT_GE(ratio, 4.5) << s.ID << " index " << i;
+            if (s.skinSprites.empty() && i >= 0) {
+                // Where the "Patterns" motif runs faint under them, they keep most of it.
+                const engine::Color under = engine::lerp(
+                    body, digits, block_patterns::kStrength * block_patterns::kBandStrength);
+                EXPECT_GE(ContrastRatio(digits, under), 0.8 * ratio) << s.ID << " index " << i;
+            }
         }
     }
 }

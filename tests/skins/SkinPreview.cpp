@@ -15,6 +15,7 @@
 #include "engine/render/SdlRenderer.h"
 #include "engine/ui/Widgets.h"
 #include "framework/ExtensionMethods.h"
+#include "skins/BlockPatterns.h"
 #include "skins/BlockUI.h"
 #include "skins/SkinArt.h"
 #include "skins/SkinManager.h"
@@ -38,7 +39,13 @@ void AddBlock(Node& root, Vec2 at, int index) {
         body->color = skins.GetBlockColor(index);
     }
     body->setLocalPosition({at.x, at.y, 0});
-    if (auto overlay = skins.GetTransparentSpriteByValue(value)) {
+    if (auto motif = skins.GetPatternForBlock(infinite ? -1 : index)) {
+        // "Patterns" on: the colour's motif in place of the magnitude overlay.
+        auto* p = root.add<SpriteRenderer>("Pattern", motif);
+        p->setLocalPosition({at.x, at.y, 0});
+        p->color = block_patterns::tint(skins.GetTextBlockColor(index), skins.IsSpriteSkin());
+        p->sortingOrder = 1;
+    } else if (auto overlay = skins.GetTransparentSpriteByValue(value)) {
         auto* o = root.add<SpriteRenderer>("Overlay", overlay);
         o->setLocalPosition({at.x, at.y, 0});
         o->setAlpha(0.8f);
@@ -75,11 +82,12 @@ Button* AddButton(UINode& parent, const std::string& text, Vec2 pos, Color bg, C
     return b;
 }
 
-void RenderSkin(const std::string& id, const std::string& dir) {
+void RenderSkin(const std::string& id, const std::string& dir, bool patterns) {
     World world;
     World::Scope scope(world);
     SkinManager& skins = SkinManager::instance();
     skins.UpdateCurrentSkin(id);
+    skins.SetPatterns(patterns);
     const SkinProperty& s = skins.CurrentSkinProperty();
     world.camera.orthographicSize = 7;
     world.camera.center = {0, -0.2f};
@@ -145,6 +153,7 @@ void RenderSkin(const std::string& id, const std::string& dir) {
     world.buildDrawList(list);
     std::string file = id;
     std::replace(file.begin(), file.end(), ' ', '_');
+    if (patterns) file += "-patterns";
     EXPECT_TRUE(writeFramePng(list, kPreviewW, kPreviewH, dir + "/" + file + ".png")) << id;
 }
 
@@ -165,5 +174,7 @@ TEST(SkinPreview, DISABLED_RenderEverySkin) {
         World::Scope s(w);
         for (const auto& skin : SkinManager::instance().skinProperties) ids.push_back(skin.ID);
     }
-    for (const auto& id : ids) RenderSkin(id, dir);
+    // Each skin as it comes, and with "Patterns" on.
+    for (const auto& id : ids)
+        for (bool patterns : {false, true}) RenderSkin(id, dir, patterns);
 }

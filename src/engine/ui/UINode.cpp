@@ -83,6 +83,12 @@ float UINode::effectiveAlpha() const {
     return a;
 }
 
+float UINode::effectiveTextScale() const {
+    float s = 1;
+    for (const UINode* n = this; n && !n->keepsTextSize; n = n->parentUI()) s *= n->textScale;
+    return s;
+}
+
 void UINode::drawUI(DrawList&, const Affine&, float) const {}
 
 void UINode::pointerDown() {

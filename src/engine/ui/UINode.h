@@ -44,6 +44,11 @@ class UINode : public Node {
     bool interactable = true;    ///< false: no element of this subtree reacts
     bool blocksRaycasts = true;  ///< false: pointer passes through this subtree
     bool raycastTarget = false;  ///< this element itself catches the pointer
+    /// Labels of this subtree draw their text this much larger, fitted to their boxes.
+    float textScale = 1.f;
+    /// This subtree's texts keep their size whatever scale lies above (icon buttons).
+    bool keepsTextSize = false;
+    float effectiveTextScale() const;
     /// Clip children to this element's rectangle (scroll views).
     bool clipChildren = false;
 

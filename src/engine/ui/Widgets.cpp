@@ -74,10 +74,29 @@ void Image::drawUI(DrawList& out, const Affine& m, float alpha) const {
     out.commands.push_back(std::move(d));
 }
 
+text_measure::Fitted Label::drawnText() const {
+    const float scale = effectiveTextScale();
+    if (scale == 1.f) return {text, fontPx};
+    const Rect r = localRect();
+    if (fittedFrom_ != text || fittedPx_ != fontPx || fittedScale_ != scale || fittedW_ != r.w ||
+        fittedH_ != r.h) {
+        // Never smaller than without the scale: a text that did not fit before is no worse.
+        fitted_ =
+            text_measure::fit(text, fontPx * scale, std::min(fontPx, fontPx * scale), r.w, r.h);
+        fittedFrom_ = text;
+        fittedPx_ = fontPx;
+        fittedScale_ = scale;
+        fittedW_ = r.w;
+        fittedH_ = r.h;
+    }
+    return fitted_;
+}
+
 void Label::drawUI(DrawList& out, const Affine& m, float alpha) const {
     Color c = color;
     c.a *= alpha;
     if (text.empty() || c.a <= 0.001f) return;
+    const text_measure::Fitted shown = drawnText();
     Rect r = localRect();
     float x = align == TextAlign::Left    ? r.x
               : align == TextAlign::Right ? r.x + r.w
@@ -86,8 +105,8 @@ void Label::drawUI(DrawList& out, const Affine& m, float alpha) const {
     d.kind = DrawCommand::TextKind;
     d.transform = m * Affine::translate(x, r.y + r.h * 0.5f);
     d.tint = c;
-    d.text = text;
-    d.fontPx = fontPx;
+    d.text = shown.text;
+    d.fontPx = shown.fontPx;
     d.align = align;
     d.boxWidth = r.w;
     out.commands.push_back(std::move(d));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/render/Mesh.h"
+#include "engine/render/TextMeasure.h"
 #include "engine/ui/UINode.h"
 
 namespace engine {
@@ -50,6 +51,14 @@ class Label : public UINode {
     TextAlign align = TextAlign::Center;
     void drawUI(DrawList& out, const Affine& toCanvas, float alpha) const override;
     void setAlpha(float a) { color.a = a; }
+    /// The text and em size as drawn: under a text scale, grown and fitted to the box.
+    text_measure::Fitted drawnText() const;
+
+  private:
+    // The last fit, kept while nothing it depends on changes.
+    mutable text_measure::Fitted fitted_;
+    mutable std::string fittedFrom_;
+    mutable float fittedPx_ = -1, fittedScale_ = 0, fittedW_ = 0, fittedH_ = 0;
 };
 
 /// One glyph of the icon font, as large as the element's shorter side allows.

@@ -180,8 +180,21 @@ struct LeaderboardServer::Worker {
         if (extraName) evhttp_add_header(headers, extraName, extraValue.c_str());
         evbuffer_add(evhttp_request_get_output_buffer(req), body.data(), body.size());
         // The connection may be closed and freed inside the send: done with it first.
+        evhttp_connection* evcon = evhttp_request_get_connection(req);
         if (Conn* c = connOf(req)) c->answering = false;
         evhttp_send_reply(req, status, reasonOf(status), nullptr);
+        if (evcon) flushNow(evcon);
+    }
+    /// The library writes an answer once the loop finds the socket writable, a turn later and
+    /// two epoll changes per answer. Written here instead, its "sent" handling runs at once, and
+    /// the loop's change list folds what is left into one change.
+    static void flushNow(evhttp_connection* evcon) {
+        bufferevent* bev = evhttp_connection_get_bufferevent(evcon);
+        evbuffer* out = bufferevent_get_output(bev);
+        if (evbuffer_get_length(out) == 0) return;
+        if (evbuffer_write(out, bufferevent_getfd(bev)) < 0) return;  // the loop will report it
+        // May free the connection (an answer with "Connection: close").
+        if (evbuffer_get_length(out) == 0) bufferevent_trigger(bev, EV_WRITE, 0);
     }
     void replyError(evhttp_request* req, int status, const std::string& text) {
         reply(req, status, errorJson(text).dump());
@@ -502,7 +515,12 @@ bool LeaderboardServer::bind(std::string& error) {
         if (port == 0) port = boundPort(fd);
         auto w = std::make_unique<Worker>();
         w->server = this;
-        w->base = event_base_new();
+        // The changelist folds a request's read/write toggles into one epoll_ctl per
+        // connection and loop turn, instead of one call each.
+        event_config* config = event_config_new();
+        event_config_set_flag(config, EVENT_BASE_FLAG_EPOLL_USE_CHANGELIST);
+        w->base = event_base_new_with_config(config);
+        event_config_free(config);
         w->http = evhttp_new(w->base);
         if (!w->base || !w->http || !evhttp_accept_socket_with_handle(w->http, fd)) {
             close(fd);

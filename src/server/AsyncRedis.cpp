@@ -38,6 +38,11 @@ struct AsyncRedis::Node {
     std::string downWhy;
     Clock::time_point retryAt{};
     std::deque<Op*> inflight;  ///< in the order Redis answers them
+    /// A WAIT came back short (the master has lost its replica): until then writes that need
+    /// a replica are refused at once, rather than each holding the connection's pipeline for a
+    /// WAIT time-out.
+    Clock::time_point unconfirmedUntil{};
+    bool unconfirmed = false;
 };
 
 struct AsyncRedis::Op {
@@ -225,6 +230,9 @@ void AsyncRedis::send(std::unique_ptr<Op> op) {
     Node* n = op->asking ? &node(op->askTarget) : routeFor(op->tag);
     if (!n) return finish(std::move(op), unavailable("no redis configured"));
     if (!connect(*n)) return finish(std::move(op), unavailable(n->downWhy));
+    if (op->call.waitReplicas > 0 && Clock::now() < n->unconfirmedUntil)
+        return finish(std::move(op),
+                      unavailable("redis " + n->address + ": no replica confirms writes"));
 
     // ASKING, the command, WAIT: one batch on one connection, answered in order.
     std::vector<std::vector<std::string>> batch;
@@ -244,7 +252,7 @@ void AsyncRedis::send(std::unique_ptr<Op> op) {
     }
     if (op->call.waitReplicas > 0) {
         batch.push_back({"WAIT", std::to_string(op->call.waitReplicas),
-                         std::to_string(options_.timing.commandTimeout.count() / 2)});
+                         std::to_string(options_.timing.commandTimeout.count() / 4)});
     }
 
     op->node = n;
@@ -327,10 +335,20 @@ void AsyncRedis::complete(Op* raw) {
     if (op->call.waitReplicas > 0 && !main.isError()) {
         const RedisReply& wait = op->replies.back();
         if (wait.type != RedisReply::Type::Integer || wait.integer < op->call.waitReplicas) {
+            if (!n.unconfirmed)
+                serverLog("redis " + n.address +
+                          ": writes are not confirmed by a replica; submissions answer 503");
+            n.unconfirmed = true;
+            n.unconfirmedUntil =
+                Clock::now() + std::max(options_.timing.retryDelay, std::chrono::milliseconds(200));
             return finish(std::move(op),
                           unavailable("redis " + n.address + ": the write was not confirmed by " +
                                       std::to_string(op->call.waitReplicas) + " replica(s)"));
         }
+    }
+    if (op->call.waitReplicas > 0 && n.unconfirmed) {
+        n.unconfirmed = false;
+        serverLog("redis " + n.address + ": writes are confirmed by a replica again");
     }
     RedisResult r;
     r.status = RedisResult::Status::Ok;

@@ -47,7 +47,9 @@ What a 200 to a submission promises:
     is on that Redis' disk, and survives it being killed and started again;
   Redis with replicas, or a Redis Cluster (--wait-replicas 1, the default there): the score
     is also on at least one replica, so it survives its master being killed and a replica
-    taking over;
+    taking over. While a master has no replica that confirms (after a failover, until the
+    old master is back as a replica) its boards still answer reads, and submissions to them
+    are answered 503 rather than acknowledged on one node;
   a Redis without appendfsync always and --wait-replicas 0: only that Redis has the score in
     memory, and a crash of it may lose it (the service warns at start).)";
 

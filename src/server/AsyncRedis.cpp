@@ -307,13 +307,15 @@ void AsyncRedis::complete(Op* raw) {
         for (auto r = routes_.begin(); r != routes_.end();) {
             r = r->second == n.address ? routes_.erase(r) : std::next(r);
         }
-        return finish(std::move(op), unavailable(op->why.empty() ? "redis: no reply" : op->why));
+        auto result = unavailable(op->why.empty() ? "redis: no reply" : op->why);
+        return finish(std::move(op), std::move(result));
     }
     RedisReply& main = op->replies[op->mainIndex];
     if (main.errorIs("MOVED") || main.errorIs("ASK")) {
-        if (closed_ || ++op->hops > kMaxHops)
-            return finish(std::move(op),
-                          unavailable("too many cluster redirects for {" + op->tag + "}"));
+        if (closed_ || ++op->hops > kMaxHops) {
+            auto result = unavailable("too many cluster redirects for {" + op->tag + "}");
+            return finish(std::move(op), std::move(result));
+        }
         const bool ask = main.errorIs("ASK");
         const std::string target = redirectTarget(main.str, n.address);
         node(target);
@@ -341,9 +343,9 @@ void AsyncRedis::complete(Op* raw) {
             n.unconfirmed = true;
             n.unconfirmedUntil =
                 Clock::now() + std::max(options_.timing.retryDelay, std::chrono::milliseconds(200));
-            return finish(std::move(op),
-                          unavailable("redis " + n.address + ": the write was not confirmed by " +
-                                      std::to_string(op->call.waitReplicas) + " replica(s)"));
+            auto result = unavailable("redis " + n.address + ": the write was not confirmed by " +
+                                      std::to_string(op->call.waitReplicas) + " replica(s)");
+            return finish(std::move(op), std::move(result));
         }
     }
     if (op->call.waitReplicas > 0 && n.unconfirmed) {

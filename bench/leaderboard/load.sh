@@ -142,12 +142,20 @@ printf '%-24s %6s %12s %14s %14s %8s\n' figure conns service/s per-core/s redis-
 declare -A ceiling
 for figure in read submit missing; do
   for c in 1 4 16; do
-    read -r rps percore bad < <(wrk_run "$figure" "$c")
-    case $figure in
-      read) alone=$(redis_run "$c" "${read_args[@]}"); name="rank reads" ;;
-      submit) alone=$(redis_run "$c" "${submit_args[@]}"); name="submits" ;;
-      missing) alone=""; name="HTTP alone (404)" ;;
-    esac
+    # Twice each, in turn with Redis alone, and the better of the two: the machine may be
+    # shared, and a neighbour's burst should not decide a ratio.
+    rps=0 percore=0 bad=0 alone=""
+    for _ in 1 2; do
+      read -r r p b < <(wrk_run "$figure" "$c")
+      [ "$r" -gt "$rps" ] && rps=$r bad=$b
+      [ "$p" -gt "$percore" ] && percore=$p
+      case $figure in
+        read) a=$(redis_run "$c" "${read_args[@]}"); name="rank reads" ;;
+        submit) a=$(redis_run "$c" "${submit_args[@]}"); name="submits" ;;
+        missing) a=""; name="HTTP alone (404)" ;;
+      esac
+      [ -n "$a" ] && [ "$a" -gt "${alone:-0}" ] && alone=$a
+    done
     ratio=""
     if [ -n "$alone" ] && [ "$alone" -gt 0 ]; then
       ratio=$(awk -v a="$percore" -v b="$alone" 'BEGIN {printf "%.2f", a / b}')
@@ -160,6 +168,43 @@ for figure in read submit missing; do
 done
 echo "rank reads per service core against Redis' own ceiling for the command:" \
   "$(awk -v a="$read16" -v b="${ceiling[read]}" 'BEGIN {printf "%.2f", a / b}') (goal 0.85)"
+
+# Normal reads while 500 connections trickle their requests a byte at a time (from ten
+# loopback addresses, 50 each).
+cat >"$work/slow.py" <<'EOF'
+import socket, sys, time
+port = int(sys.argv[1])
+conns = []
+for a in range(2, 12):
+    for _ in range(50):
+        s = socket.socket()
+        s.bind(("127.0.0.%d" % a, 0))
+        s.connect(("127.0.0.1", port))
+        s.setblocking(False)
+        conns.append(s)
+print("open", flush=True)
+head = b"GET /v1/boards/classic-score/top HTTP/1.1\r\nHost: x\r\nX-Pad: "
+end = time.time() + 30
+i = 0
+while time.time() < end:
+    for s in conns:
+        try:
+            s.send(head[min(i, len(head) - 1):][:1])
+        except OSError:
+            pass
+    i += 1
+    time.sleep(0.1)
+EOF
+taskset -c "$load_cpus" python3 "$work/slow.py" "$http_port" >"$work/slow.out" 2>&1 &
+slow_pid=$!
+pids+=($slow_pid)
+for _ in $(seq 100); do grep -q open "$work/slow.out" 2>/dev/null && break; sleep 0.05; done
+taskset -c "$load_cpus" wrk -t 2 -c 4 -d 2s --latency -s "$work/read.lua" "http://127.0.0.1:$http_port" \
+  >"$work/wrk.out" 2>&1
+kill "$slow_pid" 2>/dev/null || true
+awk '/Latency/ && !seen {max = $4; seen = 1} /99%/ {p99 = $2} /Requests\/sec/ {rps = $2}
+  END {printf "rank reads beside 500 trickling connections: %.0f /s, 99%% within %s, slowest %s\n", rps, p99, max}' \
+  "$work/wrk.out"
 stop_services
 
 echo

@@ -26,6 +26,17 @@ constexpr int kMaxHops = 5;
 
 }  // namespace
 
+void RedisHealth::reached(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    reached_[address] = Clock::now();
+}
+
+RedisHealth::Clock::time_point RedisHealth::lastReached(const std::string& address) const {
+    std::lock_guard lock(mutex_);
+    auto it = reached_.find(address);
+    return it == reached_.end() ? Clock::time_point{} : it->second;
+}
+
 struct AsyncRedis::Node {
     AsyncRedis* owner = nullptr;
     std::string address;
@@ -37,6 +48,7 @@ struct AsyncRedis::Node {
     bool down = false;
     std::string downWhy;
     Clock::time_point retryAt{};
+    Clock::time_point downSince{};
     std::deque<Op*> inflight;  ///< in the order Redis answers them
     /// A WAIT came back short (the master has lost its replica): until then writes that need
     /// a replica are refused at once, rather than each holding the connection's pipeline for a
@@ -115,9 +127,12 @@ AsyncRedis::Node* AsyncRedis::routeFor(const std::string& hashTag) {
 
 bool AsyncRedis::connect(Node& n) {
     if (n.ctx) return true;
-    if (n.down && Clock::now() < n.retryAt) return false;
+    if (n.down && Clock::now() < n.retryAt &&
+        !(options_.health && options_.health->lastReached(n.address) > n.downSince))
+        return false;
     if (n.port == 0) {
         n.down = true;
+        n.downSince = Clock::now();
         n.downWhy = "bad address " + n.address;
         n.retryAt = Clock::now() + options_.timing.retryDelay;
         return false;
@@ -125,6 +140,7 @@ bool AsyncRedis::connect(Node& n) {
     redisAsyncContext* ac = redisAsyncConnect(n.host.c_str(), n.port);
     if (!ac || ac->err) {
         n.down = true;
+        n.downSince = Clock::now();
         n.downWhy = "redis " + n.address + ": " + (ac ? ac->errstr : "out of memory");
         n.retryAt = Clock::now() + options_.timing.retryDelay;
         if (ac) redisAsyncFree(ac);
@@ -155,6 +171,7 @@ void AsyncRedis::dropConnection(Node& n, const std::string& why) {
     n.connected = false;
     if (!n.down) serverLog("redis " + n.address + " is unavailable: " + why);
     n.down = true;
+    n.downSince = Clock::now();
     n.downWhy = "redis " + n.address + ": " + why;
     n.retryAt = Clock::now() + options_.timing.retryDelay;
     // Answers every command it holds with no reply.
@@ -166,6 +183,7 @@ void AsyncRedis::onConnect(const redisAsyncContext* ac, int status) {
     if (!n || n->ctx != ac) return;
     if (status == REDIS_OK) {
         n->connected = true;
+        if (n->owner->options_.health) n->owner->options_.health->reached(n->address);
         if (n->down) serverLog("redis " + n->address + " is reachable again");
         n->down = false;
         return;
@@ -175,6 +193,7 @@ void AsyncRedis::onConnect(const redisAsyncContext* ac, int status) {
     n->ctx = nullptr;
     if (!n->down) serverLog("redis " + n->address + " is unavailable: " + why);
     n->down = true;
+    n->downSince = Clock::now();
     n->downWhy = "redis " + n->address + ": " + why;
     n->retryAt = Clock::now() + n->owner->options_.timing.retryDelay;
 }
@@ -188,6 +207,7 @@ void AsyncRedis::onDisconnect(const redisAsyncContext* ac, int status) {
         const std::string why = ac->errstr;
         if (!n->down) serverLog("redis " + n->address + " is unavailable: " + why);
         n->down = true;
+        n->downSince = Clock::now();
         n->downWhy = "redis " + n->address + ": " + why;
         // A node that was serving and dropped (a restart) is tried again at once.
         n->retryAt = Clock::now();

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -31,12 +32,26 @@ struct AsyncCall {
     int waitReplicas = 0;
 };
 
+/// When each node was last reached, shared by the loops of one process: a loop that marked a
+/// node away retries it at once when another loop has reached it since.
+class RedisHealth {
+  public:
+    using Clock = std::chrono::steady_clock;
+    void reached(const std::string& address);
+    Clock::time_point lastReached(const std::string& address) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Clock::time_point> reached_;
+};
+
 class AsyncRedis {
   public:
     struct Options {
         std::vector<std::string> seeds;  ///< HOST:PORT of Redis or of cluster nodes
         RedisClient::Options timing;
         std::vector<const RedisScript*> scripts;  ///< loaded on every new connection
+        RedisHealth* health = nullptr;            ///< optional, shared with other loops
     };
     using Done = std::function<void(RedisResult)>;
 

@@ -505,6 +505,7 @@ bool LeaderboardServer::bind(std::string& error) {
     redisOptions.seeds = options_.redisSeeds;
     redisOptions.timing = store_.redis().options();
     redisOptions.scripts = BoardStore::scripts();
+    redisOptions.health = &health_;
     const int count = std::max(1, options_.threads);
     for (int i = 0; i < count; ++i) {
         const int fd = listenOn(options_.bind, port, error);
@@ -550,7 +551,6 @@ bool LeaderboardServer::bind(std::string& error) {
 
 void LeaderboardServer::run() {
     if (workers_.empty()) return;
-    running_ = true;
     for (size_t i = 1; i < workers_.size(); ++i) {
         Worker* w = workers_[i].get();
         w->thread = std::thread([w] { event_base_dispatch(w->base); });
@@ -559,16 +559,13 @@ void LeaderboardServer::run() {
     for (size_t i = 1; i < workers_.size(); ++i) {
         if (workers_[i]->thread.joinable()) workers_[i]->thread.join();
     }
-    running_ = false;
 }
 
 void LeaderboardServer::start() {
-    stopping_ = false;
     thread_ = std::thread([this] { run(); });
 }
 
 void LeaderboardServer::stop() {
-    stopping_ = true;
     // An activated event runs even when its loop has not started yet.
     for (auto& w : workers_) {
         if (w->stopEvent) event_active(w->stopEvent, EV_READ, 0);

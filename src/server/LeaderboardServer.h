@@ -6,7 +6,6 @@
 // port (SO_REUSEPORT, so the kernel spreads connections over the loops, and over several
 // processes started on one port) and its own async Redis connections. A request never blocks a
 // thread: its Redis command is sent, and the answer is written when the reply comes.
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,7 +46,9 @@ class LeaderboardServer {
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
 
-    /// Bind the listening socket; false with `error` set when the address is taken or bad.
+    /// Bind one listening socket per worker; false with `error` set when the address is bad or
+    /// taken (by anything but another socket that lets the port be shared, such as another
+    /// zorbly-leaderboard).
     bool bind(std::string& error);
     /// The bound port (the chosen one when the options asked for 0).
     int port() const { return port_; }
@@ -57,6 +58,7 @@ class LeaderboardServer {
     void start();
     void stop();
 
+    /// One event loop; the loops' callbacks are free functions, so this is not private.
     struct Worker;
 
     /// Count a new connection from `address`; false when it or all clients hold too many.
@@ -69,10 +71,9 @@ class LeaderboardServer {
     BoardStore& store_;
     ServerOptions options_;
     RateLimiter limiter_;
+    RedisHealth health_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::thread thread_;
-    std::atomic<bool> running_{false};
-    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::unordered_map<std::string, int> perAddress_;
     std::unordered_set<std::string> capped_;  ///< addresses refused since they were last under

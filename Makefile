@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: deps build run server test test-dates test-asan test-tsan check-plain bench clean
+.PHONY: deps build run server bench-leaderboard test test-dates test-asan test-tsan check-plain bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -65,6 +65,12 @@ check-plain: deps
 
 bench: build
 	@for b in build/release/bench_*; do echo "== $$b"; $$b; done
+
+# The leaderboard service at 1/4/16 connections and 1/2/4 processes, beside Redis' own figures.
+bench-leaderboard: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release -j $(JOBS) --target zorbly-leaderboard bench_leaderboard
+	bash bench/leaderboard/load.sh build/release
 
 clean:
 	rm -rf build

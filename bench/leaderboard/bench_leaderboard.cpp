@@ -3,6 +3,9 @@
 // real zorbly-leaderboard program pinned to one core; Redis and the clients get the others.
 //
 //   bench_leaderboard [--players N] [--clients C] [--seconds S]
+//   bench_leaderboard preload HOST:PORT [--players N]
+//       fills all six boards of that Redis with N players each ("p" and 12 digits, the ids
+//       redis-benchmark's __rand_int__ makes) and prints the scripts' digests; load.sh uses it.
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -23,7 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "server/BoardStore.h"
 #include "server/LeaderboardClient.h"
+#include "server/RedisClient.h"
 #include "server/RedisProcess.h"
 
 using namespace leaderboard;
@@ -124,9 +129,72 @@ void report(const char* what, const Phase& p) {
     std::fflush(stdout);
 }
 
+/// The boards filled through pipelines of the service's own submit script, a few thousand
+/// commands to a round trip; then the digests of the scripts.
+int preload(const std::string& address, int players) {
+    std::string host, why;
+    int port = 0;
+    if (!parseHostPort(address, host, port)) {
+        std::fprintf(stderr, "preload: expected HOST:PORT\n");
+        return 2;
+    }
+    auto redis = RedisConnection::open(host, port, std::chrono::seconds(30), why);
+    if (!redis) {
+        std::fprintf(stderr, "preload: %s\n", why.c_str());
+        return 1;
+    }
+    std::vector<RedisReply> replies;
+    std::vector<std::string> digests;
+    for (const RedisScript* script : BoardStore::scripts()) {
+        if (!redis->run({{"SCRIPT", "LOAD", script->source()}}, replies, why)) {
+            std::fprintf(stderr, "preload: %s\n", why.c_str());
+            return 1;
+        }
+        script->setSha1(replies[0].str);
+        digests.push_back(replies[0].str);
+    }
+    std::mt19937_64 rng(42);
+    for (const auto& board : kBoards) {
+        std::vector<std::vector<std::string>> batch;
+        for (int i = 0; i < players; ++i) {
+            char id[32];
+            std::snprintf(id, sizeof id, "p%012d", i);
+            std::int64_t score = std::int64_t(rng() % 1000003);
+            if (board.kind == BoardKind::Number) score = std::int64_t(1) << (score % 62);
+            if (board.kind == BoardKind::Exponent) score %= 1024;
+            AsyncCall call = BoardStore::submitCall(board.name, id, score);
+            std::vector<std::string> cmd{"EVALSHA", call.script->sha1()};
+            cmd.insert(cmd.end(), call.args.begin(), call.args.end());
+            batch.push_back(std::move(cmd));
+            if (batch.size() == 2000 || i + 1 == players) {
+                if (!redis->run(batch, replies, why)) {
+                    std::fprintf(stderr, "preload: %s\n", why.c_str());
+                    return 1;
+                }
+                for (const auto& r : replies) {
+                    if (r.isError()) {
+                        std::fprintf(stderr, "preload: %s\n", r.str.c_str());
+                        return 1;
+                    }
+                }
+                batch.clear();
+            }
+        }
+    }
+    std::printf("submit %s\nplayer %s\n", digests[0].c_str(), digests[1].c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && !std::strcmp(argv[1], "preload")) {
+        int n = 100000;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (!std::strcmp(argv[i], "--players")) n = std::max(1, std::atoi(argv[i + 1]));
+        }
+        return preload(argv[2], n);
+    }
     int players = 100000;
     int clients = 16;
     double seconds = 5;
@@ -162,8 +230,8 @@ int main(int argc, char** argv) {
 
     const int port = RedisProcess::freePort();
     std::vector<std::string> args{ZORBLY_LEADERBOARD_BINARY, "--redis", redis.address(), "--port",
-                                  std::to_string(port), "--rate", "0", "--threads",
-                                  std::to_string(clients + 4),
+                                  std::to_string(port), "--rate", "0", "--workers",
+                                  std::to_string(serviceCores),
                                   // Every client connects from 127.0.0.1.
                                   "--max-connections-per-address", std::to_string(clients + 4)};
     std::vector<char*> argvService;

@@ -98,24 +98,62 @@ std::string BoardStore::seqKey(std::string_view board) {
     return "zorbly:{" + std::string(board) + "}:seq";
 }
 
+AsyncCall BoardStore::submitCall(std::string_view board, const std::string& player,
+                                 std::int64_t score) {
+    AsyncCall c;
+    c.script = &kSubmitScript;
+    c.args = {"3",    rankKey(board),     exactKey(board),    seqKey(board),
+              player, paddedExact(score), rankingScore(score)};
+    return c;
+}
+
+AsyncCall BoardStore::playerCall(std::string_view board, const std::string& player) {
+    AsyncCall c;
+    c.script = &kPlayerScript;
+    c.args = {"2", rankKey(board), exactKey(board), player};
+    return c;
+}
+
+AsyncCall BoardStore::topCall(std::string_view board, int n) {
+    AsyncCall c;
+    c.args = {"ZREVRANGE", rankKey(board), "0", std::to_string(n - 1)};
+    return c;
+}
+
+std::vector<const RedisScript*> BoardStore::scripts() {
+    return {&kSubmitScript, &kPlayerScript};
+}
+
+Stored<SubmitResponse> BoardStore::submitAnswer(const RedisResult& r, std::string_view board) {
+    return rankAnswer<SubmitResponse>(r, board);
+}
+
+Stored<PlayerResponse> BoardStore::playerAnswer(const RedisResult& r, std::string_view board) {
+    return rankAnswer<PlayerResponse>(r, board);
+}
+
 Stored<SubmitResponse> BoardStore::submit(std::string_view board, const std::string& player,
                                           std::int64_t score) {
     std::string tag(board);
     RedisResult r =
         redis_.eval(tag, kSubmitScript, {rankKey(board), exactKey(board), seqKey(board)},
                     {player, paddedExact(score), rankingScore(score)});
-    return rankAnswer<SubmitResponse>(r, board);
+    return submitAnswer(r, board);
 }
 
 Stored<PlayerResponse> BoardStore::player(std::string_view board, const std::string& player) {
     std::string tag(board);
     RedisResult r = redis_.eval(tag, kPlayerScript, {rankKey(board), exactKey(board)}, {player});
-    return rankAnswer<PlayerResponse>(r, board);
+    return playerAnswer(r, board);
 }
 
 Stored<TopResponse> BoardStore::top(std::string_view board, int n) {
     std::string tag(board);
-    RedisResult r = redis_.command(tag, {"ZREVRANGE", rankKey(board), "0", std::to_string(n - 1)});
+    return topAnswer(redis_.command(tag, {"ZREVRANGE", rankKey(board), "0", std::to_string(n - 1)}),
+                     board);
+}
+
+Stored<TopResponse> BoardStore::topAnswer(const RedisResult& r, std::string_view board) {
     if (!r.ok()) return failure<TopResponse>(StoreCode::Unavailable, r.why);
     if (r.reply.isError()) return failure<TopResponse>(StoreCode::Failed, "redis: " + r.reply.str);
     if (r.reply.type != RedisReply::Type::Array) {

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "server/AsyncRedis.h"
 #include "server/LeaderboardProtocol.h"
 #include "server/RedisClient.h"
 
@@ -41,6 +43,20 @@ class BoardStore {
     Stored<TopResponse> top(std::string_view board, int n);
     /// One player's rank and best score; NotFound when the player has none on the board.
     Stored<PlayerResponse> player(std::string_view board, const std::string& player);
+
+    /// The Redis side of each operation, shared with the event-driven service: the call
+    /// (keys under the board's hash tag) and the reading of its reply.
+    static AsyncCall submitCall(std::string_view board, const std::string& player,
+                                std::int64_t score);
+    static AsyncCall playerCall(std::string_view board, const std::string& player);
+    static AsyncCall topCall(std::string_view board, int n);
+    static Stored<SubmitResponse> submitAnswer(const RedisResult& r, std::string_view board);
+    static Stored<PlayerResponse> playerAnswer(const RedisResult& r, std::string_view board);
+    static Stored<TopResponse> topAnswer(const RedisResult& r, std::string_view board);
+    /// The scripts, for loading them on a new connection.
+    static std::vector<const RedisScript*> scripts();
+
+    RedisClient& redis() { return redis_; }
 
     static std::string rankKey(std::string_view board);
     static std::string exactKey(std::string_view board);

@@ -20,7 +20,9 @@ timeval toTimeval(std::chrono::milliseconds ms) {
     return tv;
 }
 
-RedisReply convert(const redisReply* r) {
+}  // namespace
+
+RedisReply convertReply(const redisReply* r) {
     RedisReply out;
     switch (r->type) {
         case REDIS_REPLY_STRING:
@@ -42,7 +44,8 @@ RedisReply convert(const redisReply* r) {
         case REDIS_REPLY_ARRAY:
             out.type = RedisReply::Type::Array;
             out.elements.reserve(r->elements);
-            for (size_t i = 0; i < r->elements; ++i) out.elements.push_back(convert(r->element[i]));
+            for (size_t i = 0; i < r->elements; ++i)
+                out.elements.push_back(convertReply(r->element[i]));
             break;
         default:
             out.type = RedisReply::Type::Nil;
@@ -51,9 +54,7 @@ RedisReply convert(const redisReply* r) {
     return out;
 }
 
-/// Error replies that mean "not now" rather than "wrong": the node is loading its data after
-/// a restart, the cluster is reconfiguring, a replica was asked to write, the disk is failing.
-bool transientError(const RedisReply& reply) {
+bool transientRedisError(const RedisReply& reply) {
     for (const char* code : {"LOADING", "CLUSTERDOWN", "TRYAGAIN", "READONLY", "MASTERDOWN", "BUSY",
                              "MISCONF", "OOM", "NOREPLICAS"}) {
         if (reply.errorIs(code)) return true;
@@ -61,7 +62,6 @@ bool transientError(const RedisReply& reply) {
     return false;
 }
 
-/// The address in "MOVED 3999 127.0.0.1:6381"; an empty host means the node we asked.
 std::string redirectTarget(const std::string& error, const std::string& current) {
     auto space = error.rfind(' ');
     if (space == std::string::npos) return {};
@@ -72,6 +72,8 @@ std::string redirectTarget(const std::string& error, const std::string& current)
     }
     return address;
 }
+
+namespace {
 
 RedisResult unavailable(std::string why) {
     RedisResult r;
@@ -153,7 +155,7 @@ bool RedisConnection::run(const std::vector<std::vector<std::string>>& commands,
             error = context_->err ? context_->errstr : "no reply";
             return false;
         }
-        replies.push_back(convert(static_cast<redisReply*>(raw)));
+        replies.push_back(convertReply(static_cast<redisReply*>(raw)));
         freeReplyObject(raw);
     }
     return true;
@@ -324,7 +326,8 @@ RedisResult RedisClient::command(const std::string& hashTag, std::vector<std::st
             asking = true;
             continue;
         }
-        if (transientError(r.reply)) return unavailable("redis " + address + ": " + r.reply.str);
+        if (transientRedisError(r.reply))
+            return unavailable("redis " + address + ": " + r.reply.str);
         return r;
     }
     return unavailable("too many cluster redirects for {" + hashTag + "}");

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct redisContext;
+struct redisReply;
 
 namespace leaderboard {
 
@@ -44,6 +45,14 @@ struct RedisResult {
 
     bool ok() const { return status == Status::Ok; }
 };
+
+/// A hiredis reply, copied.
+RedisReply convertReply(const redisReply* reply);
+/// Error replies that mean "not now" rather than "wrong": the node is loading its data after
+/// a restart, the cluster is reconfiguring, a replica was asked to write, the disk is failing.
+bool transientRedisError(const RedisReply& reply);
+/// The address in "MOVED 3999 127.0.0.1:6381"; an empty host means the node we asked.
+std::string redirectTarget(const std::string& error, const std::string& current);
 
 /// "HOST:PORT" split; false when it is not of that form.
 bool parseHostPort(std::string_view text, std::string& host, int& port);
@@ -109,6 +118,7 @@ class RedisClient {
                      const std::vector<std::string>& keys, const std::vector<std::string>& args);
 
     const std::string& seedAddress() const { return seed_; }
+    const Options& options() const { return options_; }
 
   private:
     class NodePool;

@@ -166,3 +166,34 @@ TEST(LeaderboardProgram, HelpListsTheOptionsAndLimits) {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
+
+TEST(LeaderboardProgram, SeveralProcessesShareOnePortOverOneRedis) {
+    auto folder = server_testing::makeTempFolder();
+    RedisProcess redis(RedisProcess::Options{folder / "redis", 0, {}});
+    START_REDIS_OR_SKIP(redis);
+    const int port = RedisProcess::freePort();
+    const std::vector<std::string> args{
+        "--redis", redis.address(), "--port", std::to_string(port), "--workers", "2"};
+    auto first = std::make_unique<Program>(args, folder / "first.txt");
+    LeaderboardClient c("127.0.0.1", port, std::chrono::milliseconds(500));
+    ASSERT_TRUE(eventually([&] { return c.top("classic-score", 1).status == 200; }))
+        << first->output();
+    Program second(args, folder / "second.txt");
+    ASSERT_TRUE(eventually([&] { return second.output().find("listening") != std::string::npos; }))
+        << second.output();
+
+    ASSERT_TRUE(c.submit("time-score", "shared", 41).ok());
+    // The first one stops (an upgrade, one process at a time): the port goes on answering, from
+    // the second, which sees what the first stored.
+    EXPECT_EQ(first->stop(SIGTERM), 0);
+    first.reset();
+    LeaderboardClient after("127.0.0.1", port, std::chrono::milliseconds(500));
+    for (int i = 0; i < 20; ++i) {
+        auto r = after.player("time-score", "shared");
+        ASSERT_TRUE(r.ok()) << r.status << " " << r.error << second.output();
+        EXPECT_EQ(r.value->score, 41);
+    }
+    EXPECT_EQ(second.stop(SIGTERM), 0);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}

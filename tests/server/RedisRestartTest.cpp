@@ -1,7 +1,12 @@
 // Redis going away under a running service: 503 while it is away, service again when it is
 // back, and no acknowledged score lost.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
@@ -92,4 +97,32 @@ TEST_F(LeaderboardRedisRestart, NoAcknowledgedScoreIsLostWhenRedisIsKilled) {
         // At least: a submission cut off by the kill may have reached Redis unanswered.
         EXPECT_GE(r.value->score, score) << player;
     }
+}
+
+TEST_F(LeaderboardRedisRestart, ClientsThatLeaveBeforeTheirAnswerLeaveTheServiceWhole) {
+    // Redis is held still, so every request below is waiting for its reply when its client
+    // goes; the replies then come for connections that are gone.
+    ASSERT_TRUE(client().submit("classic-score", "stays", 9).ok());
+    ::kill(redisProcess_->pid(), SIGSTOP);
+    const std::string request =
+        "GET /v1/boards/classic-score/players/stays HTTP/1.1\r\nHost: x\r\n\r\n"
+        "POST /v1/boards/classic-score/scores HTTP/1.1\r\nHost: x\r\nContent-Length: 28\r\n\r\n"
+        "{\"player\":\"gone\",\"score\":5}";
+    for (int i = 0; i < 100; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(server_->port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(request.size()));
+        if (i % 2) shutdown(fd, SHUT_WR);
+        close(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(redisProcess_->pid(), SIGCONT);
+    auto c = client();
+    ASSERT_TRUE(eventually([&] { return c.player("classic-score", "stays").ok(); }));
+    EXPECT_EQ(c.player("classic-score", "stays").value->score, 9);
 }

@@ -27,6 +27,7 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/ReplayCommand.h"
 #include "app/RewardCommands.h"
 #include "app/SceneLoader.h"
 #include "content/GameSounds.h"
@@ -43,6 +44,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
+#include "gameplay/ReplayRecorder.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Http.h"
@@ -138,6 +140,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
         std::clamp(GameConfig::current().number("network.latencySeconds", 0), 0.0, 60.0));
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                       : std::filesystem::path(options.dataDir));
+    if (options.replays)
+        gameplay::ReplaySettings::of().folder = platform::DataFolder::path() / "replays";
     if (options.crashReports) watchForCrashes(app.world());
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
@@ -183,6 +187,7 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
 }
 
 void registerGameCommands(Driver& driver) {
+    registerReplayCommand(driver);
     for (const char* name : {"setting", "unset", "get", "track"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
             std::vector<std::string> words{name};

@@ -47,6 +47,8 @@ struct GameOptions {
     /// Write a crash report into the data folder when the process dies of a fatal signal or
     /// an uncaught exception (the game program; never in-process test worlds).
     bool crashReports = false;
+    /// Keep the replays of the last games in the data folder's `replays/`.
+    bool replays = true;
     /// Runs after a script's last command, with the world still up (test builds crash here).
     std::function<void()> afterScript;
 };

@@ -130,7 +130,20 @@ void GameManager::onStart() {
     waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }
 
+void GameManager::RecordAction(const char* kind, nlohmann::json fields) {
+    replay.action(play, kind, std::move(fields), world()->time.time);
+}
+
+void GameManager::beginReplay(double startHighest, double startScore, bool restored) {
+    nlohmann::json start = {{"mode", gameMode == Gamemode::Time ? "time" : "classic"},
+                            {"startHighest", startHighest},
+                            {"startScore", startScore}};
+    if (restored) start["saved"] = currentGameData;
+    replay.begin(play, std::move(start), world()->time.time);
+}
+
 void GameManager::beginGame() {
+    beginReplay(0, 0, false);
     isStarted = true;
     SetState(State::TouchToPlay);
     core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
@@ -245,9 +258,11 @@ void GameManager::ResetGame(double startScore) {
 }
 
 void GameManager::Restart(double startHighest, double startScore) {
+    if (replay.actions() > 0) RecordAction("restart");
     core::hook<IGameBar>().OnReplay();
     ResetGame(startScore);
     ClearGameData();
+    beginReplay(startHighest, startScore, false);
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     waitToBeatHighScore = GameData::GetHighScore() > play.score;
     alertSignController->UpdateState(CheckAlert());
@@ -270,6 +285,8 @@ void GameManager::StartNewGame() {
 }
 
 void GameManager::SetMode(Gamemode mode) {
+    if (mode != gameMode && replay.actions() > 0)
+        RecordAction("mode", {{"to", mode == Gamemode::Time ? "time" : "classic"}});
     ChangeLeaderBoardOnEnd();
     UpdateGameData(false);
     gameMode = mode;
@@ -305,6 +322,7 @@ void GameManager::OnPause() {
 
 void GameManager::onApplicationPause(bool paused) {
     if (paused) {
+        replay.flush(play);
         if (!isStarted) return;
         OnPause();
         UpdateGameData(false);
@@ -414,6 +432,8 @@ bool GameManager::openPopup(const std::string& name) {
 
 void GameManager::Die() {
     gameState_ = State::End;
+    replay.mark(play, "lost", world()->time.time);
+    replay.flush(play);
     ClearGameData();
     // The bests are kept the moment the game is lost, whatever the screens do next (a kill
     // under the continue offer must not lose a new best).
@@ -442,6 +462,7 @@ void GameManager::Die() {
 }
 
 void GameManager::Continue() {
+    RecordAction("continue");
     // The continue is decided at once, in the commit of whatever paid for it: the revive, the
     // cleared board with the diamonds it collected, and the saved game the loss had cleared.
     // The sequence only shows it, so a kill after paying still finds the game going on.

@@ -14,6 +14,7 @@
 #include "engine/Prefab.h"
 #include "framework/MonoSingleton.h"
 #include "gameplay/PlayModel.h"
+#include "gameplay/ReplayRecorder.h"
 
 class Block;
 class NotBlock;
@@ -37,6 +38,10 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// The game's rules as plain data. Screens read it and change it only through its
     /// operations.
     gameplay::PlayModel play;
+    /// The replay of the game in progress: each operation below that a player calls tells it.
+    gameplay::ReplayRecorder replay;
+    /// Tell the replay about an action now (`kind` and its fields).
+    void RecordAction(const char* kind, nlohmann::json fields = nlohmann::json::object());
 
     // --- grid ---
     /// The node of each occupied cell of `board`, and nothing else.
@@ -281,6 +286,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     engine::Task C_Praise();
     void aim(bool isDrag);
     void beginGame();
+    /// A game begins from `startHighest` and `startScore`: its replay starts.
+    void beginReplay(double startHighest, double startScore, bool restored);
     engine::Task IncreaseScoreSeq(bool isRestore);
     engine::Task BestScoreAnim(bool isRestore);
     engine::Task ConfettiEffect(float firstWait);

@@ -1,0 +1,207 @@
+// Replays: a game played again from its replay ends as it did, a changed move is found at its
+// step, a damaged or hostile file is refused, and the committed corpus still plays to the
+// same boards.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/Driver.h"
+#include "app/ReplayCommand.h"
+#include "app/ReplayFile.h"
+#include "app/sim/Simulator.h"
+#include "gameplay/GameManager.h"
+#include "support/GameProcess.h"
+#include "support/TempWorld.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readWholeFile;
+using testing_support::ScratchFolder;
+
+/// One simulated game with its replay written into `folder`; answers the final dump.
+std::string playOne(const fs::path& folder, Gamemode mode, app::sim::BotKind bot, uint64_t seed) {
+    app::sim::SimOptions o;
+    o.games = 1;
+    o.seed = seed;
+    o.mode = mode;
+    o.bot = bot;
+    o.offers = true;
+    o.replays = folder.string();
+    o.dataDir = folder.string();
+    std::string dump;
+    o.afterGame = [&dump](app::Driver& d, GameManager&, int) { dump = app::jsonLine(d.dump()); };
+    app::sim::runSim(o);
+    return dump;
+}
+
+struct ProgramRun {
+    int status = -1;
+    std::string output;
+};
+
+/// The game program with `args`, its standard output and error together.
+ProgramRun zorbly(const std::string& args) {
+    ProgramRun r;
+    FILE* p = popen((std::string(ZORBLY_BINARY) + " " + args + " 2>&1").c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const auto& l : lines) s += l + "\n";
+    return s;
+}
+
+TEST(Replay, APlayedGameEndsAsItDidWhenPlayedAgain) {
+    struct Case {
+        Gamemode mode;
+        app::sim::BotKind bot;
+    };
+    for (const Case c : {Case{Gamemode::Classic, app::sim::BotKind::Greedy},
+                         Case{Gamemode::Time, app::sim::BotKind::Random}}) {
+        ScratchFolder dir;
+        const std::string dump = playOne(dir.path(), c.mode, c.bot, 21);
+        const fs::path file = dir.path() / "game-0000.jsonl";
+        ASSERT_TRUE(fs::exists(file));
+        app::Replay r;
+        std::string why;
+        ASSERT_TRUE(app::readReplay(file, r, why)) << why;
+        std::map<std::string, int> kinds;
+        for (const auto& l : r.lines) ++kinds[l.kind];
+        // The offers the bot took are in the replay as actions.
+        EXPECT_GT(kinds["continue"], 0);
+        EXPECT_GT(kinds["hammer"] + kinds["spanner"], 0);
+
+        const app::ReplayOutcome o = app::playReplay(file.string());
+        ASSERT_TRUE(o.readable) << o.error;
+        EXPECT_EQ(o.firstDifference, 0) << o.difference;
+        EXPECT_EQ(o.steps, static_cast<int>(r.lines.size()));
+        EXPECT_EQ(o.finalDump, dump);
+    }
+}
+
+TEST(Replay, AChangedShotFailsTheCheckAtItsStep) {
+    ScratchFolder dir;
+    playOne(dir.path(), Gamemode::Classic, app::sim::BotKind::Greedy, 22);
+    std::vector<std::string> lines = linesOf(readWholeFile(dir.path() / "game-0000.jsonl"));
+    // The 40th shot goes one column further; its step is the first that can differ.
+    int step = 0, shots = 0;
+    for (size_t i = 1; i < lines.size() && !step; ++i) {
+        auto j = nlohmann::ordered_json::parse(lines[i]);
+        if (j["a"] != "shot" || ++shots < 40) continue;
+        j["col"] = (j["col"].get<int>() + 1) % 5;
+        lines[i] = j.dump();
+        step = j["s"].get<int>();
+    }
+    ASSERT_GT(step, 0);
+    const fs::path changed = dir.path() / "changed.jsonl";
+    std::ofstream(changed) << joined(lines);
+
+    const ProgramRun check = zorbly("replay --check " + changed.string());
+    EXPECT_EQ(check.status, 1) << check.output;
+    EXPECT_NE(check.output.find("step " + std::to_string(step) + ":"), std::string::npos)
+        << check.output;
+    // The file as written passes.
+    const ProgramRun same = zorbly("replay --check " + (dir.path() / "game-0000.jsonl").string());
+    EXPECT_EQ(same.status, 0) << same.output;
+}
+
+TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {
+    ScratchFolder dir;
+    playOne(dir.path(), Gamemode::Classic, app::sim::BotKind::Random, 23);
+    const std::string good = readWholeFile(dir.path() / "game-0000.jsonl");
+    const std::vector<std::string> lines = linesOf(good);
+    auto withLine = [&](size_t i, const std::string& text) {
+        auto l = lines;
+        l[i] = text;
+        return joined(l);
+    };
+    std::string header = lines[0];
+    auto headerWith = [&](const std::string& key, const std::string& value) {
+        auto h = nlohmann::ordered_json::parse(header);
+        h[key] = nlohmann::ordered_json::parse(value);
+        return withLine(0, h.dump());
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"truncated", good.substr(0, good.size() / 2), "truncated"},
+        {"empty", "", "empty"},
+        {"oversized", good + std::string(app::kMaxReplayBytes, '\n'), "larger than"},
+        {"not json", withLine(3, "{\"s\":3,"), "line 4"},
+        {"deep", withLine(2, std::string(5000, '[') + std::string(5000, ']')), "line 3"},
+        {"no version", withLine(0, "{\"mode\":\"classic\"}"), "version"},
+        {"newer version", headerWith("replay", "99"), "version 99"},
+        {"huge draws", headerWith("draws", "18446744073709551615"), "draws"},
+        {"column 7", withLine(1, R"({"s":1,"t":0.5,"a":"shot","col":7,"h":"00000000"})"), "column"},
+        {"unknown action", withLine(1, R"({"s":1,"t":0.5,"a":"rm -rf","h":"00000000"})"),
+         "unknown action"},
+        {"step jump", withLine(2, R"({"s":900,"t":1,"a":"shot","col":1,"h":"00000000"})"),
+         "does not follow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::Replay r;
+        std::string why;
+        EXPECT_FALSE(app::parseReplay(c.text, r, why));
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+    }
+    // The program says why and exits with 2, for a file and for no file at all.
+    const fs::path bad = dir.path() / "bad.jsonl";
+    std::ofstream(bad) << cases[0].text;
+    for (const fs::path& f : {bad, dir.path() / "missing.jsonl"}) {
+        const ProgramRun run = zorbly("replay --check " + f.string());
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_NE(run.output.find(f.filename().string() + ": "), std::string::npos) << run.output;
+    }
+}
+
+TEST(Replay, TheCommittedCorpusPlaysToTheSameBoards) {
+    // Each file is a game the simulator played; a change of the rules shows here as a board
+    // that no longer comes out the same (regenerate the corpus on purpose: see the README).
+    const fs::path corpus = fs::path(ZORBLY_SOURCE_DIR) / ".." / "tests" / "replays";
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(corpus))
+        if (e.path().extension() == ".jsonl") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    std::map<std::string, int> kinds;
+    std::set<std::string> modes;
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.filename().string());
+        app::Replay r;
+        std::string why;
+        ASSERT_TRUE(app::readReplay(f, r, why)) << why;
+        modes.insert(r.mode == Gamemode::Time ? "time" : "classic");
+        for (const auto& l : r.lines) ++kinds[l.kind];
+        const app::ReplayOutcome o = app::playReplay(f.string());
+        EXPECT_EQ(o.firstDifference, 0) << "step " << o.firstDifference << ": " << o.difference;
+    }
+    // What the corpus is there to cover.
+    EXPECT_EQ(modes.size(), 2u);
+    for (const char* k : {"shot", "hammer", "spanner", "continue", "lost"})
+        EXPECT_GT(kinds[k], 0) << k;
+}
+
+}  // namespace

@@ -44,6 +44,7 @@
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
+#include "gameplay/GameManager.h"
 #include "gameplay/ReplayRecorder.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
@@ -253,6 +254,15 @@ void registerGameCommands(Driver& driver) {
     registerRewardCommands(driver);
 }
 
+namespace {
+/// The last action of the game in progress waits for its board until the next one; a run
+/// that ends writes it with the board as it stands.
+void finishReplay(engine::App& app) {
+    engine::World::Scope scope(app.world());
+    if (GameManager* gm = GameManager::TryInstance()) gm->replay.flush(gm->play);
+}
+}  // namespace
+
 int runGame(const GameOptions& options) {
     engine::AppOptions ao;
     ao.headless = options.headless;
@@ -315,7 +325,9 @@ int runGame(const GameOptions& options) {
                 });
         };
         app.world().root().add<FrameWatch>(quitAfterFirst, makeSounds);
-        return app.runWindow();
+        const int status = app.runWindow();
+        finishReplay(app);
+        return status;
     }
     Driver driver(app, std::cout, std::cerr);
     registerGameCommands(driver);
@@ -331,6 +343,7 @@ int runGame(const GameOptions& options) {
         }
         status = driver.run(in);
     }
+    finishReplay(app);
     if (options.afterScript) {
         engine::World::Scope scope(app.world());
         options.afterScript();

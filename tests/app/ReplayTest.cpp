@@ -14,7 +14,11 @@
 #include "app/ReplayCommand.h"
 #include "app/ReplayFile.h"
 #include "app/sim/Simulator.h"
+#include "gameplay/BoardFixture.h"
 #include "gameplay/GameManager.h"
+#include "platform/DataFolder.h"
+#include "platform/DeviceId.h"
+#include "platform/UrlOpener.h"
 #include "support/GameProcess.h"
 #include "support/TempWorld.h"
 
@@ -175,6 +179,53 @@ TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(f.filename().string() + ": "), std::string::npos) << run.output;
     }
+}
+
+TEST(Replay, TheDriverPlaysOneInsideAScript) {
+    ScratchFolder dir;
+    const std::string dump = playOne(dir.path(), Gamemode::Classic, app::sim::BotKind::Random, 24);
+    const fs::path file = dir.path() / "game-0000.jsonl";
+    Board g;
+    g.run("shoot 2");
+    g.takeOutput();
+    EXPECT_EQ(g.tryRun("replay " + file.string()), "");
+    EXPECT_EQ(g.takeOutput(), dump + "\n");
+    // The script's own game goes on as it was.
+    g.run("shoot 2");
+    const std::string error = g.tryRun("replay " + (dir.path() / "missing.jsonl").string());
+    EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+}
+
+TEST(Replay, TheGameKeepsItsLastTwentyAndTheMailDraftNamesTheNewest) {
+    Board g;
+    const fs::path folder = g.inWorld([] { return platform::DataFolder::path() / "replays"; });
+    // Each mode switch ends one game and begins (or restores) another: 23 games.
+    for (int i = 0; i < 11; ++i)
+        g.run("shoot 1\nmode time\ntaptoplay\nshoot 2\nmode classic\ntaptoplay");
+    g.run("shoot 3\npopup End\nwait 0.5\ntap End/OnMailClick\nwait 0.2");
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 20u);
+    EXPECT_EQ(names.front(), "replay-000003.jsonl");
+    EXPECT_EQ(names.back(), "replay-000022.jsonl");
+
+    const auto urls = g.inWorld([] { return platform::openedUrls(); });
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_NE(urls[0].find("replay-000022.jsonl"), std::string::npos) << urls[0];
+    // The draft's file holds the game up to its last shot, which the mail wrote out.
+    app::Replay newest;
+    std::string why;
+    ASSERT_TRUE(app::readReplay(folder / names.back(), newest, why)) << why;
+    ASSERT_FALSE(newest.lines.empty());
+    EXPECT_EQ(newest.lines.back().kind, "shot");
+    EXPECT_EQ(newest.lines.back().col, 3);
+    // Nothing that names the device.
+    const std::string deviceId = g.inWorld([] { return platform::DeviceId::get(); });
+    ASSERT_FALSE(deviceId.empty());
+    for (const std::string& n : names)
+        EXPECT_EQ(readWholeFile(folder / n).find(deviceId), std::string::npos) << n;
 }
 
 TEST(Replay, TheCommittedCorpusPlaysToTheSameBoards) {

@@ -187,6 +187,18 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
     return app;
 }
 
+std::unique_ptr<engine::App> makeWindowedGame(GameOptions options, uint64_t seed) {
+    engine::AppOptions ao;
+    ao.seed = seed;
+    ao.windowW = options.windowW;
+    ao.windowH = options.windowH;
+    auto app = std::make_unique<engine::App>(ao);
+    if (!app->openWindow()) return nullptr;
+    app->setAudio(std::make_unique<engine::NullAudioDevice>());
+    buildGame(*app, options);
+    return app;
+}
+
 void registerGameCommands(Driver& driver) {
     registerReplayCommand(driver);
     for (const char* name : {"setting", "unset", "get", "track"}) {

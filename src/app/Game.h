@@ -60,6 +60,9 @@ void buildGame(engine::App& app, const GameOptions& options);
 /// A headless game world with no sound device, built and through its first frame: what the
 /// driver, the simulator, tests and benchmarks all start from.
 std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed);
+/// The same world in a window (no sound device), stepped by its caller: false-y when there
+/// is no display.
+std::unique_ptr<engine::App> makeWindowedGame(GameOptions options, uint64_t seed);
 /// Register the game's driver commands and dump fields.
 void registerGameCommands(Driver& driver);
 /// Run the game as the options say; returns the process exit status.

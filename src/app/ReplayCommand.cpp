@@ -49,11 +49,10 @@ void compare(const Replay& want, const Replay& got, ReplayOutcome& o) {
 }
 }  // namespace
 
-ReplayOutcome playReplay(const std::string& file) {
-    ReplayOutcome o;
-    Replay replay;
-    if (!readReplay(file, replay, o.error)) return o;
-    o.readable = true;
+namespace {
+/// The simulator plays a replay as its game was played: a simulated game with the bot's
+/// pauses and frames, a player's by the times of its actions.
+sim::SimOptions optionsFor(const Replay& replay) {
     sim::SimOptions opt;
     opt.mode = replay.mode;
     opt.replay = &replay;
@@ -63,6 +62,42 @@ ReplayOutcome playReplay(const std::string& file) {
         const double think = it->get<double>();
         if (think >= 0 && think <= 60) opt.think = static_cast<float>(think);
     }
+    return opt;
+}
+}  // namespace
+
+int watchReplay(const std::string& file, std::ostream& err) {
+    Replay replay;
+    std::string why;
+    if (!readReplay(file, replay, why)) {
+        err << "zorbly replay: " << file << ": " << why << std::endl;
+        return 2;
+    }
+    sim::SimOptions opt = optionsFor(replay);
+    opt.frames = true;
+    opt.watch = true;
+    std::string folder = (fs::temp_directory_path() / "zorbly-replay-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        err << "zorbly replay: cannot create a data folder" << std::endl;
+        return 1;
+    }
+    sim::GameResult r = sim::playGame(opt, 0, folder + "/game");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    for (const auto& v : r.violations)
+        if (v.what.find("window was closed") == std::string::npos) {
+            err << "zorbly replay: " << v.what << std::endl;
+            return 1;
+        }
+    return 0;
+}
+
+ReplayOutcome playReplay(const std::string& file) {
+    ReplayOutcome o;
+    Replay replay;
+    if (!readReplay(file, replay, o.error)) return o;
+    o.readable = true;
+    sim::SimOptions opt = optionsFor(replay);
     std::string folder = (fs::temp_directory_path() / "zorbly-replay-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
         o.readable = false;

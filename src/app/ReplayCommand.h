@@ -30,6 +30,10 @@ struct ReplayOutcome {
 /// Play the replay in `file` again and compare it.
 ReplayOutcome playReplay(const std::string& file);
 
+/// `zorbly replay --watch FILE`: the replay in a window at a player's speed (Space pauses,
+/// + and - change the speed); exit status 2 when the file is refused, 1 without a display.
+int watchReplay(const std::string& file, std::ostream& err);
+
 class Driver;
 /// The driver's `replay FILE`: plays the replay in a world of its own and prints that world's
 /// final dump; a refused file or a checkpoint that differs is the command's error.

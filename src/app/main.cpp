@@ -102,9 +102,19 @@ int main(int argc, char** argv) {
     replayCmd->add_flag("--json", replay.json, "Print the final dump as one JSON line");
     replayCmd->add_flag("--check", replay.check,
                         "Exit 1 at the first checkpoint whose board or score differs");
+    bool watch = false;
+    replayCmd->add_flag("--watch", watch,
+                        "Play it in the window at a player's speed (Space pauses, + and - "
+                        "double and halve the speed)");
     CLI11_PARSE(cli, argc, argv);
 
     if (replayCmd->parsed()) {
+        if (watch) {
+            int status = 0;
+            for (const std::string& f : replay.files)
+                if ((status = app::watchReplay(f, std::cerr)) != 0) break;
+            return status;
+        }
         return app::runReplay(replay, std::cout, std::cerr);
     }
 

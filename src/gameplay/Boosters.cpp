@@ -198,7 +198,7 @@ void GameManager::ChooseBlockToDouble(int col) {
 void GameManager::DoubleBlock(Block* b) {
     const auto [c, r] = GetCoorByBlock(b);
     if (c < 0) return;
-    RecordAction("doubleBlock", {{"col", static_cast<int>(c)}, {"row", static_cast<int>(r)}});
+    RecordAction("doubleBlock", static_cast<int>(c), static_cast<int>(r));
     SetState(State::UseBoosterDouble01);
     isDoingAnimShoot = true;
     b->SetNumber(play.doubleAt({static_cast<int>(c), static_cast<int>(r)}));
@@ -207,7 +207,7 @@ void GameManager::DoubleBlock(Block* b) {
 
 void GameManager::RemoveBlock(Block* b) {
     if (const auto [c, r] = GetCoorByBlock(b); c >= 0)
-        RecordAction("hammer", {{"col", static_cast<int>(c)}, {"row", static_cast<int>(r)}});
+        RecordAction("hammer", static_cast<int>(c), static_cast<int>(r));
     b->OnChooseToSwap();
     StartCoroutine(C_RemoveBlock(b));
 }
@@ -216,10 +216,8 @@ void GameManager::SwapBlock() {
     if (swapBlock01 && swapBlock02) {
         const auto [c1, r1] = GetCoorByBlock(swapBlock01);
         const auto [c2, r2] = GetCoorByBlock(swapBlock02);
-        RecordAction("spanner", {{"col", static_cast<int>(c1)},
-                                 {"row", static_cast<int>(r1)},
-                                 {"col2", static_cast<int>(c2)},
-                                 {"row2", static_cast<int>(r2)}});
+        RecordAction("spanner", static_cast<int>(c1), static_cast<int>(r1), static_cast<int>(c2),
+                     static_cast<int>(r2));
     }
     StartCoroutine(C_SwapBlock());
 }

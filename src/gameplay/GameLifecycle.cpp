@@ -130,7 +130,15 @@ void GameManager::onStart() {
     waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }
 
-void GameManager::RecordAction(const char* kind, nlohmann::json fields) {
+void GameManager::RecordAction(const char* kind, int col, int row, int col2, int row2,
+                               const char* to) {
+    if (!replay.recording()) return;  // the simulator's games mostly are not
+    nlohmann::json fields = nlohmann::json::object();
+    if (col >= 0) fields["col"] = col;
+    if (row >= 0) fields["row"] = row;
+    if (col2 >= 0) fields["col2"] = col2;
+    if (row2 >= 0) fields["row2"] = row2;
+    if (to) fields["to"] = to;
     replay.action(play, kind, std::move(fields), world()->time.time);
 }
 
@@ -286,7 +294,7 @@ void GameManager::StartNewGame() {
 
 void GameManager::SetMode(Gamemode mode) {
     if (mode != gameMode && replay.actions() > 0)
-        RecordAction("mode", {{"to", mode == Gamemode::Time ? "time" : "classic"}});
+        RecordAction("mode", -1, -1, -1, -1, mode == Gamemode::Time ? "time" : "classic");
     ChangeLeaderBoardOnEnd();
     UpdateGameData(false);
     gameMode = mode;

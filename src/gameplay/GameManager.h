@@ -40,8 +40,10 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     gameplay::PlayModel play;
     /// The replay of the game in progress: each operation below that a player calls tells it.
     gameplay::ReplayRecorder replay;
-    /// Tell the replay about an action now (`kind` and its fields).
-    void RecordAction(const char* kind, nlohmann::json fields = nlohmann::json::object());
+    /// Tell the replay about an action now: `kind`, the column and row it took (-1: none),
+    /// a second block's, or the mode it switched to.
+    void RecordAction(const char* kind, int col = -1, int row = -1, int col2 = -1, int row2 = -1,
+                      const char* to = nullptr);
 
     // --- grid ---
     /// The node of each occupied cell of `board`, and nothing else.

@@ -57,6 +57,8 @@ class ReplayRecorder {
     std::string text(const PlayModel& play) const;
     /// Actions recorded in this game.
     int actions() const { return step_; }
+    /// This game is being recorded.
+    bool recording() const { return active_; }
     /// Goes up whenever the replay changes.
     int revision() const { return revision_; }
     const std::filesystem::path& file() const { return file_; }

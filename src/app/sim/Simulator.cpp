@@ -1,5 +1,6 @@
 #include "app/sim/Simulator.h"
 
+#include <SDL.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "analytics/RemoteConfigManager.h"
@@ -239,7 +241,18 @@ class GamePlayer {
         // A fixed date, so a report reproduces on any day (2026-12-24T10:00:00Z).
         go.clock = o.replay ? o.replay->clock : 1798106400;
         go.replays = false;
-        app_ = makeHeadlessGame(go, r_.seed);
+        if (o.watch) {
+            app_ = makeWindowedGame(go, r_.seed);
+            app_->onKey = [this](int key) {
+                if (key == SDLK_SPACE) paused_ = !paused_;
+                if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS)
+                    speed_ = std::min(speed_ * 2, 16.0);
+                if (key == SDLK_MINUS || key == SDLK_KP_MINUS) speed_ = std::max(speed_ / 2, 0.125);
+            };
+            if (!app_) throw std::runtime_error("no display to open a window on");
+        } else {
+            app_ = makeHeadlessGame(go, r_.seed);
+        }
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
         engine::World::Scope scope(app_->world());
         registerGameCommands(*driver_);
@@ -374,6 +387,11 @@ class GamePlayer {
             r_.finalDump = jsonLine(driver_->dump());
         }
         if (opt_.afterGame) opt_.afterGame(*driver_, *gm_, r_.index);
+        // The end stays on screen until the window is closed.
+        if (opt_.watch) try {
+                for (;;) watchFrame();
+            } catch (const std::runtime_error&) {
+            }
     }
 
   private:
@@ -396,8 +414,29 @@ class GamePlayer {
     double clock() const { return app_->world().time.time; }
 
     void frame() {
-        driver_->frame();
+        if (opt_.watch) {
+            watchFrame();
+        } else {
+            driver_->frame();
+        }
         sample();
+    }
+
+    /// One frame on screen, at the chosen speed; a paused game shows frames without time.
+    void watchFrame() {
+        using clock = std::chrono::steady_clock;
+        const auto frameTime = std::chrono::duration<double>(Driver::kFrame);
+        for (;;) {
+            if (!app_->showFrame(paused_ ? 0.f : Driver::kFrame))
+                throw std::runtime_error("the window was closed");
+            next_ += std::chrono::duration_cast<clock::duration>(frameTime / speed_);
+            const auto now = clock::now();
+            if (next_ > now)
+                std::this_thread::sleep_until(next_);
+            else if (now - next_ > std::chrono::milliseconds(100))
+                next_ = now;  // after a hitch, go on from here
+            if (!paused_) return;
+        }
     }
 
     /// Without frames: the world's clock goes on by what the board would have taken to play
@@ -646,6 +685,9 @@ class GamePlayer {
     GameResult& r_;
     std::unique_ptr<Decider> decider_;
     bool timed_ = false;
+    bool paused_ = false;
+    double speed_ = 1;
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
     std::ostringstream sink_;
     std::unique_ptr<engine::App> app_;
     std::unique_ptr<Driver> driver_;

@@ -49,6 +49,9 @@ struct SimOptions {
     /// Play this replay's actions instead of a bot's (its world seed, mode and remote values
     /// too); the game's own replay of it comes back in `GameResult::replayed`.
     const Replay* replay = nullptr;
+    /// Play in a window at the speed of a player's game (with `frames`): Space pauses, + and
+    /// - double and halve the speed. A closed window ends the game.
+    bool watch = false;
     /// Test seam: runs when a game has ended and its end screens were served.
     std::function<void(Driver&, GameManager&, int game)> afterGame;
     /// Test seam: runs after every settled shot, before the invariants are checked, with the

@@ -132,16 +132,16 @@ class DocumentValues : public services::IRemoteConfigService {
 
 nlohmann::json RemoteConfigManager::Snapshot() const {
     return {
-        {"InterCooldownTime", interCooldownTime},
-        {"RatingCooldownTime", ratingCooldownTime},
-        {"AdBreakCooldownTime", adBreakCooldownTime},
+        {"InterCooldownTime", static_cast<int64_t>(interCooldownTime)},
+        {"RatingCooldownTime", static_cast<int64_t>(ratingCooldownTime)},
+        {"AdBreakCooldownTime", static_cast<int64_t>(adBreakCooldownTime)},
         {"NumberToShowCompliment", numberToShowCompliment},
         {"CanShowSplashAd", canShowSplashAd},
         {"BoosterDiscountPercent", boosterDiscountPercent},
         {"DefaultMode", defaultMode},
         {"FreeSkinShare", freeSkinShare},
-        {"AFKDuration", afkDuration},
-        {"ActiveFromAFKDuration", activeFromAFKDuration},
+        {"AFKDuration", static_cast<int64_t>(afkDuration)},
+        {"ActiveFromAFKDuration", static_cast<int64_t>(activeFromAFKDuration)},
         {"NewGame", newGame},
         {"ShouldForceUpdate", ShouldForceUpdate},
         {"SkinPrice", skinPrice},
@@ -160,8 +160,13 @@ nlohmann::json RemoteConfigManager::Snapshot() const {
 bool RemoteConfigManager::Restore(const nlohmann::json& snapshot, RemoteConfigManager& rc) {
     if (!snapshot.is_object()) return false;
     DocumentValues doc(snapshot);
-    Reading r{doc};
-    readAll(r, rc);
+    // Key by key: a snapshot may hold only the values that changed.
+    for (auto& [key, value] : snapshot.items()) {
+        Reading r{doc, &key};
+        readAll(r, rc);
+        if (!r.accepted)
+            engine::logLine("Remote config: \"" + key + "\" of a replay kept its value");
+    }
     // Not remote keys, but the double chance is judged by them.
     for (auto [key, field] : {std::pair{"doubleMin", &rc.doubleMin}, {"doubleMax", &rc.doubleMax}})
         if (auto v = doc.GetDouble(key); v && *v >= 0 && std::isfinite(*v)) *field = *v;

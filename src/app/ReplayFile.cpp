@@ -89,6 +89,10 @@ bool readLine(const nlohmann::json& j, ReplayLine& l, std::string& why) {
     if (!text(j, "a", 16, l.kind)) return why = "no action \"a\"", false;
     const std::string& k = l.kind;
     if (k == "cut") return true;
+    if (auto it = j.find("remote"); it != j.end()) {
+        if (!it->is_object()) return why = "\"remote\" is not an object", false;
+        l.remote = *it;
+    }
     if (!text(j, "h", 8, l.hash) || l.hash.size() != 8) return why = "no board hash \"h\"", false;
     auto cell = [&](const char* c, const char* r, int& col, int& row) {
         return whole(j, c, 0, Constant::MAX_COLLUMN - 1, col) &&

@@ -22,6 +22,8 @@ struct ReplayLine {
     int col = -1, row = -1, col2 = -1, row2 = -1;
     std::string to;    ///< the mode a mode switch went to
     std::string hash;  ///< the board and score after it
+    /// Remote values that arrived before it (the keys that changed); null when none did.
+    nlohmann::json remote;
     /// The fields that must come out the same when the game is played again.
     bool sameAs(const ReplayLine& o) const;
     std::string describe() const;

@@ -88,7 +88,8 @@ void ReplayRecorder::begin(const PlayModel& play, nlohmann::json start, double n
     h["draws"] = play.rng.draws();
     h["clock"] = platform::formatIsoUtc(platform::nowUnixSeconds());
     h["player"] = s.player;
-    h["remote"] = RemoteConfigManager::instance().Snapshot();
+    remote_ = RemoteConfigManager::instance().Snapshot();
+    h["remote"] = remote_;
     header_ = h.dump() + "\n";
     bytes_ = header_.size();
     active_ = true;
@@ -133,6 +134,15 @@ void ReplayRecorder::action(const PlayModel& play, const char* kind, nlohmann::j
     line["t"] = millis(now - startTime_);
     line["a"] = kind;
     for (auto& [k, v] : fields.items()) line[k] = v;
+    // A fetch that answers after the game began changes what the next moves are judged by.
+    nlohmann::json values = RemoteConfigManager::instance().Snapshot();
+    if (values != remote_) {
+        nlohmann::json changed = nlohmann::json::object();
+        for (auto& [k, v] : values.items())
+            if (!remote_.contains(k) || remote_[k] != v) changed[k] = v;
+        line["remote"] = std::move(changed);
+        remote_ = std::move(values);
+    }
     open_ = std::move(line);
     if (ReplaySettings::of().writeEachAction) write();
 }

@@ -47,7 +47,8 @@ class ReplayRecorder {
     /// the remote values and the wall clock.
     void begin(const PlayModel& play, nlohmann::json start, double now);
     /// An action the player took: `kind` with its fields. Its hash is the board's when the
-    /// next action comes (or the game ends), once everything it caused has settled.
+    /// next action comes (or the game ends), once everything it caused has settled. Remote
+    /// values that arrived since the last action ride on it (`remote`: the keys that changed).
     void action(const PlayModel& play, const char* kind, nlohmann::json fields, double now);
     /// A checkpoint that is no action (the game was lost).
     void mark(const PlayModel& play, const char* kind, double now);
@@ -72,6 +73,7 @@ class ReplayRecorder {
     std::string header_;
     std::vector<std::string> lines_;
     nlohmann::ordered_json open_;  ///< the last action, waiting for its hash
+    nlohmann::json remote_;        ///< the remote values as the replay last gave them
     size_t bytes_ = 0;
     bool active_ = false;
     bool full_ = false;

@@ -128,6 +128,30 @@ TEST(Replay, AChangedShotFailsTheCheckAtItsStep) {
     EXPECT_EQ(same.status, 0) << same.output;
 }
 
+TEST(Replay, APlayersGameChecksOutWithTheRemoteValuesThatCameMidGame) {
+    // A headless run starts its game before the remote values arrive: they ride on the first
+    // action after them, and the game played again takes them there too.
+    ScratchFolder dir;
+    const auto first =
+        testing_support::GameProcess::run(dir.path(), "setting finishTutorial int 1\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const auto run = testing_support::GameProcess::run(
+        dir.path(),
+        "wait 0.3\ncloseall\nwait 0.5\ntap Home/OnPlayClicked\nwait 0.5\ntaptoplay\n"
+        "shoot 1\nshoot 2\nshoot 2\nshoot 3\nshoot 1\nwait 2\nshoot 0\nshoot 4\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path file = dir.path() / "data" / "replays" / "replay-000000.jsonl";
+    app::Replay r;
+    std::string why;
+    ASSERT_TRUE(app::readReplay(file, r, why)) << why;
+    ASSERT_EQ(r.lines.size(), 7u);
+    EXPECT_EQ(r.player["kind"], "game");
+    EXPECT_TRUE(r.lines.front().remote.is_object());
+    const ProgramRun check = zorbly("replay --check " + file.string());
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("kept its value"), std::string::npos) << check.output;
+}
+
 TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {
     ScratchFolder dir;
     playOne(dir.path(), Gamemode::Classic, app::sim::BotKind::Random, 23);

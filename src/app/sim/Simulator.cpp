@@ -191,6 +191,7 @@ class ReplayDecider : public Decider {
             l.kind != "doubleBlock")
             return c;  // the game ends here, or goes on only through a popup's answer
         ++i_;
+        arrived(l);
         c.kind = l.kind;
         c.col = l.col, c.row = l.row, c.col2 = l.col2, c.row2 = l.row2;
         return c;
@@ -210,8 +211,13 @@ class ReplayDecider : public Decider {
     bool take(const char* kind) {
         skipMarks();
         if (i_ >= lines_.size() || lines_[i_].kind != kind) return false;
-        ++i_;
+        arrived(lines_[i_++]);
         return true;
+    }
+    /// The remote values that had arrived when the player took this action.
+    static void arrived(const ReplayLine& l) {
+        if (l.remote.is_object())
+            RemoteConfigManager::Restore(l.remote, RemoteConfigManager::instance());
     }
     const std::vector<ReplayLine>& lines_;
     size_t i_ = 0;

@@ -106,6 +106,10 @@ bool readLine(const nlohmann::json& j, ReplayLine& l, std::string& why) {
     } else if (k == "spanner") {
         if (!cell("col", "row", l.col, l.row) || !cell("col2", "row2", l.col2, l.row2))
             return why = "a spanner without its two blocks", false;
+    } else if (k == "startFrom") {
+        if (!number(j, "n", 4, 0x1p308, l.number) || std::ilogb(l.number) < 1 ||
+            std::ldexp(1.0, std::ilogb(l.number)) != l.number)
+            return why = "a start from no power of two", false;
     } else if (k == "mode") {
         if (!text(j, "to", 16, l.to) || (l.to != "classic" && l.to != "time"))
             return why = "a mode switch to no mode", false;
@@ -118,7 +122,7 @@ bool readLine(const nlohmann::json& j, ReplayLine& l, std::string& why) {
 
 bool ReplayLine::sameAs(const ReplayLine& o) const {
     return step == o.step && kind == o.kind && col == o.col && row == o.row && col2 == o.col2 &&
-           row2 == o.row2 && to == o.to && hash == o.hash;
+           row2 == o.row2 && to == o.to && number == o.number && hash == o.hash;
 }
 
 std::string ReplayLine::describe() const {

@@ -20,8 +20,9 @@ struct ReplayLine {
     std::string kind;  ///< shot, hammer, spanner, doubleBlock, continue, doubleChance,
                        ///< restart, mode, lost, cut
     int col = -1, row = -1, col2 = -1, row2 = -1;
-    std::string to;    ///< the mode a mode switch went to
-    std::string hash;  ///< the board and score after it
+    std::string to;     ///< the mode a mode switch went to
+    double number = 0;  ///< the bigger block a game began from
+    std::string hash;   ///< the board and score after it
     /// Remote values that arrived before it (the keys that changed); null when none did.
     nlohmann::json remote;
     /// The fields that must come out the same when the game is played again.

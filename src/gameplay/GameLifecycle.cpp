@@ -142,6 +142,10 @@ void GameManager::RecordAction(const char* kind, int col, int row, int col2, int
     replay.action(play, kind, std::move(fields), world()->time.time);
 }
 
+void GameManager::RecordStartFrom(double number) {
+    if (replay.recording()) replay.action(play, "startFrom", {{"n", number}}, world()->time.time);
+}
+
 void GameManager::beginReplay(double startHighest, double startScore, bool restored) {
     nlohmann::json start = {{"mode", gameMode == Gamemode::Time ? "time" : "classic"},
                             {"startHighest", startHighest},

@@ -44,6 +44,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// a second block's, or the mode it switched to.
     void RecordAction(const char* kind, int col = -1, int row = -1, int col2 = -1, int row2 = -1,
                       const char* to = nullptr);
+    /// The game begins from a bigger block, `number`, that the player chose.
+    void RecordStartFrom(double number);
 
     // --- grid ---
     /// The node of each occupied cell of `board`, and nothing else.

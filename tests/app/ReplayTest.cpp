@@ -128,28 +128,44 @@ TEST(Replay, AChangedShotFailsTheCheckAtItsStep) {
     EXPECT_EQ(same.status, 0) << same.output;
 }
 
-TEST(Replay, APlayersGameChecksOutWithTheRemoteValuesThatCameMidGame) {
+TEST(Replay, APlayersGamesCheckOut) {
     // A headless run starts its game before the remote values arrive: they ride on the first
-    // action after them, and the game played again takes them there too.
-    ScratchFolder dir;
-    const auto first =
-        testing_support::GameProcess::run(dir.path(), "setting finishTutorial int 1\n");
-    ASSERT_EQ(first.status, 0) << first.err;
-    const auto run = testing_support::GameProcess::run(
-        dir.path(),
-        "wait 0.3\ncloseall\nwait 0.5\ntap Home/OnPlayClicked\nwait 0.5\ntaptoplay\n"
-        "shoot 1\nshoot 2\nshoot 2\nshoot 3\nshoot 1\nwait 2\nshoot 0\nshoot 4\n");
-    ASSERT_EQ(run.status, 0) << run.err;
-    const fs::path file = dir.path() / "data" / "replays" / "replay-000000.jsonl";
-    app::Replay r;
-    std::string why;
-    ASSERT_TRUE(app::readReplay(file, r, why)) << why;
-    ASSERT_EQ(r.lines.size(), 7u);
-    EXPECT_EQ(r.player["kind"], "game");
-    EXPECT_TRUE(r.lines.front().remote.is_object());
-    const ProgramRun check = zorbly("replay --check " + file.string());
-    EXPECT_EQ(check.status, 0) << check.output;
-    EXPECT_EQ(check.output.find("kept its value"), std::string::npos) << check.output;
+    // action after them, and the game played again takes them there too. A player with a
+    // best of 2048 may begin from a bigger block: that choice is an action of its own.
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* begin;
+        const char* first;  ///< the first action
+    } const cases[] = {
+        {"new game", "", "taptoplay\n", "shot"},
+        {"from a bigger block", "setting highNumberClassic text 2048\nsetting diamond int 300\n",
+         "tap Game/StartFromElementClicked(2)\ntap Game/StartClicked\nwait 0.6\ntaptoplay\n",
+         "startFrom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        const auto first = testing_support::GameProcess::run(
+            dir.path(), std::string("setting finishTutorial int 1\n") + c.profile);
+        ASSERT_EQ(first.status, 0) << first.err;
+        const auto run = testing_support::GameProcess::run(
+            dir.path(), std::string("wait 0.3\ncloseall\nwait 0.5\ntap Home/OnPlayClicked\n"
+                                    "wait 0.5\n") +
+                            c.begin + "shoot 1\nshoot 2\nshoot 2\nshoot 3\nwait 2\nshoot 0\n");
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fs::path file = dir.path() / "data" / "replays" / "replay-000000.jsonl";
+        app::Replay r;
+        std::string why;
+        ASSERT_TRUE(app::readReplay(file, r, why)) << why;
+        ASSERT_FALSE(r.lines.empty());
+        EXPECT_EQ(r.player["kind"], "game");
+        EXPECT_EQ(r.lines.front().kind, c.first);
+        EXPECT_TRUE(r.lines.front().remote.is_object());
+        const ProgramRun check = zorbly("replay --check " + file.string());
+        EXPECT_EQ(check.status, 0) << check.output;
+        EXPECT_EQ(check.output.find("kept its value"), std::string::npos) << check.output;
+    }
 }
 
 TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {

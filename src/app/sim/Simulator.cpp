@@ -125,6 +125,8 @@ class Decider {
     virtual bool takeDouble(GameManager& gm) = 0;
     /// Game seconds since the game began at which the next action came (a player's replay).
     virtual double nextTime() const { return -1; }
+    /// The bigger block to begin this game from, or 0 for the free one.
+    virtual double startFrom() { return 0; }
 };
 
 class BotDecider : public Decider {
@@ -197,6 +199,12 @@ class ReplayDecider : public Decider {
         return c;
     }
     bool takeContinue(GameManager&) override { return take("continue"); }
+    double startFrom() override {
+        skipMarks();
+        if (i_ >= lines_.size() || lines_[i_].kind != "startFrom") return 0;
+        arrived(lines_[i_]);
+        return lines_[i_++].number;
+    }
     bool takeDouble(GameManager&) override { return take("doubleChance"); }
     double nextTime() const override {
         size_t i = i_;
@@ -537,6 +545,8 @@ class GamePlayer {
                     kSettleLimit);
                 continue;
             }
+            if (gm_->GameState() == State::TouchToPlay && !gm_->IsBusy())
+                if (const double n = decider_->startFrom(); n > 0) beginFrom(n);
             if (!standIn(*gm_)) return true;
         }
         return false;
@@ -575,6 +585,17 @@ class GamePlayer {
             sample();
         }
         return gm_->ShotsFired() != before;
+    }
+
+    /// The start-from card's block `n` and its start button, as the player chose them.
+    void beginFrom(double n) {
+        const auto& choices = StateGame::startFromIndex();
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (std::ldexp(1.0, choices[i] + 1) == n) {
+                sm_->stateGame->StartFromElementClicked(static_cast<int>(i));
+                sm_->stateGame->StartClicked();
+                return;
+            }
     }
 
     /// Press and release over the block at (col, row), as a finger on it does.

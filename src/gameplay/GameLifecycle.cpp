@@ -270,7 +270,11 @@ void GameManager::ResetGame(double startScore) {
 }
 
 void GameManager::Restart(double startHighest, double startScore) {
-    if (replay.actions() > 0) RecordAction("restart");
+    // The game's last line, with the board it left.
+    if (replay.actions() > 0) {
+        RecordAction("restart");
+        replay.flush(play);
+    }
     core::hook<IGameBar>().OnReplay();
     ResetGame(startScore);
     ClearGameData();
@@ -297,8 +301,10 @@ void GameManager::StartNewGame() {
 }
 
 void GameManager::SetMode(Gamemode mode) {
-    if (mode != gameMode && replay.actions() > 0)
+    if (mode != gameMode && replay.actions() > 0) {
         RecordAction("mode", -1, -1, -1, -1, mode == Gamemode::Time ? "time" : "classic");
+        replay.flush(play);
+    }
     ChangeLeaderBoardOnEnd();
     UpdateGameData(false);
     gameMode = mode;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "analytics/RemoteConfigManager.h"
 #include "engine/Log.h"
@@ -71,7 +72,7 @@ ReplaySettings& ReplaySettings::of() {
 
 void ReplayRecorder::begin(const PlayModel& play, nlohmann::json start, double now) {
     if (active_) flush(play);
-    active_ = full_ = dirty_ = false;
+    active_ = full_ = dirty_ = ended_ = false;
     ++revision_;
     lines_.clear();
     open_ = nullptr;
@@ -126,8 +127,10 @@ void ReplayRecorder::close(const PlayModel& play) {
 
 void ReplayRecorder::action(const PlayModel& play, const char* kind, nlohmann::json fields,
                             double now) {
-    if (!active_) return;
+    if (!active_ || ended_) return;
     close(play);
+    const std::string_view k = kind;
+    ended_ = k == "restart" || k == "mode";
     ++revision_;
     nlohmann::ordered_json line;
     line["s"] = ++step_;

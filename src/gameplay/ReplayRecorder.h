@@ -77,6 +77,7 @@ class ReplayRecorder {
     size_t bytes_ = 0;
     bool active_ = false;
     bool full_ = false;
+    bool ended_ = false;  ///< a restart or a mode switch ended the game: nothing follows
     bool dirty_ = false;
     int step_ = 0;
     int revision_ = 0;

@@ -73,7 +73,14 @@ bool readHeader(const nlohmann::json& h, Replay& r, std::string& why) {
     }
     if (auto it = h.find("player"); it != h.end()) {
         if (!it->is_object()) return why = "\"player\" is not an object", false;
-        r.player = *it;
+        const nlohmann::json& p = *it;
+        std::string kind;
+        double think = 0;
+        if ((p.contains("kind") && !text(p, "kind", 16, kind)) ||
+            (p.contains("frames") && !p["frames"].is_boolean()) ||
+            (p.contains("think") && !number(p, "think", 0, 60, think)))
+            return why = "\"player\" holds a value out of range", false;
+        r.player = p;
     }
     if (auto it = h.find("saved"); it != h.end()) {
         if (!it->is_object()) return why = "\"saved\" is not an object", false;

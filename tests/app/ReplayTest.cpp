@@ -198,6 +198,7 @@ TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {
         {"no version", withLine(0, "{\"mode\":\"classic\"}"), "version"},
         {"newer version", headerWith("replay", "99"), "version 99"},
         {"huge draws", headerWith("draws", "18446744073709551615"), "draws"},
+        {"player frames", headerWith("player", R"({"kind":"sim","frames":"yes"})"), "player"},
         {"column 7", withLine(1, R"({"s":1,"t":0.5,"a":"shot","col":7,"h":"00000000"})"), "column"},
         {"unknown action", withLine(1, R"({"s":1,"t":0.5,"a":"rm -rf","h":"00000000"})"),
          "unknown action"},

@@ -567,6 +567,12 @@ class GamePlayer {
         }
     }
 
+    /// The bot lets a timed offer lapse before it acts; a player's game played again keeps the
+    /// offer for as long as it showed then (its countdown runs by the same game time).
+    void lapseOffers() {
+        if (!timed_) sim::lapseOffers();
+    }
+
     /// Aim and release over the column as the driver's "shoot COL" does; true if it fired.
     bool shoot(int col) {
         auto [x, y] = columnPoint(col);

@@ -240,9 +240,20 @@ TEST(Replay, TheDriverPlaysOneInsideAScript) {
 TEST(Replay, TheGameKeepsItsLastTwentyAndTheMailDraftNamesTheNewest) {
     Board g;
     const fs::path folder = g.inWorld([] { return platform::DataFolder::path() / "replays"; });
-    // Each mode switch ends one game and begins (or restores) another: 23 games.
-    for (int i = 0; i < 11; ++i)
-        g.run("shoot 1\nmode time\ntaptoplay\nshoot 2\nmode classic\ntaptoplay");
+    // Each mode switch ends one game and begins another, or restores the mode's saved game
+    // (one that scored): 23 games.
+    auto switchTo = [&g](const std::string& mode) {
+        g.run("mode " + mode + "\nwait 1");
+        if (g.dump()["state"] == "TouchToPlay") g.run("taptoplay");
+    };
+    for (int i = 0; i < 11; ++i) {
+        const std::string a = "shoot " + std::to_string(i % 5) + "\n";
+        const std::string b = "shoot " + std::to_string((i + 2) % 5) + "\n";
+        g.run(i < 2 ? a + a + a : a);
+        switchTo("time");
+        g.run(i < 2 ? b + b + b : b);
+        switchTo("classic");
+    }
     g.run("shoot 3\npopup End\nwait 0.5\ntap End/OnMailClick\nwait 0.2");
 
     std::vector<std::string> names;
@@ -262,6 +273,17 @@ TEST(Replay, TheGameKeepsItsLastTwentyAndTheMailDraftNamesTheNewest) {
     ASSERT_FALSE(newest.lines.empty());
     EXPECT_EQ(newest.lines.back().kind, "shot");
     EXPECT_EQ(newest.lines.back().col, 3);
+    // Those that began from a saved game play again too.
+    int restored = 0;
+    for (const std::string& n : names) {
+        SCOPED_TRACE(n);
+        app::Replay r;
+        ASSERT_TRUE(app::readReplay(folder / n, r, why)) << why;
+        restored += !r.saved.is_null();
+        const app::ReplayOutcome o = app::playReplay((folder / n).string());
+        EXPECT_EQ(o.firstDifference, 0) << o.difference;
+    }
+    EXPECT_GE(restored, 2);
     // Nothing that names the device.
     const std::string deviceId = g.inWorld([] { return platform::DeviceId::get(); });
     ASSERT_FALSE(deviceId.empty());

@@ -49,10 +49,11 @@ struct ProgramRun {
     std::string output;
 };
 
-/// The game program with `args`, its standard output and error together.
-ProgramRun zorbly(const std::string& args) {
+/// The game program with `args` (after `prefix`, a command that starts it), its standard
+/// output and error together.
+ProgramRun zorbly(const std::string& args, const std::string& prefix = "") {
     ProgramRun r;
-    FILE* p = popen((std::string(ZORBLY_BINARY) + " " + args + " 2>&1").c_str(), "r");
+    FILE* p = popen((prefix + ZORBLY_BINARY + " " + args + " 2>&1").c_str(), "r");
     if (!p) return r;
     char buf[4096];
     for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
@@ -220,6 +221,15 @@ TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {
         EXPECT_EQ(run.status, 2) << run.output;
         EXPECT_NE(run.output.find(f.filename().string() + ": "), std::string::npos) << run.output;
     }
+}
+
+TEST(Replay, WatchingWithoutADisplaySaysSo) {
+    const fs::path file = fs::path(ZORBLY_SOURCE_DIR) / ".." / "tests" / "replays" / "time-random" /
+                          "game-0000.jsonl";
+    const ProgramRun run = zorbly("replay --watch " + file.string(),
+                                  "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("no display"), std::string::npos) << run.output;
 }
 
 TEST(Replay, TheDriverPlaysOneInsideAScript) {

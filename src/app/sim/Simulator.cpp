@@ -257,13 +257,13 @@ class GamePlayer {
         go.replays = false;
         if (o.watch) {
             app_ = makeWindowedGame(go, r_.seed);
+            if (!app_) throw std::runtime_error("no display to open a window on");
             app_->onKey = [this](int key) {
                 if (key == SDLK_SPACE) paused_ = !paused_;
                 if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS)
                     speed_ = std::min(speed_ * 2, 16.0);
                 if (key == SDLK_MINUS || key == SDLK_KP_MINUS) speed_ = std::max(speed_ / 2, 0.125);
             };
-            if (!app_) throw std::runtime_error("no display to open a window on");
         } else {
             app_ = makeHeadlessGame(go, r_.seed);
         }

@@ -156,7 +156,8 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
         auto& input = app_.world().input;
         input.push(*k);
         frame();
-        for (int i = 0; i < 8 && (!input.queued.empty() || !input.queuedKeys.empty()); ++i) frame();
+        for (int i = 0; i < 8 && (!input.queued.empty() || !input.queuedKeys.empty()); ++i)
+            frame();
         return std::string();
     });
     addCommand("buttons", [this, expect](const auto& a) {

@@ -324,7 +324,7 @@ TEST(Replay, TheCommittedCorpusPlaysToTheSameBoards) {
     }
     // What the corpus is there to cover.
     EXPECT_EQ(modes.size(), 2u);
-    for (const char* k : {"shot", "hammer", "spanner", "continue", "lost"})
+    for (const char* k : {"shot", "hammer", "spanner", "continue", "doubleChance", "lost"})
         EXPECT_GT(kinds[k], 0) << k;
 }
 

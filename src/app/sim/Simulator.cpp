@@ -284,6 +284,9 @@ class GamePlayer {
                      {"offers", o.offers}};
         // A keen player's wallet never refuses what the bot takes; no rule reads it.
         if (o.offers || o.replay) GameData::IncreaseDiamond(1000000);
+        // A keen player's game has had its remote values: the double chance is open to it as
+        // soon as a fetch starts.
+        if (o.offers) RemoteConfigManager::instance().doubleMax = std::ldexp(1.0, 307);
         if (o.replay)
             RemoteConfigManager::Restore(o.replay->remote, RemoteConfigManager::instance());
     }

@@ -21,6 +21,7 @@ set(ZORBLY_THREADED_TEST_FILES
   app/DeterminismTest.cpp
   app/DriverScriptTest.cpp
   app/HeadlessSoundTest.cpp
+  app/ReplayTest.cpp
   app/SimTest.cpp
   app/StartupTest.cpp
   engine/MainThreadQueueTest.cpp

@@ -99,7 +99,79 @@ void readAll(Reading& r, RemoteConfigManager& rc) {
     readBool(r, "UseHeaderBiddingVideo", rc.useHeaderBiddingVideo);
 }
 
+/// A document's values, as a fetch would hand them over.
+class DocumentValues : public services::IRemoteConfigService {
+  public:
+    explicit DocumentValues(const nlohmann::json& doc) : doc_(doc) {}
+    void SetDefaultsAsync(std::vector<std::pair<std::string, services::RemoteValue>>,
+                          std::function<void()>) override {}
+    void FetchAsync(int64_t, std::function<void(services::FetchStatus)>) override {}
+    void ActivateAsync(std::function<void(bool)>) override {}
+    std::optional<int64_t> GetLong(const std::string& key) const override {
+        return find(key) ? services::remote_value::asLong(*find(key)) : std::nullopt;
+    }
+    std::optional<double> GetDouble(const std::string& key) const override {
+        return find(key) ? services::remote_value::asDouble(*find(key)) : std::nullopt;
+    }
+    std::optional<bool> GetBool(const std::string& key) const override {
+        return find(key) ? services::remote_value::asBool(*find(key)) : std::nullopt;
+    }
+    std::optional<std::string> GetString(const std::string& key) const override {
+        return find(key) ? services::remote_value::asString(*find(key)) : std::nullopt;
+    }
+
+  private:
+    const nlohmann::json* find(const std::string& key) const {
+        auto it = doc_.find(key);
+        return it == doc_.end() ? nullptr : &*it;
+    }
+    const nlohmann::json& doc_;
+};
+
 }  // namespace
+
+nlohmann::json RemoteConfigManager::Snapshot() const {
+    return {
+        {"InterCooldownTime", static_cast<int64_t>(interCooldownTime)},
+        {"RatingCooldownTime", static_cast<int64_t>(ratingCooldownTime)},
+        {"AdBreakCooldownTime", static_cast<int64_t>(adBreakCooldownTime)},
+        {"NumberToShowCompliment", numberToShowCompliment},
+        {"CanShowSplashAd", canShowSplashAd},
+        {"BoosterDiscountPercent", boosterDiscountPercent},
+        {"DefaultMode", defaultMode},
+        {"FreeSkinShare", freeSkinShare},
+        {"AFKDuration", static_cast<int64_t>(afkDuration)},
+        {"ActiveFromAFKDuration", static_cast<int64_t>(activeFromAFKDuration)},
+        {"NewGame", newGame},
+        {"ShouldForceUpdate", ShouldForceUpdate},
+        {"SkinPrice", skinPrice},
+        {"CustomData", customData},
+        {"ProgressBarOption", progressBarOption},
+        {"PriceChallengeMode", priceChallengeMode},
+        {"OptionContinue", optionContinue},
+        {"ShowInterBeforeCompliment", ShowInterBeforeCompliment},
+        {"UseHeaderBidding", useHeaderBidding},
+        {"UseHeaderBiddingVideo", useHeaderBiddingVideo},
+        {"doubleMin", doubleMin},
+        {"doubleMax", doubleMax},
+    };
+}
+
+bool RemoteConfigManager::Restore(const nlohmann::json& snapshot, RemoteConfigManager& rc) {
+    if (!snapshot.is_object()) return false;
+    DocumentValues doc(snapshot);
+    // Key by key: a snapshot may hold only the values that changed.
+    for (auto& [key, value] : snapshot.items()) {
+        Reading r{doc, &key};
+        readAll(r, rc);
+        if (!r.accepted)
+            engine::logLine("Remote config: \"" + key + "\" of a replay kept its value");
+    }
+    // Not remote keys, but the double chance is judged by them.
+    for (auto [key, field] : {std::pair{"doubleMin", &rc.doubleMin}, {"doubleMax", &rc.doubleMax}})
+        if (auto v = doc.GetDouble(key); v && *v >= 0 && std::isfinite(*v)) *field = *v;
+    return true;
+}
 
 const char* RemoteConfigManager::DefaultSkinPrice() {
     return R"({"Default":-1,"SeaGreen":300,"BluePink":300,"Coral":300,"Colorful":300,)"

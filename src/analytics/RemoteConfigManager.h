@@ -50,6 +50,13 @@ struct RemoteConfigManager {
     }
     /// Tell the skins to re-read their prices (first thing when the game scene starts).
     static void UpdatePara();
+
+    /// The values in force, as a remote document would give them (and the double-chance
+    /// window): what a replay needs to judge its moves as the game did.
+    nlohmann::json Snapshot() const;
+    /// Take the values of a snapshot through the same readers a fetch uses: a value of the
+    /// wrong kind or out of range keeps the field. False when it is no object.
+    static bool Restore(const nlohmann::json& snapshot, RemoteConfigManager& rc);
 };
 
 /// The start-up scene's component that runs the one fetch of a run.

@@ -3,6 +3,7 @@
 #include "app/SceneLoader.h"
 #include "data/GameData.h"
 #include "engine/World.h"
+#include "gameplay/GameManager.h"
 #include "platform/CrashHandler.h"
 #include "platform/DataFolder.h"
 #include "screens/GameState.h"
@@ -28,12 +29,18 @@ class CrashContextWatch : public engine::Node {
         if (frames_++ % 30 == 0) {
             std::string game = GameData::GetGameData();
             if (game != game_) platform::CrashHandler::setGame(game_ = std::move(game));
+            if (GameManager* gm = GameManager::TryInstance();
+                gm && gm->replay.revision() != replayRevision_) {
+                replayRevision_ = gm->replay.revision();
+                platform::CrashHandler::setReplay(gm->replay.text(gm->play));
+            }
         }
     }
 
   private:
     std::string screen_, game_;
     unsigned frames_ = 0;
+    int replayRevision_ = -1;
 };
 
 }  // namespace

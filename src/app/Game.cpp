@@ -27,6 +27,7 @@
 #include "app/Driver.h"
 #include "app/FPSDisplay.h"
 #include "app/GameScene.h"
+#include "app/ReplayCommand.h"
 #include "app/RewardCommands.h"
 #include "app/SceneLoader.h"
 #include "content/GameSounds.h"
@@ -43,6 +44,8 @@
 #include "framework/AudioSystem.h"
 #include "framework/GameConfig.h"
 #include "framework/SaveGameManager.h"
+#include "gameplay/GameManager.h"
+#include "gameplay/ReplayRecorder.h"
 #include "platform/Clock.h"
 #include "platform/DataFolder.h"
 #include "platform/Http.h"
@@ -138,6 +141,8 @@ void buildGame(engine::App& app, const GameOptions& options) {
         std::clamp(GameConfig::current().number("network.latencySeconds", 0), 0.0, 60.0));
     platform::DataFolder::set(options.dataDir.empty() ? defaultDataDir()
                                                       : std::filesystem::path(options.dataDir));
+    if (options.replays)
+        gameplay::ReplaySettings::of().folder = platform::DataFolder::path() / "replays";
     if (options.crashReports) watchForCrashes(app.world());
     if (options.memorySettings)
         platform::useSettings(std::make_shared<platform::MemorySettingsStore>());
@@ -182,7 +187,20 @@ std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed
     return app;
 }
 
+std::unique_ptr<engine::App> makeWindowedGame(GameOptions options, uint64_t seed) {
+    engine::AppOptions ao;
+    ao.seed = seed;
+    ao.windowW = options.windowW;
+    ao.windowH = options.windowH;
+    auto app = std::make_unique<engine::App>(ao);
+    if (!app->openWindow()) return nullptr;
+    app->setAudio(std::make_unique<engine::NullAudioDevice>());
+    buildGame(*app, options);
+    return app;
+}
+
 void registerGameCommands(Driver& driver) {
+    registerReplayCommand(driver);
     for (const char* name : {"setting", "unset", "get", "track"}) {
         driver.addCommand(name, [&driver, name](const std::vector<std::string>& args) {
             std::vector<std::string> words{name};
@@ -247,6 +265,15 @@ void registerGameCommands(Driver& driver) {
     });
     registerRewardCommands(driver);
 }
+
+namespace {
+/// The last action of the game in progress waits for its board until the next one; a run
+/// that ends writes it with the board as it stands.
+void finishReplay(engine::App& app) {
+    engine::World::Scope scope(app.world());
+    if (GameManager* gm = GameManager::TryInstance()) gm->replay.flush(gm->play);
+}
+}  // namespace
 
 int runGame(const GameOptions& options) {
     engine::AppOptions ao;
@@ -313,7 +340,9 @@ int runGame(const GameOptions& options) {
                 });
         };
         app.world().root().add<FrameWatch>(quitAfterFirst, makeSounds);
-        return app.runWindow();
+        const int status = app.runWindow();
+        finishReplay(app);
+        return status;
     }
     Driver driver(app, std::cout, std::cerr);
     registerGameCommands(driver);
@@ -329,6 +358,7 @@ int runGame(const GameOptions& options) {
         }
         status = driver.run(in);
     }
+    finishReplay(app);
     if (options.afterScript) {
         engine::World::Scope scope(app.world());
         options.afterScript();

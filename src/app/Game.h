@@ -47,6 +47,8 @@ struct GameOptions {
     /// Write a crash report into the data folder when the process dies of a fatal signal or
     /// an uncaught exception (the game program; never in-process test worlds).
     bool crashReports = false;
+    /// Keep the replays of the last games in the data folder's `replays/`.
+    bool replays = true;
     /// Runs after a script's last command, with the world still up (test builds crash here).
     std::function<void()> afterScript;
 };
@@ -58,6 +60,9 @@ void buildGame(engine::App& app, const GameOptions& options);
 /// A headless game world with no sound device, built and through its first frame: what the
 /// driver, the simulator, tests and benchmarks all start from.
 std::unique_ptr<engine::App> makeHeadlessGame(GameOptions options, uint64_t seed);
+/// The same world in a window (no sound device), stepped by its caller: false-y when there
+/// is no display.
+std::unique_ptr<engine::App> makeWindowedGame(GameOptions options, uint64_t seed);
 /// Register the game's driver commands and dump fields.
 void registerGameCommands(Driver& driver);
 /// Run the game as the options say; returns the process exit status.

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/Game.h"
+#include "app/ReplayCommand.h"
 #include "app/sim/Report.h"
 #include "platform/Clock.h"
 
@@ -89,7 +90,33 @@ int main(int argc, char** argv) {
                      "Play every frame of every animation (default: apply each step at once)");
     simCmd->add_option("--data-dir", sim.dataDir,
                        "Parent of the games' temporary data folders (default: the temp folder)");
+    simCmd->add_option("--replays", sim.replays,
+                       "Write the replay of every game into this folder (game-NNNN.jsonl)");
+    simCmd->add_flag("--offers", sim.offers,
+                     "The bot takes continues and double chances and uses boosters");
+
+    app::ReplayRunOptions replay;
+    CLI::App* replayCmd =
+        cli.add_subcommand("replay", "Play a replay file again headless and print its end");
+    replayCmd->add_option("files", replay.files, "Replay files (.jsonl)")->required();
+    replayCmd->add_flag("--json", replay.json, "Print the final dump as one JSON line");
+    replayCmd->add_flag("--check", replay.check,
+                        "Exit 1 at the first checkpoint whose board or score differs");
+    bool watch = false;
+    replayCmd->add_flag("--watch", watch,
+                        "Play it in the window at a player's speed (Space pauses, + and - "
+                        "double and halve the speed)");
     CLI11_PARSE(cli, argc, argv);
+
+    if (replayCmd->parsed()) {
+        if (watch) {
+            int status = 0;
+            for (const std::string& f : replay.files)
+                if ((status = app::watchReplay(f, std::cerr)) != 0) break;
+            return status;
+        }
+        return app::runReplay(replay, std::cout, std::cerr);
+    }
 
     if (simCmd->parsed()) {
         sim.mode = mode == "time" ? Gamemode::Time : Gamemode::Classic;

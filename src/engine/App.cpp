@@ -225,6 +225,23 @@ void App::step(float dt) {
     world_->step(dt);
 }
 
+bool App::showFrame(float dt) {
+    if (!window_) {
+        step(dt);
+        return true;
+    }
+    running_ = true;
+    handleEvents();
+    if (!running_) return false;
+    if (dt > 0) world_->step(dt);
+    DrawList list;
+    world_->buildDrawList(list);
+    drawer_->draw(list, world_->viewport);
+    SDL_RenderPresent(renderer_);
+    ++presented_;
+    return true;
+}
+
 bool App::screenshot(const std::string& path) {
     DrawList list;
     world_->buildDrawList(list);

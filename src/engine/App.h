@@ -40,6 +40,10 @@ class App {
     int runWindow();
     /// Headless: run one frame of `dt` seconds.
     void step(float dt);
+    /// Window, for a caller that runs its own loop (a replay being watched): take the
+    /// window's events, run one frame of `dt` seconds (none for 0) and show it. False once
+    /// the window was closed.
+    bool showFrame(float dt);
     /// Write the current frame as PNG (in every mode).
     bool screenshot(const std::string& path);
     /// Install the audio device; the app owns it.

@@ -198,6 +198,7 @@ void GameManager::ChooseBlockToDouble(int col) {
 void GameManager::DoubleBlock(Block* b) {
     const auto [c, r] = GetCoorByBlock(b);
     if (c < 0) return;
+    RecordAction("doubleBlock", static_cast<int>(c), static_cast<int>(r));
     SetState(State::UseBoosterDouble01);
     isDoingAnimShoot = true;
     b->SetNumber(play.doubleAt({static_cast<int>(c), static_cast<int>(r)}));
@@ -205,11 +206,19 @@ void GameManager::DoubleBlock(Block* b) {
 }
 
 void GameManager::RemoveBlock(Block* b) {
+    if (const auto [c, r] = GetCoorByBlock(b); c >= 0)
+        RecordAction("hammer", static_cast<int>(c), static_cast<int>(r));
     b->OnChooseToSwap();
     StartCoroutine(C_RemoveBlock(b));
 }
 
 void GameManager::SwapBlock() {
+    if (swapBlock01 && swapBlock02) {
+        const auto [c1, r1] = GetCoorByBlock(swapBlock01);
+        const auto [c2, r2] = GetCoorByBlock(swapBlock02);
+        RecordAction("spanner", static_cast<int>(c1), static_cast<int>(r1), static_cast<int>(c2),
+                     static_cast<int>(r2));
+    }
     StartCoroutine(C_SwapBlock());
 }
 

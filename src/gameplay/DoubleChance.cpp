@@ -20,6 +20,7 @@ void GameManager::DoubleHighestBlock() {
     if (!b || b->num <= 0) return;  // nothing to double, or the infinite block
     const auto [c, r] = GetCoorByBlock(b);
     if (c < 0) return;
+    RecordAction("doubleChance");
     const int col = static_cast<int>(c), row = static_cast<int>(r);
     const double doubled = b->num * 2;
     const bool beyond = std::ilogb(doubled) > Constant::MAX_INDEX;

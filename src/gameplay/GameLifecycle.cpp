@@ -131,7 +131,32 @@ void GameManager::onStart() {
     waitToBeatHighScore = GameData::GetHighScore() > play.score;
 }
 
+void GameManager::RecordAction(const char* kind, int col, int row, int col2, int row2,
+                               const char* to) {
+    if (!replay.recording()) return;  // the simulator's games mostly are not
+    nlohmann::json fields = nlohmann::json::object();
+    if (col >= 0) fields["col"] = col;
+    if (row >= 0) fields["row"] = row;
+    if (col2 >= 0) fields["col2"] = col2;
+    if (row2 >= 0) fields["row2"] = row2;
+    if (to) fields["to"] = to;
+    replay.action(play, kind, std::move(fields), world()->time.time);
+}
+
+void GameManager::RecordStartFrom(double number) {
+    if (replay.recording()) replay.action(play, "startFrom", {{"n", number}}, world()->time.time);
+}
+
+void GameManager::beginReplay(double startHighest, double startScore, bool restored) {
+    nlohmann::json start = {{"mode", gameMode == Gamemode::Time ? "time" : "classic"},
+                            {"startHighest", startHighest},
+                            {"startScore", startScore}};
+    if (restored) start["saved"] = currentGameData;
+    replay.begin(play, std::move(start), world()->time.time);
+}
+
 void GameManager::beginGame() {
+    beginReplay(0, 0, false);
     isStarted = true;
     SetState(State::TouchToPlay);
     core::hook<IGameEventLog>().LogNewGame(SkinManager::instance().CurrentSkinID(),
@@ -250,9 +275,15 @@ void GameManager::ResetGame(double startScore) {
 }
 
 void GameManager::Restart(double startHighest, double startScore) {
+    // The game's last line, with the board it left.
+    if (replay.actions() > 0) {
+        RecordAction("restart");
+        replay.flush(play);
+    }
     core::hook<IGameBar>().OnReplay();
     ResetGame(startScore);
     ClearGameData();
+    beginReplay(startHighest, startScore, false);
     blockHolder->setPosition({0, Constant::BLOCKS_HOLDER_START_Y, 0});
     waitToBeatHighScore = GameData::GetHighScore() > play.score;
     alertSignController->UpdateState(CheckAlert());
@@ -275,6 +306,10 @@ void GameManager::StartNewGame() {
 }
 
 void GameManager::SetMode(Gamemode mode) {
+    if (mode != gameMode && replay.actions() > 0) {
+        RecordAction("mode", -1, -1, -1, -1, mode == Gamemode::Time ? "time" : "classic");
+        replay.flush(play);
+    }
     ChangeLeaderBoardOnEnd();
     UpdateGameData(false);
     gameMode = mode;
@@ -310,6 +345,7 @@ void GameManager::OnPause() {
 
 void GameManager::onApplicationPause(bool paused) {
     if (paused) {
+        replay.flush(play);
         if (!isStarted) return;
         OnPause();
         UpdateGameData(false);
@@ -419,6 +455,8 @@ bool GameManager::openPopup(const std::string& name) {
 
 void GameManager::Die() {
     gameState_ = State::End;
+    replay.mark(play, "lost", world()->time.time);
+    replay.flush(play);
     ClearGameData();
     // The bests are kept the moment the game is lost, whatever the screens do next (a kill
     // under the continue offer must not lose a new best).
@@ -447,6 +485,7 @@ void GameManager::Die() {
 }
 
 void GameManager::Continue() {
+    RecordAction("continue");
     // The continue is decided at once, in the commit of whatever paid for it: the revive, the
     // cleared board with the diamonds it collected, and the saved game the loss had cleared.
     // The sequence only shows it, so a kill after paying still finds the game going on.

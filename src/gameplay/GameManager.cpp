@@ -333,6 +333,7 @@ void GameManager::OnCancelShoot() {
 void GameManager::Shoot(int col, int row) {
     if (col == -1 || isDoingAnimShoot || !previewBlock || isUpdatingPreviewBlock) return;
     if (row < 0) return;
+    RecordAction("shot", col);
     isDoingAnimShoot = true;
     ++shotsFired_;
     flagShootAndNoMerge = 0;

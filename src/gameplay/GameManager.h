@@ -14,6 +14,7 @@
 #include "engine/Prefab.h"
 #include "framework/MonoSingleton.h"
 #include "gameplay/PlayModel.h"
+#include "gameplay/ReplayRecorder.h"
 
 class Block;
 class NotBlock;
@@ -38,6 +39,14 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// The game's rules as plain data. Screens read it and change it only through its
     /// operations.
     gameplay::PlayModel play;
+    /// The replay of the game in progress: each operation below that a player calls tells it.
+    gameplay::ReplayRecorder replay;
+    /// Tell the replay about an action now: `kind`, the column and row it took (-1: none),
+    /// a second block's, or the mode it switched to.
+    void RecordAction(const char* kind, int col = -1, int row = -1, int col2 = -1, int row2 = -1,
+                      const char* to = nullptr);
+    /// The game begins from a bigger block, `number`, that the player chose.
+    void RecordStartFrom(double number);
 
     // --- grid ---
     /// The node of each occupied cell of `board`, and nothing else.
@@ -283,6 +292,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     engine::Task C_Praise();
     void aim(bool isDrag);
     void beginGame();
+    /// A game begins from `startHighest` and `startScore`: its replay starts.
+    void beginReplay(double startHighest, double startScore, bool restored);
     engine::Task IncreaseScoreSeq(bool isRestore);
     engine::Task BestScoreAnim(bool isRestore);
     engine::Task ConfettiEffect(float firstWait);

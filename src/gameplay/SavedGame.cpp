@@ -303,6 +303,7 @@ double GameManager::GetHighNumberMax() const {
 
 Task GameManager::RestoreGame() {
     const gameplay::SavedGame g = gameplay::ReadSavedGame(currentGameData);
+    beginReplay(0, 0, true);
     ShootManager& sm = ShootManager::instance();
     alertSignController->UpdateState(CheckAlert());
     isDoingAnimShoot = true;

@@ -49,6 +49,8 @@ struct Fixed {
     std::atomic<int> screenLength{0};
     char game[CrashHandler::kMaxGameBytes] = {};
     std::atomic<size_t> gameLength{0};
+    char replay[CrashHandler::kMaxReplayBytes] = {};
+    std::atomic<size_t> replayLength{0};
     char reason[512] = {};
     void* frames[kMaxFrames] = {};
     int frameCount = 0;
@@ -271,6 +273,12 @@ void writeReport(int fd, const char* signal, int64_t millis, bool symbolise) {
         out.text(f.game, gameLength);
         out.raw("}");
     }
+    out.raw(",\"replay\":");
+    const size_t replayLength = std::min(f.replayLength.load(), CrashHandler::kMaxReplayBytes);
+    if (replayLength == 0)
+        out.raw("null");
+    else
+        out.text(f.replay, replayLength);
     out.raw("}\n");
     out.flush();
 }
@@ -519,6 +527,14 @@ void CrashHandler::setGame(std::string_view savedGame) {
     const size_t n = std::min(savedGame.size(), kMaxGameBytes);
     std::memcpy(gFixed->game, savedGame.data(), n);
     gFixed->gameLength = n;
+}
+
+void CrashHandler::setReplay(std::string_view replay) {
+    if (!gFixed) return;
+    gFixed->replayLength = 0;
+    const size_t n = std::min(replay.size(), kMaxReplayBytes);
+    std::memcpy(gFixed->replay, replay.data(), n);
+    gFixed->replayLength = n;
 }
 
 }  // namespace platform

@@ -13,7 +13,8 @@
 //    "screen", "base" (the program's load address), "symbolised" (bool),
 //    "frames": [{"address", "offset" (from "base", for the program's own frames), and when
 //    symbolised "function", "file", "line"}], "log": [the last log lines, oldest first], "game":
-//    null or {"kind": "savedGame", "data": the saved game's JSON text}}
+//    null or {"kind": "savedGame", "data": the saved game's JSON text}, "replay": null or the
+//    replay of the game in progress as one text (its JSON lines)}
 // It holds no device key and no account value.
 #include <cstddef>
 #include <filesystem>
@@ -28,6 +29,8 @@ class CrashHandler {
     static constexpr const char* kFolder = "crash-reports";
     /// The saved game kept for a report, at most; a longer one is cut.
     static constexpr size_t kMaxGameBytes = 64 * 1024;
+    /// The replay kept for a report, at most (a game's replay stops growing at 256 KiB).
+    static constexpr size_t kMaxReplayBytes = 256 * 1024;
     /// The name of a finished report starts with this and ends with ".json".
     static constexpr const char* kPrefix = "crash-";
 
@@ -40,6 +43,8 @@ class CrashHandler {
     static void setScreen(std::string_view screen);
     /// The game in progress as its saved-game JSON (main thread); empty: none.
     static void setGame(std::string_view savedGame);
+    /// The replay of the game in progress (main thread); empty: none.
+    static void setReplay(std::string_view replay);
 };
 
 /// The build this binary comes from: its type, compiler and ELF build id.

@@ -344,6 +344,10 @@ std::string StateEnd::MailAddress() {
     body += "System version: " + std::string(SDL_GetPlatform()) + "\n";
     body += "User ID: " + platform::DeviceId::get() + "\n";
     body += "Ads Status: Enable";
+    // The game as it went, for the player to attach: support can play it again.
+    if (GameManager* gm = GameManager::TryInstance()) gm->replay.flush(gm->play);
+    const auto replay = gameplay::ReplayRecorder::latest(gameplay::ReplaySettings::of().folder);
+    if (!replay.empty()) body += "\nReplay of the last game (please attach): " + replay.string();
     return "mailto:" + GameConfig::current().text("policy.supportMail") +
            "?subject=" + ExtensionMethods::UrlEscape(subject) +
            "&body=" + ExtensionMethods::UrlEscape(body);

@@ -548,6 +548,7 @@ void StateGame::StartClicked() {
     GameManager* gm = GameManager::TryInstance();
     ShowTapToPlay();
     const double number = gm && gm->previewBlock ? gm->previewBlock->num : 2;
+    if (gm) gm->RecordStartFrom(number);
     if (gm) gm->play.startFrom(number);
     killTweens(*partStartFrom);
     DOGroupFade(*partStartFrom, 0, 0.3f).SetUpdate(true).OnComplete([this] {

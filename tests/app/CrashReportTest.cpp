@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "app/ReplayFile.h"
 #include "platform/CrashHandler.h"
 #include "support/GameProcess.h"
 #include "support/LoopbackCollector.h"
@@ -145,6 +146,15 @@ TEST_P(CrashReportKinds, LeaveASymbolisedReportWithTheLastLogLines) {
         nlohmann::json::parse(report["game"]["data"].get<std::string>(), nullptr, false);
     ASSERT_TRUE(game.is_object());
     EXPECT_FALSE(game["blocks"].empty()) << game.dump();
+    // The replay of the game in progress, up to its last shot.
+    ASSERT_TRUE(report["replay"].is_string()) << text;
+    app::Replay replay;
+    std::string why;
+    ASSERT_TRUE(app::parseReplay(report["replay"].get<std::string>(), replay, why)) << why;
+    std::vector<int> shots;
+    for (const auto& l : replay.lines)
+        if (l.kind == "shot") shots.push_back(l.col);
+    EXPECT_EQ(shots, (std::vector<int>{1, 2}));
 
     // Nothing that identifies the device.
     const std::string deviceId = readWholeFile(dir.path() / "data" / "device-id");

@@ -46,7 +46,12 @@ engine::Button* findButton(engine::Node& n, const std::string& name) {
 void declinePopups(StateManager* sm) {
     if (!sm || sm->ShowingPopups().empty()) return;
     GameState* top = sm->ShowingPopups().back();
-    engine::Button* b = findButton(*top, declineButton(top->name()));
+    // Home's play button is Classic's: a Time player goes on through the challenge's.
+    const GameManager* gm = GameManager::TryInstance();
+    const char* name = top->name() == "Home" && gm && gm->gameMode == Gamemode::Time
+                           ? "OnChallengeUnlockClicked"
+                           : declineButton(top->name());
+    engine::Button* b = findButton(*top, name);
     if (b && b->effectivelyInteractable()) {
         auto listeners = b->clickListeners;  // a listener may rebuild the button's list
         for (auto& f : listeners) f();

@@ -1,5 +1,6 @@
 #include "app/sim/Simulator.h"
 
+#include <SDL.h>
 #include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
@@ -10,16 +11,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
+#include "analytics/RemoteConfigManager.h"
 #include "app/Driver.h"
 #include "app/Game.h"
+#include "app/ReplayFile.h"
 #include "app/sim/GameControl.h"
+#include "data/GameData.h"
 #include "engine/App.h"
+#include "engine/Camera.h"
+#include "engine/World.h"
 #include "gameplay/Block.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/ReplayRecorder.h"
 #include "gameplay/ShootManager.h"
 #include "screens/ScreenCommands.h"
+#include "screens/StateGame.h"
 #include "screens/StateManager.h"
 
 namespace app::sim {
@@ -101,13 +110,141 @@ bool boardInOrder(const GameManager& gm, double& largest) {
     return true;
 }
 
+/// What the player does next between shots.
+struct Choice {
+    std::string kind = "stop";  ///< shot, hammer, spanner, doubleBlock, or stop
+    int col = -1, row = -1, col2 = -1, row2 = -1;
+};
+
+/// Who decides: a bot, or the actions of a replay.
+class Decider {
+  public:
+    virtual ~Decider() = default;
+    virtual Choice next(GameManager& gm) = 0;
+    virtual bool takeContinue(GameManager& gm) = 0;
+    virtual bool takeDouble(GameManager& gm) = 0;
+    /// Game seconds since the game began at which the next action came (a player's replay).
+    virtual double nextTime() const { return -1; }
+    /// The bigger block to begin this game from, or 0 for the free one.
+    virtual double startFrom() { return 0; }
+};
+
+class BotDecider : public Decider {
+  public:
+    BotDecider(const SimOptions& o, uint64_t seed) : bot_(o.bot, seed), offers_(o.offers) {}
+    Choice next(GameManager& gm) override {
+        Choice c;
+        ++sinceBooster_;
+        if (offers_ && sinceBooster_ > 8 && booster(gm, c)) {
+            sinceBooster_ = 0;
+            return c;
+        }
+        c.col = bot_.chooseColumn(gm);
+        c.kind = c.col < 0 ? "stop" : "shot";
+        return c;
+    }
+    bool takeContinue(GameManager& gm) override { return offers_ && gm.play.reviveCount < 6; }
+    bool takeDouble(GameManager&) override { return offers_; }
+
+  private:
+    static int height(const GameManager& gm, int col) {
+        int n = 0;
+        while (n < Constant::MAX_ROW && !gm.play.board.at(col, n).empty()) ++n;
+        return n;
+    }
+    /// When a column reaches row 5: the hammer takes its lowest block, or (every other time)
+    /// the spanner swaps it with the lowest block of the shortest column that has one.
+    bool booster(GameManager& gm, Choice& c) {
+        int tall = 0, low = -1;
+        for (int col = 1; col < Constant::MAX_COLLUMN; ++col)
+            if (height(gm, col) > height(gm, tall)) tall = col;
+        if (height(gm, tall) < 6) return false;
+        for (int col = 0; col < Constant::MAX_COLLUMN; ++col)
+            if (col != tall && height(gm, col) > 0 &&
+                (low < 0 || height(gm, col) < height(gm, low)))
+                low = col;
+        c.col = tall;
+        c.row = height(gm, tall) - 1;
+        if (hammerNext_ || low < 0) {
+            c.kind = "hammer";
+        } else {
+            c.kind = "spanner";
+            c.col2 = low;
+            c.row2 = height(gm, low) - 1;
+        }
+        hammerNext_ = !hammerNext_;
+        return true;
+    }
+    Bot bot_;
+    bool offers_;
+    bool hammerNext_ = true;
+    int sinceBooster_ = 0;
+};
+
+class ReplayDecider : public Decider {
+  public:
+    explicit ReplayDecider(const Replay& r) : lines_(r.lines) {}
+    Choice next(GameManager&) override {
+        skipMarks();
+        Choice c;
+        if (i_ >= lines_.size()) return c;
+        const ReplayLine& l = lines_[i_];
+        if (l.kind != "shot" && l.kind != "hammer" && l.kind != "spanner" &&
+            l.kind != "doubleBlock")
+            return c;  // the game ends here, or goes on only through a popup's answer
+        ++i_;
+        arrived(l);
+        c.kind = l.kind;
+        c.col = l.col, c.row = l.row, c.col2 = l.col2, c.row2 = l.row2;
+        return c;
+    }
+    bool takeContinue(GameManager&) override { return take("continue"); }
+    double startFrom() override {
+        skipMarks();
+        if (i_ >= lines_.size() || lines_[i_].kind != "startFrom") return 0;
+        arrived(lines_[i_]);
+        return lines_[i_++].number;
+    }
+    bool takeDouble(GameManager&) override { return take("doubleChance"); }
+    double nextTime() const override {
+        size_t i = i_;
+        while (i < lines_.size() && lines_[i].kind == "lost") ++i;
+        return i < lines_.size() ? lines_[i].t : -1;
+    }
+
+  private:
+    void skipMarks() {
+        while (i_ < lines_.size() && lines_[i_].kind == "lost") ++i_;
+    }
+    bool take(const char* kind) {
+        skipMarks();
+        if (i_ >= lines_.size() || lines_[i_].kind != kind) return false;
+        arrived(lines_[i_++]);
+        return true;
+    }
+    /// The remote values that had arrived when the player took this action.
+    static void arrived(const ReplayLine& l) {
+        if (l.remote.is_object())
+            RemoteConfigManager::Restore(l.remote, RemoteConfigManager::instance());
+    }
+    const std::vector<ReplayLine>& lines_;
+    size_t i_ = 0;
+};
+
 /// One game in its own world, played shot by shot.
 class GamePlayer {
   public:
     GamePlayer(const SimOptions& o, int index, const std::string& folder, GameResult& r)
-        : opt_(o), r_(r), bot_(o.bot, gameSeed(o.seed, index)) {
+        : opt_(o), r_(r) {
         r_.index = index;
-        r_.seed = gameSeed(o.seed, index);
+        r_.seed = o.replay ? o.replay->seed : gameSeed(o.seed, index);
+        if (o.replay)
+            decider_ = std::make_unique<ReplayDecider>(*o.replay);
+        else
+            decider_ = std::make_unique<BotDecider>(o, r_.seed);
+        // A player's replay is played by the times of its actions; a simulated game's as the
+        // simulator played it.
+        timed_ = o.replay && o.replay->player.value("kind", "") != "sim";
         GameOptions go;
         go.seed = r_.seed;
         go.dataDir = folder;
@@ -116,9 +253,42 @@ class GamePlayer {
         go.services = false;
         go.tutorialDone = true;
         // A fixed date, so a report reproduces on any day (2026-12-24T10:00:00Z).
-        go.clock = 1798106400;
-        app_ = makeHeadlessGame(go, r_.seed);
+        go.clock = o.replay ? o.replay->clock : 1798106400;
+        go.replays = false;
+        if (o.watch) {
+            app_ = makeWindowedGame(go, r_.seed);
+            if (!app_) throw std::runtime_error("no display to open a window on");
+            app_->onKey = [this](int key) {
+                if (key == SDLK_SPACE) paused_ = !paused_;
+                if (key == SDLK_PLUS || key == SDLK_EQUALS || key == SDLK_KP_PLUS)
+                    speed_ = std::min(speed_ * 2, 16.0);
+                if (key == SDLK_MINUS || key == SDLK_KP_MINUS) speed_ = std::max(speed_ / 2, 0.125);
+            };
+        } else {
+            app_ = makeHeadlessGame(go, r_.seed);
+        }
         driver_ = std::make_unique<Driver>(*app_, sink_, sink_);
+        engine::World::Scope scope(app_->world());
+        registerGameCommands(*driver_);
+        gameplay::ReplaySettings& rs = gameplay::ReplaySettings::of();
+        rs.collect = o.replay != nullptr;
+        if (!o.replays.empty()) {
+            rs.folder = o.replays;
+            rs.keep = 0;
+            rs.writeEachAction = false;
+        }
+        rs.player = {{"kind", "sim"},
+                     {"bot", botName(o.bot)},
+                     {"think", o.think},
+                     {"frames", o.frames},
+                     {"offers", o.offers}};
+        // A keen player's wallet never refuses what the bot takes; no rule reads it.
+        if (o.offers || o.replay) GameData::IncreaseDiamond(1000000);
+        // A keen player's game has had its remote values: the double chance is open to it as
+        // soon as a fetch starts.
+        if (o.offers) RemoteConfigManager::instance().doubleMax = std::ldexp(1.0, 307);
+        if (o.replay)
+            RemoteConfigManager::Restore(o.replay->remote, RemoteConfigManager::instance());
     }
 
     void play() {
@@ -133,7 +303,22 @@ class GamePlayer {
         gm_->SetFrameless(!opt_.frames);
         declinePopups(sm_);
         setMode(*gm_, opt_.mode);
-        startNextGame(*gm_);
+        if (!opt_.replays.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "game-%04d.jsonl", r_.index);
+            gameplay::ReplaySettings::of().nextName = name;
+        }
+        if (const Replay* rp = opt_.replay) {
+            gm_->play.rng.restore(rp->seed, rp->draws);
+            if (!rp->saved.is_null()) {
+                GameData::SaveGameData(rp->saved.dump());
+                gm_->SwitchMode();
+            } else {
+                gm_->Restart(rp->startHighest, rp->startScore);
+            }
+        } else {
+            startNextGame(*gm_);
+        }
         if (!settle()) {
             fail(0, "the new game did not settle within 120 s of game time");
             return;
@@ -143,20 +328,44 @@ class GamePlayer {
         const double start = clock();
         int unfired = 0;
         for (;;) {
-            if (opt_.mode == Gamemode::Time && opt_.think > 0) {
+            if (timed_) {
+                // A player's next action came at its own time; the board goes on meanwhile.
+                const double at = decider_->nextTime();
+                if (at > clock() - start) runFor(static_cast<float>(at - (clock() - start)));
+                if (!settle()) {
+                    fail(r_.shots, "the board did not settle within 120 s before an action");
+                    break;
+                }
+            } else if (opt_.mode == Gamemode::Time && opt_.think > 0) {
                 runFor(opt_.think);
                 if (!settle()) {
                     fail(r_.shots, "the board did not settle within 120 s while the bot thought");
                     break;
                 }
             }
-            if (gameOver(*gm_)) break;
+            if (gameOver(*gm_)) {
+                // The loss's offers may come after an interstitial; a continue taken there
+                // puts the board back in play.
+                settleToEnd();
+                if (gameOver(*gm_)) break;
+                continue;
+            }
             if (r_.shots >= opt_.maxShots) {
                 r_.end = GameEnd::Capped;
                 break;
             }
-            int col = bot_.chooseColumn(*gm_);
-            if (col < 0) break;  // nothing accepts the waiting block
+            const Choice choice = decider_->next(*gm_);
+            if (choice.kind == "stop")
+                break;  // nothing accepts the waiting block  // nothing accepts the waiting block
+            if (choice.kind != "shot") {
+                useBooster(choice);
+                if (!settle()) {
+                    fail(r_.shots, "the board did not settle within 120 s after a booster");
+                    break;
+                }
+                continue;
+            }
+            const int col = choice.col;
             if (!shoot(col)) {
                 if (++unfired >= kMaxUnfired) {
                     r_.end = GameEnd::Stalled;
@@ -189,6 +398,17 @@ class GamePlayer {
         static const char* kNames[] = {"RateUs", "Compliment", "DoubleChance", "AdBreak"};
         for (int i = 0; i < 4; ++i)
             if (int n = gm_->PopupsAsked()[i]) r_.requested[kNames[i]] = n;
+        gm_->replay.flush(gm_->play);
+        if (opt_.replay) {
+            r_.replayed = gm_->replay.text(gm_->play);
+            r_.finalDump = jsonLine(driver_->dump());
+        }
+        if (opt_.afterGame) opt_.afterGame(*driver_, *gm_, r_.index);
+        // The end stays on screen until the window is closed.
+        if (opt_.watch) try {
+                for (;;) watchFrame();
+            } catch (const std::runtime_error&) {
+            }
     }
 
   private:
@@ -211,8 +431,29 @@ class GamePlayer {
     double clock() const { return app_->world().time.time; }
 
     void frame() {
-        driver_->frame();
+        if (opt_.watch) {
+            watchFrame();
+        } else {
+            driver_->frame();
+        }
         sample();
+    }
+
+    /// One frame on screen, at the chosen speed; a paused game shows frames without time.
+    void watchFrame() {
+        using clock = std::chrono::steady_clock;
+        const auto frameTime = std::chrono::duration<double>(Driver::kFrame);
+        for (;;) {
+            if (!app_->showFrame(paused_ ? 0.f : Driver::kFrame))
+                throw std::runtime_error("the window was closed");
+            next_ += std::chrono::duration_cast<clock::duration>(frameTime / speed_);
+            const auto now = clock::now();
+            if (next_ > now)
+                std::this_thread::sleep_until(next_);
+            else if (now - next_ > std::chrono::milliseconds(100))
+                next_ = now;  // after a hitch, go on from here
+            if (!paused_) return;
+        }
     }
 
     /// Without frames: the world's clock goes on by what the board would have taken to play
@@ -286,7 +527,19 @@ class GamePlayer {
                 // The result screen ends the game: its numbers are the report's.
                 GameState* top = sm_->ShowingPopups().back();
                 if (top->name() == "End") return true;
-                declinePopups(sm_);
+                if (top->name() == "Continue" && decider_->takeContinue(*gm_)) {
+                    // What the continue button does once paid for.
+                    sm_->ExitPopUp();
+                    gm_->Continue();
+                    // The board comes back into play once the continue's sequence has shown it.
+                    runUntil([this] { return gm_->GameState() != State::End; }, kSettleLimit);
+                } else if (top->name() == "DoubleChance" && decider_->takeDouble(*gm_)) {
+                    // What the double chance does once its video was watched.
+                    gm_->DoubleHighestBlock();
+                    sm_->ExitPopUp();
+                } else {
+                    declinePopups(sm_);
+                }
                 // Give the popup the time its answer takes (a claim closes after a moment).
                 runUntil(
                     [this, top] {
@@ -295,6 +548,8 @@ class GamePlayer {
                     kSettleLimit);
                 continue;
             }
+            if (gm_->GameState() == State::TouchToPlay && !gm_->IsBusy())
+                if (const double n = decider_->startFrom(); n > 0) beginFrom(n);
             if (!standIn(*gm_)) return true;
         }
         return false;
@@ -303,16 +558,22 @@ class GamePlayer {
     /// Settle until the result screen shows, or nothing more opens.
     void settleToEnd() {
         for (int round = 0; round < 8; ++round) {
-            if (!settle()) return;
+            if (!settle() || !gameOver(*gm_)) return;
             if (sm_ && !sm_->ShowingPopups().empty() &&
                 sm_->ShowingPopups().back()->name() == "End")
                 return;
             auto opened = [this] {
                 closeAds();
-                return sm_ && !sm_->ShowingPopups().empty();
+                return (sm_ && !sm_->ShowingPopups().empty()) || !gameOver(*gm_);
             };
             if (!runUntil(opened, 10.f)) return;
         }
+    }
+
+    /// The bot lets a timed offer lapse before it acts; a player's game played again keeps the
+    /// offer for as long as it showed then (its countdown runs by the same game time).
+    void lapseOffers() {
+        if (!timed_) sim::lapseOffers();
     }
 
     /// Aim and release over the column as the driver's "shoot COL" does; true if it fired.
@@ -333,6 +594,55 @@ class GamePlayer {
             sample();
         }
         return gm_->ShotsFired() != before;
+    }
+
+    /// The start-from card's block `n` and its start button, as the player chose them.
+    void beginFrom(double n) {
+        const auto& choices = StateGame::startFromIndex();
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (std::ldexp(1.0, choices[i] + 1) == n) {
+                sm_->stateGame->StartFromElementClicked(static_cast<int>(i));
+                sm_->stateGame->StartClicked();
+                return;
+            }
+    }
+
+    /// Press and release over the block at (col, row), as a finger on it does.
+    bool tapBlock(int col, int row) {
+        if (col < 0 || row < 0 || col >= Constant::MAX_COLLUMN || row >= Constant::MAX_ROW)
+            return false;
+        const Block* b = gm_->blocks[col][row];
+        if (!b) return false;
+        const engine::Vec3 p = b->position();
+        const engine::Vec2 c = app_->world().camera.worldToCanvas({p.x, p.y});
+        const float x = c.x, y = engine::Camera::kRefHeight - c.y;
+        if (opt_.frames) {
+            driver_->press(x, y);
+            driver_->release(x, y);
+        } else {
+            driver_->pressNow(x, y);
+            driver_->releaseNow(x, y);
+        }
+        sample();
+        return true;
+    }
+
+    /// A booster as a player uses it: its button, then the block (or the two blocks).
+    void useBooster(const Choice& c) {
+        lapseOffers();
+        if (c.kind == "hammer")
+            sm_->stateGame->OnHammerClicked();
+        else if (c.kind == "spanner")
+            sm_->stateGame->OnSpannerClicked();
+        else
+            gm_->UseBoosterDouble();
+        const State s = gm_->GameState();
+        if (s != State::UseBoosterRemove && s != State::UseBoosterSwap &&
+            s != State::UseBoosterDouble)
+            return;
+        tapBlock(c.col, c.row);
+        if (c.kind == "spanner" && gm_->GameState() == State::UseBoosterSwap01)
+            tapBlock(c.col2, c.row2);
     }
 
     /// Report everything wrong with the board; answers the largest number on it.
@@ -409,7 +719,11 @@ class GamePlayer {
 
     const SimOptions& opt_;
     GameResult& r_;
-    Bot bot_;
+    std::unique_ptr<Decider> decider_;
+    bool timed_ = false;
+    bool paused_ = false;
+    double speed_ = 1;
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
     std::ostringstream sink_;
     std::unique_ptr<engine::App> app_;
     std::unique_ptr<Driver> driver_;

@@ -12,6 +12,11 @@
 
 class GameManager;
 
+namespace app {
+class Driver;
+struct Replay;
+}  // namespace app
+
 namespace app::sim {
 
 /// The seed of game `index` of a run seeded with `runSeed`: runSeed * 1000003 + index
@@ -36,6 +41,19 @@ struct SimOptions {
     bool frames = false;
     /// Print a progress bar on standard error (only honoured when it is a terminal).
     bool progress = false;
+    /// The bot also takes what a keen player takes: every continue it is offered (twice a
+    /// game at most), every double chance, and a hammer or a spanner when a column fills up.
+    bool offers = false;
+    /// Write the replay of every game into this folder (`game-NNNN.jsonl`); empty: none.
+    std::string replays;
+    /// Play this replay's actions instead of a bot's (its world seed, mode and remote values
+    /// too); the game's own replay of it comes back in `GameResult::replayed`.
+    const Replay* replay = nullptr;
+    /// Play in a window at the speed of a player's game (with `frames`): Space pauses, + and
+    /// - double and halve the speed. A closed window ends the game.
+    bool watch = false;
+    /// Test seam: runs when a game has ended and its end screens were served.
+    std::function<void(Driver&, GameManager&, int game)> afterGame;
     /// Test seam: runs after every settled shot, before the invariants are checked, with the
     /// game's index and the shot's number (1 = the first shot).
     std::function<void(GameManager&, int game, int shot)> afterShot;
@@ -66,6 +84,10 @@ struct GameResult {
     std::map<std::string, int> opened;
     std::vector<Violation> violations;
     double cpuSeconds = 0;  ///< thread CPU time the game took (not reproducible)
+    /// When playing a replay: the replay the game wrote as it played it again, and the
+    /// driver's dump at its end.
+    std::string replayed;
+    std::string finalDump;
 };
 
 /// Play one game in a fresh world whose data folder is `dataFolder` (created and left to the

@@ -294,7 +294,10 @@ int runGame(const GameOptions& options) {
         std::unique_ptr<engine::SoundPreparer> sounds;
         // A run given its own --data-dir keeps everything there; a player's run keeps the
         // clips with the user's other caches, away from the saves.
-        std::filesystem::path cacheDir = platform::DataFolder::path();
+        std::filesystem::path cacheDir = [&app] {
+            engine::World::Scope scope(app.world());
+            return platform::DataFolder::path();
+        }();
         if (options.dataDir.empty())
             if (auto user = platform::DataFolder::userCache(); !user.empty()) cacheDir = user;
         makeSounds = [&app, &sounds, cacheDir] {

@@ -145,7 +145,7 @@ const SdlRenderer::Outline& SdlRenderer::outlineOf(const std::shared_ptr<const M
     return outlines_[mesh.get()] = std::move(o);
 }
 
-void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
+void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow, const SDL_Rect& clip) {
     const Mesh& m = *c.mesh;
     Affine t = toWindow * c.transform;
     const size_t n = m.positions.size();
@@ -210,9 +210,22 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
     }
     // Untextured meshes in a row go to the driver as one call: a software driver pays for
     // every call far more than for its triangles.
+    // Triangles that cannot reach the clip are left out: they draw nothing, and a software
+    // renderer would fail on each of them at the cost of an error message.
+    const float cx0 = clip.x - 1.f, cy0 = clip.y - 1.f;
+    const float cx1 = clip.x + clip.w + 1.f, cy1 = clip.y + clip.h + 1.f;
     const int base = static_cast<int>(batchVerts_.size());
     batchVerts_.insert(batchVerts_.end(), verts_.begin(), verts_.end());
-    for (int i : indices_) batchIndices_.push_back(base + i);
+    for (size_t k = 0; k + 2 < indices_.size(); k += 3) {
+        const SDL_FPoint& p = verts_[indices_[k]].position;
+        const SDL_FPoint& q = verts_[indices_[k + 1]].position;
+        const SDL_FPoint& r = verts_[indices_[k + 2]].position;
+        const float x0 = std::min({p.x, q.x, r.x}), x1 = std::max({p.x, q.x, r.x});
+        const float y0 = std::min({p.y, q.y, r.y}), y1 = std::max({p.y, q.y, r.y});
+        if (x1 < cx0 || x0 > cx1 || y1 < cy0 || y0 > cy1 || x0 == x1 || y0 == y1) continue;
+        batchIndices_.insert(batchIndices_.end(),
+                             {base + indices_[k], base + indices_[k + 1], base + indices_[k + 2]});
+    }
 }
 
 void SdlRenderer::flushMeshes() {
@@ -477,6 +490,15 @@ SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
     SDL_UnionRect(&a, &b, &u);
     return u;
 }
+template <class Quad>
+bool quadMeets(const Quad& q, const SDL_Rect& clip) {
+    float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : q.v) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    return x1 > clip.x && x0 < clip.x + clip.w && y1 > clip.y && y0 < clip.y + clip.h;
+}
 size_t mix(size_t h, size_t v) {
     return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
 }
@@ -706,11 +728,14 @@ void SdlRenderer::render(const Viewport& vp, const Color& clear) {
             const DrawCommand& c = item.cmd;
             switch (c.kind) {
                 case DrawCommand::MeshKind:
-                    drawMesh(c, toWindow);
+                    drawMesh(c, toWindow, clip);
                     break;
                 case DrawCommand::TextKind:
                     flushMeshes();
                     for (size_t q = item.quads; q < item.quadsEnd; ++q) {
+                        // A run wholly outside the clip is left out: a software renderer
+                        // would fail on it, at the cost of an error message, every frame.
+                        if (!quadMeets(quads_[q], clip)) continue;
                         static const int idx[6] = {0, 1, 2, 0, 2, 3};
                         SDL_RenderGeometry(r_, quads_[q].tex, quads_[q].v, 4, idx, 6);
                     }

@@ -58,7 +58,8 @@ class SdlRenderer {
     };
     TTF_Font* font(int px, bool icon = false);
     TextTexture* text(const std::string& s, int px, bool icon = false);
-    void drawMesh(const DrawCommand& c, const Affine& toWindow);
+    /// Add a mesh to the batch, less the triangles that cannot reach `clip`.
+    void drawMesh(const DrawCommand& c, const Affine& toWindow, const SDL_Rect& clip);
     /// Hand the meshes gathered since the last text, picture or clip to the driver.
     void flushMeshes();
     struct TextQuad {

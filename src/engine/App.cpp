@@ -194,6 +194,14 @@ void App::handleEvents() {
                     exposed_ = true;
                 }
                 break;
+            case SDL_RENDER_DEVICE_RESET:
+                if (frame_) SDL_DestroyTexture(frame_);
+                frame_ = nullptr;
+                exposed_ = true;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                exposed_ = true;  // the kept frame's pixels are gone
+                break;
             case SDL_APP_WILLENTERBACKGROUND:
                 world_->sendApplicationPause(true);
                 break;

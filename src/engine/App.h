@@ -1,7 +1,8 @@
 #pragma once
 // The application: one world and the backend that shows it. In a window it runs the frame loop
 // itself (60 frames per second, sleeping between frames, drawing only frames that differ from
-// the one on screen); headless, its caller steps it with a fixed frame time.
+// the one on screen, and of those only the parts that changed); headless, its caller steps it
+// with a fixed frame time.
 #include <functional>
 #include <memory>
 #include <string>

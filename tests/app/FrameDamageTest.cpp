@@ -1,6 +1,7 @@
-// The window redraws only what changed on a frame it keeps: over a real game (home under the
-// day's reward, a press of Play, shots merging on the board), every frame drawn that way must
-// hold the pixels of the same frame drawn whole.
+// The window redraws only what changed on a frame it keeps, and writes opaque triangles without
+// blending: over a real game (home under the day's reward, a press of Play, shots merging on
+// the board), every frame drawn that way must hold the pixels of the same frame drawn whole
+// with every triangle blended.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ using namespace engine;
 
 // A software renderer on a surface the window's size; the surface keeps its pixels.
 struct Surface {
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_ARGB8888);
+    // The format of an X11 window's surface.
+    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGB888);
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surf);
     std::unique_ptr<SdlRenderer> drawer = std::make_unique<SdlRenderer>(r);
     ~Surface() {
@@ -50,6 +52,7 @@ TEST(FrameDamage, FramesDrawnAsChangesMatchFramesDrawnWhole) {
     };
 
     Surface kept, whole;
+    whole.drawer->opaqueWithoutBlending = false;  // blended as any triangle, for the reference
     const Viewport vp = Viewport::fit(540, 960);
     int frames = 0, partial = 0;
     bool failed = false;
@@ -71,8 +74,9 @@ TEST(FrameDamage, FramesDrawnAsChangesMatchFramesDrawnWhole) {
             ++frames;
             int differing = 0, worst = 0, x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
             for (int p = 0; p < 540 * 960; ++p) {
+                // The byte beside the colour is unused in this format.
                 const Uint32 a = kept.pixels()[p], b = whole.pixels()[p];
-                if (a == b) continue;
+                if (((a ^ b) & 0xffffff) == 0) continue;
                 ++differing;
                 for (int sh : {0, 8, 16})
                     worst = std::max(worst, std::abs(int((a >> sh) & 255) - int((b >> sh) & 255)));

@@ -223,17 +223,37 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow, const S
         const float x0 = std::min({p.x, q.x, r.x}), x1 = std::max({p.x, q.x, r.x});
         const float y0 = std::min({p.y, q.y, r.y}), y1 = std::max({p.y, q.y, r.y});
         if (x1 < cx0 || x0 > cx1 || y1 < cy0 || y0 > cy1 || x0 == x1 || y0 == y1) continue;
+        // Opaque triangles are written without blending, which puts the same pixels: a
+        // software renderer blends each triangle through a surface of its own.
+        const bool opaque = opaqueWithoutBlending && verts_[indices_[k]].color.a == 255 &&
+                            verts_[indices_[k + 1]].color.a == 255 &&
+                            verts_[indices_[k + 2]].color.a == 255;
+        if (batchRuns_.empty() || batchRuns_.back().opaque != opaque)
+            batchRuns_.push_back({batchIndices_.size(), opaque});
         batchIndices_.insert(batchIndices_.end(),
                              {base + indices_[k], base + indices_[k + 1], base + indices_[k + 2]});
     }
 }
 
 void SdlRenderer::flushMeshes() {
-    if (batchIndices_.empty()) return;
-    SDL_RenderGeometry(r_, nullptr, batchVerts_.data(), static_cast<int>(batchVerts_.size()),
-                       batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+    if (batchIndices_.empty()) {
+        batchVerts_.clear();
+        batchRuns_.clear();
+        return;
+    }
+    for (size_t i = 0; i < batchRuns_.size(); ++i) {
+        const size_t from = batchRuns_[i].first;
+        const size_t to =
+            i + 1 < batchRuns_.size() ? batchRuns_[i + 1].first : batchIndices_.size();
+        SDL_SetRenderDrawBlendMode(r_,
+                                   batchRuns_[i].opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r_, nullptr, batchVerts_.data(), static_cast<int>(batchVerts_.size()),
+                           batchIndices_.data() + from, static_cast<int>(to - from));
+    }
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     batchVerts_.clear();
     batchIndices_.clear();
+    batchRuns_.clear();
 }
 
 void SdlRenderer::layoutText(const DrawCommand& c, const Affine& toWindow,

@@ -43,6 +43,10 @@ class SdlRenderer {
     /// Path of the icon font (its glyphs sit in the Private Use Area).
     static std::string iconFontPath();
 
+    /// Draw opaque triangles without blending (the same pixels, for less work); off only to
+    /// compare.
+    bool opaqueWithoutBlending = true;
+
     /// Pictures kept as textures at once; the least recently drawn goes first.
     static constexpr size_t kMaxPictures = 32;
     /// A picture larger than this a side is not drawn (no texture of that size everywhere).
@@ -125,6 +129,11 @@ class SdlRenderer {
     std::unordered_set<std::string> badPictures_;  ///< logged once, never tried again
     std::vector<SDL_Vertex> verts_, batchVerts_;
     std::vector<int> batchIndices_;
+    struct Run {
+        size_t first;  ///< index into batchIndices_
+        bool opaque;
+    };
+    std::vector<Run> batchRuns_;
     std::vector<int> indices_;
     std::vector<Vec2> normals_, edgeNormals_;
     std::vector<int> outer_;

@@ -1,7 +1,7 @@
-// The window redraws only what changed on a frame it keeps, and writes opaque triangles without
-// blending: over a real game (home under the day's reward, a press of Play, shots merging on
-// the board), every frame drawn that way must hold the pixels of the same frame drawn whole
-// with every triangle blended.
+// The window redraws only what changed on a frame it keeps, writes opaque triangles without
+// blending and keeps the layout of texts that did not change: over a real game (home under the
+// day's reward, a press of Play, shots merging on the board), every frame drawn that way must
+// hold the pixels of the same frame drawn whole the plain way.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(FrameDamage, FramesDrawnAsChangesMatchFramesDrawnWhole) {
     };
 
     Surface kept, whole;
-    whole.drawer->opaqueWithoutBlending = false;  // blended as any triangle, for the reference
+    whole.drawer->shortcuts = false;  // every triangle blended, every text laid out
     const Viewport vp = Viewport::fit(540, 960);
     int frames = 0, partial = 0;
     bool failed = false;

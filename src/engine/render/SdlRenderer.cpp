@@ -225,7 +225,7 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow, const S
         if (x1 < cx0 || x0 > cx1 || y1 < cy0 || y0 > cy1 || x0 == x1 || y0 == y1) continue;
         // Opaque triangles are written without blending, which puts the same pixels: a
         // software renderer blends each triangle through a surface of its own.
-        const bool opaque = opaqueWithoutBlending && verts_[indices_[k]].color.a == 255 &&
+        const bool opaque = shortcuts && verts_[indices_[k]].color.a == 255 &&
                             verts_[indices_[k + 1]].color.a == 255 &&
                             verts_[indices_[k + 2]].color.a == 255;
         if (batchRuns_.empty() || batchRuns_.back().opaque != opaque)
@@ -327,6 +327,7 @@ void SdlRenderer::layoutText(const DrawCommand& c, const Affine& toWindow,
             Vec2 q[4] = {{x, yTop}, {x + p.w, yTop}, {x + p.w, yTop - p.h}, {x, yTop - p.h}};
             TextQuad& quad = out.emplace_back();
             quad.tex = p.tex->tex;
+            quad.owner = p.tex;
             const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int i = 0; i < 4; ++i) {
                 Vec2 w = t.apply(q[i]);
@@ -529,6 +530,7 @@ size_t mixF(size_t h, float f) {
 
 void SdlRenderer::prepare(const DrawList& list, const Viewport& vp) {
     items_.clear();
+    std::swap(quads_, shownQuads_);  // shown_'s quads
     quads_.clear();
     const SDL_Rect view{static_cast<int>(vp.offsetX), static_cast<int>(vp.offsetY),
                         static_cast<int>(std::lround(Camera::kRefWidth * vp.scale)),
@@ -536,6 +538,14 @@ void SdlRenderer::prepare(const DrawList& list, const Viewport& vp) {
     clips_.clear();
     clips_.push_back(view);
     const Affine toWindow = vp.canvasToWindowMatrix();
+    shownByKey_.clear();
+    const Affine& w = shownToWindow_;
+    const bool reuse = shortcuts && hasShown_ && w.a == toWindow.a && w.b == toWindow.b &&
+                       w.c == toWindow.c && w.d == toWindow.d && w.tx == toWindow.tx &&
+                       w.ty == toWindow.ty;
+    if (reuse)
+        for (size_t j = 0; j < shown_.size(); ++j) shownByKey_.emplace(shown_[j].key, j);
+    shownToWindow_ = toWindow;
     plan(list);
     // Commands between dimmer k and k + 1 are darkened by all the dimmers above them.
     size_t nextDimmer = 0;
@@ -579,15 +589,50 @@ void SdlRenderer::prepare(const DrawList& list, const Viewport& vp) {
         if (item.clip.w <= 0 || item.clip.h <= 0) continue;
         item.darken = darken < 1 ? darken : 1;
         const Affine t = toWindow * c.transform;
-        Rect covered;
+        size_t h = mix(static_cast<size_t>(c.kind), static_cast<size_t>(item.clip.x));
+        h = mix(mix(mix(h, item.clip.y), item.clip.w), item.clip.h);
+        for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty, tint.r, tint.g, tint.b, tint.a, item.darken,
+                        c.fontPx})
+            h = mixF(h, f);
+        if (c.kind == DrawCommand::MeshKind)
+            h = mix(mix(h, c.mesh ? c.mesh->positions.size() : 0),
+                    c.mesh ? c.mesh->indices.size() : 0);
+        else if (c.kind == DrawCommand::TextKind)
+            h = mix(h, std::hash<std::string>{}(c.text));
+        else
+            h = mix(h, std::hash<std::string>{}(c.picture));
+        item.key = h;
+        item.cmd = c;
+        item.cmd.tint = tint;
         if (c.kind == DrawCommand::MeshKind) {
             if (!c.mesh || c.mesh->positions.empty()) continue;
             // The anti-aliasing rim reaches up to three pixels out.
-            covered = transformedBounds(t, c.mesh->bounds());
-            item.bounds = windowRect(covered, 5);
+            item.bounds = windowRect(transformedBounds(t, c.mesh->bounds()), 5);
         } else if (c.kind == DrawCommand::TextKind) {
-            darken_ = item.darken;
+            // A text as it was on the last frame keeps its layout: placing one costs a look-up
+            // of every run's texture.
+            const Item* was = nullptr;
+            if (reuse) {
+                auto [lo, hi] = shownByKey_.equal_range(item.key);
+                for (auto it = lo; it != hi && !was; ++it) {
+                    const Item& old = shown_[it->second];
+                    if (sameRect(old.clip, item.clip) && old.darken == item.darken &&
+                        sameDrawing(old.cmd, item.cmd))
+                        was = &old;
+                }
+            }
             item.quads = quads_.size();
+            if (was) {
+                for (size_t q = was->quads; q < was->quadsEnd; ++q) {
+                    quads_.push_back(shownQuads_[q]);
+                    quads_.back().owner->lastUsed = frame_;
+                }
+                item.quadsEnd = quads_.size();
+                item.bounds = was->bounds;
+                items_.push_back(std::move(item));
+                continue;
+            }
+            darken_ = item.darken;
             layoutText(c, toWindow, quads_);
             item.quadsEnd = quads_.size();
             if (item.quads == item.quadsEnd) continue;
@@ -606,20 +651,6 @@ void SdlRenderer::prepare(const DrawList& list, const Viewport& vp) {
         SDL_Rect inside;
         if (!SDL_IntersectRect(&item.bounds, &item.clip, &inside)) continue;
         item.bounds = inside;
-        item.cmd = c;
-        item.cmd.tint = tint;
-        size_t h = mix(static_cast<size_t>(c.kind), static_cast<size_t>(item.clip.x));
-        h = mix(mix(mix(h, item.clip.y), item.clip.w), item.clip.h);
-        for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty, tint.r, tint.g, tint.b, tint.a, item.darken,
-                        c.fontPx})
-            h = mixF(h, f);
-        if (c.kind == DrawCommand::MeshKind)
-            h = mix(mix(h, c.mesh->positions.size()), c.mesh->indices.size());
-        else if (c.kind == DrawCommand::TextKind)
-            h = mix(h, std::hash<std::string>{}(c.text));
-        else
-            h = mix(h, std::hash<std::string>{}(c.picture));
-        item.key = h;
         items_.push_back(std::move(item));
     }
 }

@@ -43,9 +43,9 @@ class SdlRenderer {
     /// Path of the icon font (its glyphs sit in the Private Use Area).
     static std::string iconFontPath();
 
-    /// Draw opaque triangles without blending (the same pixels, for less work); off only to
-    /// compare.
-    bool opaqueWithoutBlending = true;
+    /// Write opaque triangles without blending and keep the layout of texts that did not
+    /// change: the same pixels for less work. Off only to compare.
+    bool shortcuts = true;
 
     /// Pictures kept as textures at once; the least recently drawn goes first.
     static constexpr size_t kMaxPictures = 32;
@@ -66,8 +66,10 @@ class SdlRenderer {
     void drawMesh(const DrawCommand& c, const Affine& toWindow, const SDL_Rect& clip);
     /// Hand the meshes gathered since the last text, picture or clip to the driver.
     void flushMeshes();
+    struct TextTexture;
     struct TextQuad {
         SDL_Texture* tex;
+        TextTexture* owner;  ///< its cache entry, kept in use while the quad is
         SDL_Vertex v[4];
     };
     /// Place a text's runs as textured quads in window pixels.
@@ -106,7 +108,9 @@ class SdlRenderer {
     /// Fill regions_ with the letterbox and the canvas colour and draw the items over them.
     void render(const Viewport& vp, const Color& clear);
     std::vector<Item> items_, shown_;
-    std::vector<TextQuad> quads_;
+    std::vector<TextQuad> quads_, shownQuads_;
+    std::unordered_multimap<size_t, size_t> shownByKey_;
+    Affine shownToWindow_;
     std::vector<SDL_Rect> regions_;
     Color shownClear_;
     SDL_Rect shownTarget_{};

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The running window's whole-process cost against bare_window --loop, a bare SDL program that
-# clears and presents every frame the way App::runWindow paces them. The two run side by side
-# in the same run (so a machine that other work slows moves both alike), in two loops:
+# clears and presents every frame the way App::runWindow paces them, on the renderer the game
+# chooses; and against bare_window --loop --gl, the same on the accelerated renderer whatever
+# it is (where OpenGL rasterises on the CPU the game takes SDL's software renderer instead, so
+# the two yardsticks differ there). The three run side by side in the same run (so a machine
+# that other work slows moves them alike), in three loops:
 #   - reward: a day's first start at home, under the day's reward (whose tile pulses for ever),
 #     nobody touching anything;
 #   - idle: the same with the reward closed: home, still;
 #   - playing: the reward closed, Play and the tap-to-play pressed, then a shot every 0.4 s
 #     across the columns.
-# The bare window gets the same clicks at the same places.
+# The bare windows get the same clicks at the same places.
 # For each: CPU of each process over the measured seconds (after a warm-up), its peak resident
-# memory, its frames per second and 99th percentile frame time; and the game/bare ratios.
+# memory, its frames per second and 99th percentile frame time; and the game/bare ratios
+# ("bare" the same renderer, "bare-gl" the accelerated one).
 # Goals: idle CPU at most 0.2 times the bare loop's, playing at most 1.2 times, peak memory at
 # most 1.1 times, frame pacing as the bare loop.
 # Needs Xvfb (when there is no display) and xdotool (apt-get install xvfb xdotool).
@@ -43,7 +47,7 @@ if [ -z "${DISPLAY:-}" ]; then
   for n in $(seq 90 130); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
   done
-  Xvfb ":$n" -screen 0 1200x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 1700x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
   for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
@@ -77,54 +81,64 @@ run_pair() {
   local gp=$!
   "$bare" --loop >"$work/bare.out" 2>/dev/null &
   local bp=$!
-  pids=("$gp" "$bp")
-  local gw bw
+  "$bare" --loop --gl >"$work/bgl.out" 2>/dev/null &
+  local lp=$!
+  pids=("$gp" "$bp" "$lp")
+  local gw bw lw
   gw=$(window_of "$gp")
   bw=$(window_of "$bp")
+  lw=$(window_of "$lp")
   xdotool windowmove "$gw" 0 0
-  xdotool windowmove "$bw" 600 0
+  xdotool windowmove "$bw" 560 0
+  xdotool windowmove "$lw" 1120 0
   sleep "$warm"
   local clicker=
   if [ "$play" -ge 1 ]; then
-    for w in "$gw" "$bw"; do click "$w" 475 195; done  # the day's reward: close
+    for w in "$gw" "$bw" "$lw"; do click "$w" 475 195; done  # the day's reward: close
     sleep 1
   fi
   if [ "$play" = 2 ]; then
-    for w in "$gw" "$bw"; do click "$w" 270 330; done  # Play
+    for w in "$gw" "$bw" "$lw"; do click "$w" 270 330; done  # Play
     sleep 1.5
-    for w in "$gw" "$bw"; do click "$w" 270 500; done  # tap to play
+    for w in "$gw" "$bw" "$lw"; do click "$w" 270 500; done  # tap to play
     sleep 0.5
     (
       while :; do
         for x in 90 180 270 360 450 360 270 180; do
-          for w in "$gw" "$bw"; do click "$w" "$x" 420; done
+          for w in "$gw" "$bw" "$lw"; do click "$w" "$x" 420; done
           sleep 0.4
         done
       done
     ) &
     clicker=$!
   fi
-  local g0 b0 g1 b1
+  local g0 b0 l0 g1 b1 l1
   g0=$(ticks "$gp")
   b0=$(ticks "$bp")
+  l0=$(ticks "$lp")
   sleep "$secs"
   g1=$(ticks "$gp")
   b1=$(ticks "$bp")
-  local gm bm
+  l1=$(ticks "$lp")
+  local gm bm lm
   gm=$(peak_kib "$gp")
   bm=$(peak_kib "$bp")
+  lm=$(peak_kib "$lp")
   [ -n "$clicker" ] && kill "$clicker" 2>/dev/null && wait "$clicker" 2>/dev/null || true
-  kill -TERM "$gp" "$bp"
-  wait "$gp" "$bp" || true
+  kill -TERM "$gp" "$bp" "$lp"
+  wait "$gp" "$bp" "$lp" || true
   pids=()
   local hz
   hz=$(getconf CLK_TCK)
   awk -v name="$name" -v secs="$secs" -v hz="$hz" -v g="$((g1 - g0))" -v b="$((b1 - b0))" \
-    -v gm="$gm" -v bm="$bm" -v gs="$(cat "$work/game.out")" -v bs="$(cat "$work/bare.out")" 'BEGIN {
-      gc = 100 * g / hz / secs; bc = 100 * b / hz / secs
-      printf "%-8s game CPU %6.1f %%  bare %6.1f %%  ratio %.2f\n", name, gc, bc, (bc > 0 ? gc / bc : 0)
-      printf "%-8s game peak RSS %6.1f MiB  bare %6.1f MiB  ratio %.2f\n", name, gm / 1024, bm / 1024, gm / bm
-      printf "%-8s game %s\n%-8s bare %s\n", name, gs, name, bs
+    -v l="$((l1 - l0))" -v gm="$gm" -v bm="$bm" -v lm="$lm" -v gs="$(cat "$work/game.out")" \
+    -v bs="$(cat "$work/bare.out")" -v ls="$(cat "$work/bgl.out")" 'BEGIN {
+      gc = 100 * g / hz / secs; bc = 100 * b / hz / secs; lc = 100 * l / hz / secs
+      printf "%-8s game CPU %6.1f %%  bare %6.1f %%  ratio %.2f  bare-gl %6.1f %%  ratio %.2f\n",
+        name, gc, bc, (bc > 0 ? gc / bc : 0), lc, (lc > 0 ? gc / lc : 0)
+      printf "%-8s game peak RSS %6.1f MiB  bare %6.1f MiB  ratio %.2f  bare-gl %6.1f MiB  ratio %.2f\n",
+        name, gm / 1024, bm / 1024, gm / bm, lm / 1024, gm / lm
+      printf "%-8s game    %s\n%-8s bare    %s\n%-8s bare-gl %s\n", name, gs, name, bs, name, ls
     }'
 }
 

@@ -7,16 +7,67 @@
 // With --loop it is the yardstick of the running window instead (bench/window_loops.sh): it
 // clears and presents every frame, paced the way App::runWindow paces, until it is closed or
 // sent SIGTERM, then prints its frame pacing.
+// The renderer is chosen as App::openWindow chooses: SDL's software renderer on the window's
+// surface where the only OpenGL rasterises on the CPU. With --gl it takes the accelerated one
+// whatever it is (the yardstick as it was before the game chose so).
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The rules of App::openWindow, written out again: this program links nothing of the game.
+bool noGraphicsDevice() {
+    if (const char* sw = std::getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && *sw != '0') return true;
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("render", 0) == 0) return false;
+    return !std::filesystem::exists("/dev/nvidiactl", ec);
+#else
+    return false;
+#endif
+}
+
+bool rasterisesOnCpu(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name) return false;
+    if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string s(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
+        if (s.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Renderer* softwareRenderer(SDL_Window* w) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+}
+
+SDL_Renderer* chooseRenderer(SDL_Window* window, bool gl) {
+    const bool named = gl || std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    SDL_Renderer* renderer = nullptr;
+    if (!named && noGraphicsDevice()) renderer = softwareRenderer(window);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer && !named && rasterisesOnCpu(renderer)) {
+        SDL_DestroyRenderer(renderer);
+        renderer = softwareRenderer(window);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer;
+}
 
 // The loop of App::runWindow with nothing in the scene: events, clear, present, sleep.
 void runLoop(SDL_Renderer* renderer) {
@@ -51,8 +102,12 @@ void runLoop(SDL_Renderer* renderer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool draw = argc > 1 && std::strcmp(argv[1], "--draw") == 0;
-    const bool loop = argc > 1 && std::strcmp(argv[1], "--loop") == 0;
+    bool draw = false, loop = false, gl = false;
+    for (int i = 1; i < argc; ++i) {
+        draw = draw || std::strcmp(argv[i], "--draw") == 0;
+        loop = loop || std::strcmp(argv[i], "--loop") == 0;
+        gl = gl || std::strcmp(argv[i], "--gl") == 0;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         return 1;
@@ -64,8 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Renderer* renderer = chooseRenderer(window, gl);
     if (!renderer) {
         std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
         return 1;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,7 @@ App::~App() {
     world_.reset();  // nodes may still stop sounds on the device
     audio_.reset();
     drawer_.reset();
+    if (frame_) SDL_DestroyTexture(frame_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -35,6 +37,44 @@ void App::setAudio(std::unique_ptr<AudioDevice> device) {
     audio_ = std::move(device);
     world_->audio = audio_.get();
 }
+
+namespace {
+// Whether the only OpenGL here rasterises on the CPU: a Linux machine with no graphics device
+// node, or a driver that says so. SDL's own software renderer drawing on the window's surface
+// then costs far less: such a driver blends on threads of its own, needs the kept frame copied
+// to the window every frame, and holds a compiler's worth of memory.
+bool noGraphicsDevice() {
+    if (const char* sw = std::getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && *sw != '0') return true;
+#if defined(__linux__) && !defined(__ANDROID__)
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("render", 0) == 0) return false;
+    return !std::filesystem::exists("/dev/nvidiactl", ec);
+#else
+    return false;
+#endif
+}
+
+bool rasterisesOnCpu(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name) return false;
+    if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string s(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
+        if (s.find(soft) != std::string::npos) return true;
+    return false;
+}
+
+SDL_Renderer* softwareRenderer(SDL_Window* w) {
+    // Straight to the window system: a texture framebuffer would bring a GL driver back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+}
+}  // namespace
 
 bool App::openWindow() {
     const char* forced = std::getenv("SDL_VIDEODRIVER");
@@ -61,13 +101,25 @@ bool App::openWindow() {
         logLine(std::string("window: ") + SDL_GetError());
         return false;
     }
-    // Vertical sync stays off: the loop paces itself at 60 frames per second.
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    // Vertical sync stays off: the loop paces itself at 60 frames per second. A renderer asked
+    // for by name (SDL_RENDER_DRIVER) is SDL's choice.
+    const bool named = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (!named && noGraphicsDevice()) renderer_ = softwareRenderer(window_);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ && !named && rasterisesOnCpu(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = softwareRenderer(window_);
+    }
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
         logLine(std::string("window: no renderer: ") + SDL_GetError());
         return false;
     }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(renderer_, &info);
+    // The window's own surface keeps its pixels between frames: changes are drawn straight
+    // onto it.
+    onSurface_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     drawer_ = std::make_unique<SdlRenderer>(renderer_);
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -142,6 +194,14 @@ void App::handleEvents() {
                     exposed_ = true;
                 }
                 break;
+            case SDL_RENDER_DEVICE_RESET:
+                if (frame_) SDL_DestroyTexture(frame_);
+                frame_ = nullptr;
+                exposed_ = true;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                exposed_ = true;  // the kept frame's pixels are gone
+                break;
             case SDL_APP_WILLENTERBACKGROUND:
                 world_->sendApplicationPause(true);
                 break;
@@ -166,6 +226,7 @@ struct FrameStats {
     bool on = std::getenv("ZORBLY_FRAME_STATS") != nullptr;
     std::vector<float> intervals;
     size_t presented = 0;
+    double redrawn = 0;  ///< screens' worth of pixels drawn again, over all presented frames
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     void print() {
         if (!on) return;
@@ -173,12 +234,58 @@ struct FrameStats {
             std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
         std::sort(intervals.begin(), intervals.end());
         const float p99 = intervals.empty() ? 0 : intervals[intervals.size() * 99 / 100];
-        std::printf("frames %zu presented %zu fps %.1f p99 %.1f ms\n", intervals.size(), presented,
-                    intervals.size() / std::max(secs, 0.001f), p99);
+        std::printf("frames %zu presented %zu fps %.1f p99 %.1f ms redrawn %.2f screens a frame\n",
+                    intervals.size(), presented, intervals.size() / std::max(secs, 0.001f), p99,
+                    redrawn / std::max<size_t>(presented, 1));
         std::fflush(stdout);
     }
 };
 }  // namespace
+
+void App::present(const DrawList& list, bool full) {
+    // The frame is kept in a texture between frames, so only what changed is drawn again and
+    // the texture copied to the window: a software rasteriser pays for every pixel it blends.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    if (onSurface_) {
+        frameW_ = w, frameH_ = h;
+        drawer_->drawChanges(list, world_->viewport, full);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    if (frame_ && (frameW_ != w || frameH_ != h)) {
+        SDL_DestroyTexture(frame_);
+        frame_ = nullptr;
+    }
+    if (!frame_ && keepFrame_) {
+        frame_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (frame_) {
+            SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(frame_, SDL_ScaleModeNearest);
+            frameW_ = w, frameH_ = h;
+            full = true;
+        } else {
+            keepFrame_ = false;  // drawn whole every time instead
+            logLine(std::string("window: no frame texture: ") + SDL_GetError());
+        }
+    }
+    if (frame_ && SDL_SetRenderTarget(renderer_, frame_) == 0) {
+        drawer_->drawChanges(list, world_->viewport, full);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, frame_, nullptr, nullptr);
+    } else {
+        drawer_->draw(list, world_->viewport);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+double App::redrawnShare() const {
+    if (!frame_ && !onSurface_) return 1;
+    double pixels = 0;
+    for (const SDL_Rect& r : drawer_->redrawn()) pixels += static_cast<double>(r.w) * r.h;
+    return pixels / (static_cast<double>(frameW_) * frameH_);
+}
 
 int App::runWindow() {
     using clock = std::chrono::steady_clock;
@@ -203,9 +310,9 @@ int App::runWindow() {
         // A frame that looks like the one on screen is neither drawn nor presented: on a
         // software rasteriser that is nearly all of an idle frame's cost.
         if (exposed_ || !sameDrawing(list, shown) || !sameViewport(world_->viewport, shownVp)) {
-            drawer_->draw(list, world_->viewport);
-            SDL_RenderPresent(renderer_);
+            present(list, exposed_ || !sameViewport(world_->viewport, shownVp));
             ++stats.presented;
+            if (stats.on) stats.redrawn += redrawnShare();
             ++presented_;
             std::swap(list, shown);
             shownVp = world_->viewport;

@@ -1,7 +1,8 @@
 #pragma once
 // The application: one world and the backend that shows it. In a window it runs the frame loop
 // itself (60 frames per second, sleeping between frames, drawing only frames that differ from
-// the one on screen); headless, its caller steps it with a fixed frame time.
+// the one on screen, and of those only the parts that changed); headless, its caller steps it
+// with a fixed frame time.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,9 +12,11 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
 
 namespace engine {
 
+struct DrawList;
 class SdlRenderer;
 class AudioDevice;
 
@@ -58,12 +61,20 @@ class App {
 
   private:
     void handleEvents();
+    /// Draw `list` (all of it when `full`, else what changed) and present it.
+    void present(const DrawList& list, bool full);
+    /// The share of the window the last presented frame drew again.
+    double redrawnShare() const;
     AppOptions options_;
     std::unique_ptr<World> world_;
     std::unique_ptr<AudioDevice> audio_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<SdlRenderer> drawer_;
+    SDL_Texture* frame_ = nullptr;  ///< the frame on screen, kept to redraw only changes
+    int frameW_ = 0, frameH_ = 0;
+    bool keepFrame_ = true;
+    bool onSurface_ = false;  ///< a software renderer drawing on the window's surface
     bool running_ = false;
     bool exposed_ = true;
     uint64_t presented_ = 0;  ///< the next frame is drawn even when it looks like the last one

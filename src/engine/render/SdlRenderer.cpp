@@ -145,7 +145,7 @@ const SdlRenderer::Outline& SdlRenderer::outlineOf(const std::shared_ptr<const M
     return outlines_[mesh.get()] = std::move(o);
 }
 
-void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
+void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow, const SDL_Rect& clip) {
     const Mesh& m = *c.mesh;
     Affine t = toWindow * c.transform;
     const size_t n = m.positions.size();
@@ -210,20 +210,54 @@ void SdlRenderer::drawMesh(const DrawCommand& c, const Affine& toWindow) {
     }
     // Untextured meshes in a row go to the driver as one call: a software driver pays for
     // every call far more than for its triangles.
+    // Triangles that cannot reach the clip are left out: they draw nothing, and a software
+    // renderer would fail on each of them at the cost of an error message.
+    const float cx0 = clip.x - 1.f, cy0 = clip.y - 1.f;
+    const float cx1 = clip.x + clip.w + 1.f, cy1 = clip.y + clip.h + 1.f;
     const int base = static_cast<int>(batchVerts_.size());
     batchVerts_.insert(batchVerts_.end(), verts_.begin(), verts_.end());
-    for (int i : indices_) batchIndices_.push_back(base + i);
+    for (size_t k = 0; k + 2 < indices_.size(); k += 3) {
+        const SDL_FPoint& p = verts_[indices_[k]].position;
+        const SDL_FPoint& q = verts_[indices_[k + 1]].position;
+        const SDL_FPoint& r = verts_[indices_[k + 2]].position;
+        const float x0 = std::min({p.x, q.x, r.x}), x1 = std::max({p.x, q.x, r.x});
+        const float y0 = std::min({p.y, q.y, r.y}), y1 = std::max({p.y, q.y, r.y});
+        if (x1 < cx0 || x0 > cx1 || y1 < cy0 || y0 > cy1 || x0 == x1 || y0 == y1) continue;
+        // Opaque triangles are written without blending, which puts the same pixels: a
+        // software renderer blends each triangle through a surface of its own.
+        const bool opaque = shortcuts && verts_[indices_[k]].color.a == 255 &&
+                            verts_[indices_[k + 1]].color.a == 255 &&
+                            verts_[indices_[k + 2]].color.a == 255;
+        if (batchRuns_.empty() || batchRuns_.back().opaque != opaque)
+            batchRuns_.push_back({batchIndices_.size(), opaque});
+        batchIndices_.insert(batchIndices_.end(),
+                             {base + indices_[k], base + indices_[k + 1], base + indices_[k + 2]});
+    }
 }
 
 void SdlRenderer::flushMeshes() {
-    if (batchIndices_.empty()) return;
-    SDL_RenderGeometry(r_, nullptr, batchVerts_.data(), static_cast<int>(batchVerts_.size()),
-                       batchIndices_.data(), static_cast<int>(batchIndices_.size()));
+    if (batchIndices_.empty()) {
+        batchVerts_.clear();
+        batchRuns_.clear();
+        return;
+    }
+    for (size_t i = 0; i < batchRuns_.size(); ++i) {
+        const size_t from = batchRuns_[i].first;
+        const size_t to =
+            i + 1 < batchRuns_.size() ? batchRuns_[i + 1].first : batchIndices_.size();
+        SDL_SetRenderDrawBlendMode(r_,
+                                   batchRuns_[i].opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(r_, nullptr, batchVerts_.data(), static_cast<int>(batchVerts_.size()),
+                           batchIndices_.data() + from, static_cast<int>(to - from));
+    }
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     batchVerts_.clear();
     batchIndices_.clear();
+    batchRuns_.clear();
 }
 
-void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
+void SdlRenderer::layoutText(const DrawCommand& c, const Affine& toWindow,
+                             std::vector<TextQuad>& out) {
     Affine t = toWindow * c.transform;
     // Rasterise at the size the text has on screen, so it stays crisp at every window size.
     float screenScale = std::sqrt(std::fabs(t.a * t.d - t.b * t.c));
@@ -291,16 +325,16 @@ void SdlRenderer::drawText(const DrawCommand& c, const Affine& toWindow) {
         for (const Placed& p : placed) {
             const float yTop = p.icon ? iconCentre + p.h / 2 : baseline + p.ascent + p.raise;
             Vec2 q[4] = {{x, yTop}, {x + p.w, yTop}, {x + p.w, yTop - p.h}, {x, yTop - p.h}};
-            SDL_Vertex v[4];
+            TextQuad& quad = out.emplace_back();
+            quad.tex = p.tex->tex;
+            quad.owner = p.tex;
             const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             for (int i = 0; i < 4; ++i) {
                 Vec2 w = t.apply(q[i]);
-                v[i].position = {w.x, w.y};
-                v[i].color = p.color;
-                v[i].tex_coord = uv[i];
+                quad.v[i].position = {w.x, w.y};
+                quad.v[i].color = p.color;
+                quad.v[i].tex_coord = uv[i];
             }
-            const int idx[6] = {0, 1, 2, 0, 2, 3};
-            SDL_RenderGeometry(r_, p.tex->tex, v, 4, idx, 6);
             x += p.w;
         }
     }
@@ -458,63 +492,83 @@ void SdlRenderer::plan(const DrawList& list) {
     if (dimmers_.size() < 2) dimmers_.clear();
 }
 
-void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
-    ++frame_;
-    SDL_SetRenderDrawColor(r_, 8, 8, 12, 255);  // letterbox bars
-    SDL_RenderClear(r_);
-    SDL_Rect view{static_cast<int>(vp.offsetX), static_cast<int>(vp.offsetY),
-                  static_cast<int>(std::lround(Camera::kRefWidth * vp.scale)),
-                  static_cast<int>(std::lround(Camera::kRefHeight * vp.scale))};
-    SDL_Color bg = toSdl(list.clearColor);
-    SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(r_, &view);
-    SDL_RenderSetClipRect(r_, &view);
+namespace {
+SDL_Rect windowRect(const Rect& r, int pad) {
+    const int x0 = static_cast<int>(std::floor(r.x)) - pad;
+    const int y0 = static_cast<int>(std::floor(r.y)) - pad;
+    const int x1 = static_cast<int>(std::ceil(r.x + r.w)) + pad;
+    const int y1 = static_cast<int>(std::ceil(r.y + r.h)) + pad;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+long area(const SDL_Rect& r) {
+    return static_cast<long>(r.w) * r.h;
+}
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+template <class Quad>
+bool quadMeets(const Quad& q, const SDL_Rect& clip) {
+    float x0 = q.v[0].position.x, x1 = x0, y0 = q.v[0].position.y, y1 = y0;
+    for (const SDL_Vertex& v : q.v) {
+        x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+        y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+    }
+    return x1 > clip.x && x0 < clip.x + clip.w && y1 > clip.y && y0 < clip.y + clip.h;
+}
+size_t mix(size_t h, size_t v) {
+    return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+}
+size_t mixF(size_t h, float f) {
+    return mix(h, std::hash<float>{}(f));
+}
+}  // namespace
+
+void SdlRenderer::prepare(const DrawList& list, const Viewport& vp) {
+    items_.clear();
+    std::swap(quads_, shownQuads_);  // shown_'s quads
+    quads_.clear();
+    const SDL_Rect view{static_cast<int>(vp.offsetX), static_cast<int>(vp.offsetY),
+                        static_cast<int>(std::lround(Camera::kRefWidth * vp.scale)),
+                        static_cast<int>(std::lround(Camera::kRefHeight * vp.scale))};
     clips_.clear();
     clips_.push_back(view);
-    Affine toWindow = vp.canvasToWindowMatrix();
+    const Affine toWindow = vp.canvasToWindowMatrix();
+    shownByKey_.clear();
+    const Affine& w = shownToWindow_;
+    const bool reuse = shortcuts && hasShown_ && w.a == toWindow.a && w.b == toWindow.b &&
+                       w.c == toWindow.c && w.d == toWindow.d && w.tx == toWindow.tx &&
+                       w.ty == toWindow.ty;
+    if (reuse)
+        for (size_t j = 0; j < shown_.size(); ++j) shownByKey_.emplace(shown_[j].key, j);
+    shownToWindow_ = toWindow;
     plan(list);
     // Commands between dimmer k and k + 1 are darkened by all the dimmers above them.
     size_t nextDimmer = 0;
     float darken = 1;
     float kept = 1;  // what the merged dimmer leaves of the pixels under it
     for (const Dimmer& d : dimmers_) kept *= 1 - d.alpha;
-    DrawCommand shaded;
     drawn_ = 0;
     for (size_t i = start_; i < list.commands.size(); ++i) {
-        const DrawCommand* cp = &list.commands[i];
+        const DrawCommand& c = list.commands[i];
+        Color tint = c.tint;
         if (nextDimmer < dimmers_.size() && dimmers_[nextDimmer].index == i) {
             const bool first = nextDimmer == 0;
             ++nextDimmer;
             darken = 1;
             for (size_t k = nextDimmer; k < dimmers_.size(); ++k) darken *= 1 - dimmers_[k].alpha;
             if (!first) continue;
-            shaded = *cp;
-            shaded.tint = Color(0, 0, 0, (1 - kept) / dimmers_[0].vertexAlpha);
-            cp = &shaded;
+            tint = Color(0, 0, 0, (1 - kept) / dimmers_[0].vertexAlpha);
         } else if (darken < 1) {
-            darken_ = darken;  // for runs of text with colours of their own
-            shaded = *cp;
-            shaded.tint =
-                Color(cp->tint.r * darken, cp->tint.g * darken, cp->tint.b * darken, cp->tint.a);
-            cp = &shaded;
+            tint = Color(c.tint.r * darken, c.tint.g * darken, c.tint.b * darken, c.tint.a);
         }
-        if (darken >= 1) darken_ = 1;
         ++drawn_;
-        const DrawCommand& c = *cp;
         switch (c.kind) {
-            case DrawCommand::MeshKind:
-                if (c.mesh) drawMesh(c, toWindow);
-                break;
-            case DrawCommand::TextKind:
-                flushMeshes();
-                drawText(c, toWindow);
-                break;
-            case DrawCommand::PictureKind:
-                flushMeshes();
-                drawPicture(c, toWindow);
-                break;
             case DrawCommand::ClipPush: {
-                flushMeshes();
                 Vec2 a = toWindow.apply({c.clip.x, c.clip.y + c.clip.h});
                 Vec2 b = toWindow.apply({c.clip.x + c.clip.w, c.clip.y});
                 SDL_Rect r{static_cast<int>(a.x), static_cast<int>(a.y),
@@ -522,18 +576,263 @@ void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
                 SDL_Rect inter;
                 if (!SDL_IntersectRect(&r, &clips_.back(), &inter)) inter = {0, 0, 0, 0};
                 clips_.push_back(inter);
-                SDL_RenderSetClipRect(r_, &inter);
-                break;
+                continue;
             }
             case DrawCommand::ClipPop:
-                flushMeshes();
                 if (clips_.size() > 1) clips_.pop_back();
-                SDL_RenderSetClipRect(r_, &clips_.back());
+                continue;
+            default:
                 break;
         }
+        Item item;
+        item.clip = clips_.back();
+        if (item.clip.w <= 0 || item.clip.h <= 0) continue;
+        item.darken = darken < 1 ? darken : 1;
+        const Affine t = toWindow * c.transform;
+        size_t h = mix(static_cast<size_t>(c.kind), static_cast<size_t>(item.clip.x));
+        h = mix(mix(mix(h, item.clip.y), item.clip.w), item.clip.h);
+        for (float f : {t.a, t.b, t.c, t.d, t.tx, t.ty, tint.r, tint.g, tint.b, tint.a, item.darken,
+                        c.fontPx})
+            h = mixF(h, f);
+        if (c.kind == DrawCommand::MeshKind)
+            h = mix(mix(h, c.mesh ? c.mesh->positions.size() : 0),
+                    c.mesh ? c.mesh->indices.size() : 0);
+        else if (c.kind == DrawCommand::TextKind)
+            h = mix(h, std::hash<std::string>{}(c.text));
+        else
+            h = mix(h, std::hash<std::string>{}(c.picture));
+        item.key = h;
+        item.cmd = c;
+        item.cmd.tint = tint;
+        if (c.kind == DrawCommand::MeshKind) {
+            if (!c.mesh || c.mesh->positions.empty()) continue;
+            // The anti-aliasing rim reaches up to three pixels out.
+            item.bounds = windowRect(transformedBounds(t, c.mesh->bounds()), 5);
+        } else if (c.kind == DrawCommand::TextKind) {
+            // A text as it was on the last frame keeps its layout: placing one costs a look-up
+            // of every run's texture.
+            const Item* was = nullptr;
+            if (reuse) {
+                auto [lo, hi] = shownByKey_.equal_range(item.key);
+                for (auto it = lo; it != hi && !was; ++it) {
+                    const Item& old = shown_[it->second];
+                    if (sameRect(old.clip, item.clip) && old.darken == item.darken &&
+                        sameDrawing(old.cmd, item.cmd))
+                        was = &old;
+                }
+            }
+            item.quads = quads_.size();
+            if (was) {
+                for (size_t q = was->quads; q < was->quadsEnd; ++q) {
+                    quads_.push_back(shownQuads_[q]);
+                    quads_.back().owner->lastUsed = frame_;
+                }
+                item.quadsEnd = quads_.size();
+                item.bounds = was->bounds;
+                items_.push_back(std::move(item));
+                continue;
+            }
+            darken_ = item.darken;
+            layoutText(c, toWindow, quads_);
+            item.quadsEnd = quads_.size();
+            if (item.quads == item.quadsEnd) continue;
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (size_t q = item.quads; q < item.quadsEnd; ++q)
+                for (const SDL_Vertex& v : quads_[q].v) {
+                    x0 = std::min(x0, v.position.x), x1 = std::max(x1, v.position.x);
+                    y0 = std::min(y0, v.position.y), y1 = std::max(y1, v.position.y);
+                }
+            item.bounds = windowRect({x0, y0, x1 - x0, y1 - y0}, 2);
+        } else {
+            const Rect& box = c.pictureBox;
+            if (box.w <= 0 || box.h <= 0) continue;
+            item.bounds = windowRect(transformedBounds(t, box), 3);
+        }
+        SDL_Rect inside;
+        if (!SDL_IntersectRect(&item.bounds, &item.clip, &inside)) continue;
+        item.bounds = inside;
+        items_.push_back(std::move(item));
     }
-    flushMeshes();
+}
+
+bool SdlRenderer::findDamage(const SDL_Rect& target) {
+    regions_.clear();
+    const long limit = area(target) * 6 / 10;
+    bool whole = false;
+    // Overlapping regions become one, so no pixel is drawn twice.
+    auto insert = [this](SDL_Rect r) {
+        for (size_t k = 0; k < regions_.size();) {
+            if (SDL_HasIntersection(&regions_[k], &r)) {
+                r = unite(r, regions_[k]);
+                regions_.erase(regions_.begin() + static_cast<long>(k));
+                k = 0;
+            } else {
+                ++k;
+            }
+        }
+        regions_.push_back(r);
+    };
+    auto add = [&](SDL_Rect r) {
+        if (whole || !SDL_IntersectRect(&r, &target, &r)) return;
+        insert(r);
+        // Each region costs a pass over the frame's commands: past a few, the two that waste
+        // least as one are merged.
+        constexpr size_t kMaxRegions = 6;
+        while (regions_.size() > kMaxRegions) {
+            size_t ba = 0, bb = 1;
+            long best = -1;
+            for (size_t i = 0; i < regions_.size(); ++i)
+                for (size_t j = i + 1; j < regions_.size(); ++j) {
+                    const long waste = area(unite(regions_[i], regions_[j])) - area(regions_[i]) -
+                                       area(regions_[j]);
+                    if (best < 0 || waste < best) best = waste, ba = i, bb = j;
+                }
+            const SDL_Rect u = unite(regions_[ba], regions_[bb]);
+            regions_.erase(regions_.begin() + static_cast<long>(bb));
+            regions_.erase(regions_.begin() + static_cast<long>(ba));
+            insert(u);
+        }
+        long total = 0;
+        for (const SDL_Rect& q : regions_) total += area(q);
+        if (total > limit) whole = true;
+    };
+    auto same = [](const Item& a, const Item& b) {
+        return a.key == b.key && sameRect(a.clip, b.clip) && sameRect(a.bounds, b.bounds) &&
+               a.darken == b.darken && sameDrawing(a.cmd, b.cmd);
+    };
+    // Each command of this frame is matched with an equal one of the last; what has no match,
+    // on either side, changed where it lies; a matched command drawn in another order than
+    // the ones before it changed where it lies too.
+    std::unordered_multimap<size_t, size_t> byKey;
+    byKey.reserve(shown_.size());
+    for (size_t j = 0; j < shown_.size(); ++j) byKey.emplace(shown_[j].key, j);
+    std::vector<char> used(shown_.size(), 0);
+    long lastOld = -1;
+    for (const Item& item : items_) {
+        long match = -1, after = -1;
+        auto [lo, hi] = byKey.equal_range(item.key);
+        for (auto it = lo; it != hi; ++it) {
+            const long j = static_cast<long>(it->second);
+            if (used[j] || !same(shown_[j], item)) continue;
+            if (match < 0 || j < match) match = j;
+            if (j > lastOld && (after < 0 || j < after)) after = j;
+        }
+        if (after >= 0) {
+            used[after] = 1;
+            lastOld = after;
+        } else if (match >= 0) {
+            used[match] = 1;
+            add(item.bounds);
+        } else {
+            add(item.bounds);
+        }
+    }
+    for (size_t j = 0; j < shown_.size(); ++j)
+        if (!used[j]) add(shown_[j].bounds);
+    // A texture cut by a region's edge is resampled from another origin by a software
+    // renderer (its scaled blit clips the source too): each region takes in every text and
+    // picture it touches whole.
+    for (bool grown = true; grown && !whole;) {
+        grown = false;
+        for (const Item& item : items_) {
+            SDL_Rect b;
+            if (item.cmd.kind == DrawCommand::MeshKind ||
+                !SDL_IntersectRect(&item.bounds, &target, &b))
+                continue;
+            for (const SDL_Rect& r : regions_) {
+                if (!SDL_HasIntersection(&r, &b) || sameRect(unite(r, b), r)) continue;
+                add(b);
+                grown = true;
+                break;
+            }
+            if (grown) break;
+        }
+    }
+    return !whole;
+}
+
+void SdlRenderer::render(const Viewport& vp, const Color& clear) {
+    const SDL_Rect view{static_cast<int>(vp.offsetX), static_cast<int>(vp.offsetY),
+                        static_cast<int>(std::lround(Camera::kRefWidth * vp.scale)),
+                        static_cast<int>(std::lround(Camera::kRefHeight * vp.scale))};
+    const Affine toWindow = vp.canvasToWindowMatrix();
+    const SDL_Color bg = toSdl(clear);
+    for (const SDL_Rect& region : regions_) {
+        SDL_RenderSetClipRect(r_, &region);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, 8, 8, 12, 255);  // letterbox bars
+        SDL_RenderFillRect(r_, &region);
+        SDL_SetRenderDrawColor(r_, bg.r, bg.g, bg.b, 255);
+        SDL_RenderFillRect(r_, &view);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        SDL_Rect current = region;
+        for (const Item& item : items_) {
+            SDL_Rect clip;
+            if (!SDL_HasIntersection(&item.bounds, &region) ||
+                !SDL_IntersectRect(&item.clip, &region, &clip))
+                continue;
+            if (!sameRect(clip, current)) {
+                flushMeshes();
+                SDL_RenderSetClipRect(r_, &clip);
+                current = clip;
+            }
+            const DrawCommand& c = item.cmd;
+            switch (c.kind) {
+                case DrawCommand::MeshKind:
+                    drawMesh(c, toWindow, clip);
+                    break;
+                case DrawCommand::TextKind:
+                    flushMeshes();
+                    for (size_t q = item.quads; q < item.quadsEnd; ++q) {
+                        // A run wholly outside the clip is left out: a software renderer
+                        // would fail on it, at the cost of an error message, every frame.
+                        if (!quadMeets(quads_[q], clip)) continue;
+                        static const int idx[6] = {0, 1, 2, 0, 2, 3};
+                        SDL_RenderGeometry(r_, quads_[q].tex, quads_[q].v, 4, idx, 6);
+                    }
+                    break;
+                case DrawCommand::PictureKind:
+                    flushMeshes();
+                    drawPicture(c, toWindow);
+                    break;
+                default:
+                    break;
+            }
+        }
+        flushMeshes();
+    }
     SDL_RenderSetClipRect(r_, nullptr);
+}
+
+void SdlRenderer::draw(const DrawList& list, const Viewport& vp) {
+    ++frame_;
+    prepare(list, vp);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    regions_.assign(1, SDL_Rect{0, 0, w, h});
+    render(vp, list.clearColor);
+    // A plain draw leaves the target as drawChanges would: the next one compares with it.
+    std::swap(items_, shown_);
+    shownClear_ = list.clearColor;
+    shownTarget_ = regions_[0];
+    hasShown_ = true;
+    trimCache();
+}
+
+void SdlRenderer::drawChanges(const DrawList& list, const Viewport& vp, bool full) {
+    ++frame_;
+    prepare(list, vp);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r_, &w, &h);
+    const SDL_Rect target{0, 0, w, h};
+    if (full || !hasShown_ || !(list.clearColor == shownClear_) ||
+        !sameRect(target, shownTarget_) || !findDamage(target))
+        regions_.assign(1, target);
+    render(vp, list.clearColor);
+    std::swap(items_, shown_);
+    shownClear_ = list.clearColor;
+    shownTarget_ = target;
+    hasShown_ = true;
     trimCache();
 }
 

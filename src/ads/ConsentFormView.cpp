@@ -12,7 +12,7 @@ namespace AFramework::Ads {
 using namespace engine;
 
 ConsentFormView::ConsentFormView(services::LocalConsentService& service)
-    : Canvas("ConsentForm"), service_(service) {
+    : Canvas("ConsentForm"), service_(service.weak_from_this()) {
     sortingOrder = SORTING_ORDER;
     const OverlayCard frame = AddOverlayCard(*this, 0.7f, "Card", {0, 0}, {940, 1180});
     backdrop_ = frame.backdrop;
@@ -35,11 +35,11 @@ ConsentFormView::ConsentFormView(services::LocalConsentService& service)
     decline_->place({0.5f, 0}, {0, 160}, {760, popup_look::BUTTON_HEIGHT});
     decline_->addListener([this] { answer(false); });
     backdrop_->setActive(false);
-    service_.SetPresenter(this);
+    if (auto s = service_.lock()) s->SetPresenter(this);
 }
 
 ConsentFormView::~ConsentFormView() {
-    service_.SetPresenter(nullptr);
+    if (auto s = service_.lock()) s->SetPresenter(nullptr);
 }
 
 void ConsentFormView::Install(World& world) {

@@ -2,6 +2,7 @@
 // The local consent service's form in the window, in the popup look: what personalised
 // advertising means, and the two answers.
 #include <functional>
+#include <memory>
 
 #include "engine/ui/UINode.h"
 #include "services/LocalConsentService.h"
@@ -31,7 +32,8 @@ class ConsentFormView : public engine::Canvas, public services::IConsentFormPres
   private:
     void answer(bool personalised);
 
-    services::LocalConsentService& service_;
+    /// The service may go before the view does, when the world is taken down.
+    std::weak_ptr<services::LocalConsentService> service_;
     std::function<void(bool)> answer_;
     engine::Image* backdrop_;
     engine::Image* card_;

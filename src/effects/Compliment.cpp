@@ -1,5 +1,6 @@
 #include "effects/Compliment.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analytics/RemoteConfigManager.h"
@@ -135,7 +136,11 @@ void Compliment::OnEnter(bool isAnim) {
     rewardAmount = REWARD;
     closing_ = false;
     const double highest = GameManager::TryInstance() ? GameManager::instance().play.highestNum : 2;
-    const int n = static_cast<int>(std::log2(highest)), i = n - 1;
+    // Opened with no block on the board yet (or past the last number), it shows the ends.
+    const double e = std::log2(highest);
+    const int n =
+        std::isfinite(e) ? static_cast<int>(std::clamp(e, 1.0, 309.0)) : (e > 0 ? 309 : 1);
+    const int i = n - 1;
     blockUI->UpdateBlockUI(std::min(i, 308), 1.f);
     prevBlockUI->setActive(i > 0);
     if (i > 0) prevBlockUI->UpdateBlockUI(i - 1, 1.f);

@@ -66,7 +66,6 @@ class SdlRenderer {
     void drawMesh(const DrawCommand& c, const Affine& toWindow, const SDL_Rect& clip);
     /// Hand the meshes gathered since the last text, picture or clip to the driver.
     void flushMeshes();
-    struct TextTexture;
     struct TextQuad {
         SDL_Texture* tex;
         TextTexture* owner;  ///< its cache entry, kept in use while the quad is

@@ -368,7 +368,8 @@ void GameManager::MoveBlocksDown() {
 void GameManager::showRowOffset(float seconds) {
     const Vec3 p = blockHolder->position();
     const Vec3 to{p.x, Constant::BLOCKS_HOLDER_START_Y - play.rowOffset, p.z};
-    if (seconds <= 0 || frameless_) {
+    // A Classic board never sinks, and nothing reads how it moves there.
+    if (seconds <= 0 || (frameless_ && gameMode == Gamemode::Classic)) {
         blockHolder->setPosition(to);
         isMovingUp = false;
         return;

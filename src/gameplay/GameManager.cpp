@@ -38,6 +38,8 @@ constexpr int kCols = Constant::MAX_COLLUMN;
 constexpr int kRows = Constant::MAX_ROW;
 const Vec3 kPreviewPos{Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0};
 const Vec3 kPreviewStart{0, -6.054f, 0};
+/// The waiting block's way onto the launcher; no shot leaves before it is there.
+constexpr float kPreviewIn = 0.17f;
 
 /// The pause after a cycle that closed no gap, shorter as the chain grows.
 constexpr float kChainWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
@@ -322,7 +324,7 @@ void GameManager::OnCancelShoot() {
     isUpdatingPreviewBlock = true;
     p->ResetBlockLocalPos();
     world()->tweens.kill(p);
-    tw::Move(p, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, p] {
+    tw::Move(p, kPreviewPos, kPreviewIn).SetUpdate(true).OnComplete([this, p] {
         isUpdatingPreviewBlock = false;
         p->EnableDrag();
     });
@@ -373,14 +375,23 @@ void GameManager::Shoot(int col, int row) {
         float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
         tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
     }
+    world()->tweens.kill(shot);
     if (frameless_) {
-        playedSeconds_ += flight;
-        shot->setLocalPosition(t);
-        landShot(shot, col, row);
+        StartCoroutine(LandAfter(shot, col, row, flight));
         return;
     }
-    world()->tweens.kill(shot);
     tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] { landShot(shot, col, row); });
+}
+
+Task GameManager::LandAfter(Block* shot, int col, int row, float flight) {
+    co_await Wait{flight};
+    shot->setLocalPosition(GetBlockPos(col, row));
+    landShot(shot, col, row);
+}
+
+Task GameManager::SettleAfter(float seconds) {
+    co_await Wait{seconds};
+    OnSettle();
 }
 
 void GameManager::landShot(Block* shot, int col, int row) {
@@ -487,11 +498,13 @@ void GameManager::present(gameplay::Step step, bool gapsFirst) {
         OnSettle();
         return;
     }
-    playedSeconds_ += lastStep_.seconds;
-    if (frameless_)
+    if (frameless_) {
+        // Shown at once; the board rests when its animations would have ended.
         playMoveNow(move);
-    else
+        StartCoroutine(SettleAfter(lastStep_.seconds));
+    } else {
         StartCoroutine(PlayMove(move));
+    }
 }
 
 void GameManager::mergeCycleSound() {
@@ -540,7 +553,6 @@ void GameManager::playMoveNow(const gameplay::Move& move) {
         placeShifted(k < 0 ? move.firstShifts : move.cycles[k].shifts);
         leaveBoosterPick();
     }
-    OnSettle();
 }
 
 Task GameManager::PlayMove(gameplay::Move move) {
@@ -721,17 +733,12 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
     if (!b) return;
     previewBlock = b;
     b->SetNumber(value);
-    if (frameless_) {
-        b->setPosition(kPreviewPos);
+    // Without frames too: no shot leaves before the block has come in.
+    b->setPosition(kPreviewStart);
+    tw::Move(b, kPreviewPos, kPreviewIn).SetUpdate(true).OnComplete([this, b] {
         isUpdatingPreviewBlock = false;
         b->EnableDrag();
-    } else {
-        b->setPosition(kPreviewStart);
-        tw::Move(b, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, b] {
-            isUpdatingPreviewBlock = false;
-            b->EnableDrag();
-        });
-    }
+    });
     if (!withDiamondChance) return;
     if (play.countWaitingBlock(core::hook<IGameScreen>().PiggyOfferOpen()) &&
         play.rng.value() > 0.7f)
@@ -753,7 +760,7 @@ void GameManager::RemoveBlockAfterAchievement() {
 }
 
 Task GameManager::RemoveBlockWithValue() {
-    if (!frameless_) co_await Wait{0.5f};
+    co_await Wait{0.5f};
     ShootManager& sm = ShootManager::instance();
     gameplay::Step step = play.riseRange(sm.botLimit);
     bool removed = false;

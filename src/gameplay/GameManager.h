@@ -143,12 +143,10 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     static float PlayLength(const gameplay::Move& move, int chainBefore);
     /// The last step the rules made and the board applied.
     const gameplay::Step& LastStep() const { return lastStep_; }
-    /// Without frames (the simulator): every step is applied and shown at once, with no
-    /// flight, pop or shift to wait for.
+    /// Without frames (the simulator): every step is applied and shown at once; the shot
+    /// lands and the board rests when their animations would have ended.
     void SetFrameless(bool on) { frameless_ = on; }
     bool Frameless() const { return frameless_; }
-    /// The game seconds the steps applied since the last call take to play; starts over.
-    double TakePlayedSeconds() { return std::exchange(playedSeconds_, 0.0); }
     /// Close the gaps a removal left, then resolve and play the merges that follow.
     void CloseGapsAndMerge();
     /// Play a move the rules resolved.
@@ -303,6 +301,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Show a step the rules made: at once without frames, else as a sequence.
     void present(gameplay::Step step, bool gapsFirst);
     void playMoveNow(const gameplay::Move& move);
+    engine::Task LandAfter(Block* shot, int col, int row, float flight);
+    engine::Task SettleAfter(float seconds);
     void showMerge(Block* target, const gameplay::MergeOutcome& outcome);
     /// What a merge reports once it has popped: records, quests, the crowns, the state.
     void reportMerge(Block* target, const gameplay::MergeOutcome& outcome);
@@ -312,7 +312,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool frameless_ = false;
     int shotsFired_ = 0;
     std::array<int, 4> popupsAsked_{};
-    double playedSeconds_ = 0;
     gameplay::Step lastStep_;
     int movesPlaying_ = 0;    ///< moves resolved and still being played
     int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one

@@ -146,6 +146,34 @@ void World::step(float realDelta) {
     compact(updatables_, liveUpdatables_, &Node::updateIndex_, 32);
 }
 
+void World::leap(float dt, bool fixedSteps) {
+    Scope scope(*this);
+    dt = std::clamp(dt, 0.f, Time::kMaxDeltaTime);
+    time.unscaledDeltaTime = dt;
+    time.deltaTime = dt * time.timeScale;
+    time.unscaledTime += dt;
+    time.time += time.deltaTime;
+    scheduler.beginFrame();
+    mainQueue->drainAt(time.unscaledTime, headless);
+    if (fixedSteps) {
+        time.fixedAccumulator += time.deltaTime;
+        while (time.fixedAccumulator >= Time::kFixedStep - 1e-7) {
+            time.fixedAccumulator -= Time::kFixedStep;
+            for (size_t i = 0; i < updatables_.size(); ++i) {
+                Node* n = updatables_[i];
+                if (n && n->activeInHierarchy_) n->onFixedUpdate();
+            }
+        }
+    }
+    updateNodes();
+    scheduler.tick();
+    tweens.tick();
+    flushDestroyed();
+    ++time.frameCount;
+    compact(nodes_, liveNodes_, &Node::registryIndex_, 64);
+    compact(updatables_, liveUpdatables_, &Node::updateIndex_, 32);
+}
+
 void World::advance(double seconds) {
     if (seconds <= 0) return;
     const double t0 = time.time, u0 = time.unscaledTime;

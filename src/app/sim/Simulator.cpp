@@ -230,7 +230,10 @@ class GamePlayer {
             {dt, most,
              static_cast<double>(opt_.frames ? Driver::kFrame : engine::Time::kMaxDeltaTime)});
         const double before = w.time.unscaledTime;
-        app_->step(static_cast<float>(dt));
+        if (opt_.frames)
+            app_->step(static_cast<float>(dt));
+        else  // only the Time board has a rule on the fixed step
+            w.leap(static_cast<float>(dt), opt_.mode == Gamemode::Time);
         sample();
         return w.time.unscaledTime - before;
     }

@@ -583,13 +583,18 @@ Task GameManager::PlayMove(gameplay::Move move) {
     OnSettle();
 }
 
-void GameManager::payCollectedRiders(const gameplay::Move& move, int landed) {
-    int riders = landed;
+int GameManager::collectedRiders(const gameplay::Move& move) {
+    int riders = 0;
     for (const gameplay::Cycle& cycle : move.cycles)
         for (const gameplay::MergeOutcome& o : cycle.merges) {
             riders += o.merge.targetRider;
             for (int i = 0; i < o.merge.count; ++i) riders += o.merge.absorbedRider[i];
         }
+    return riders;
+}
+
+void GameManager::payCollectedRiders(const gameplay::Move& move, int landed) {
+    const int riders = landed + collectedRiders(move);
     if (riders == 0) return;
     // The move is settled on the board already: its saved game, which no longer holds the
     // diamond, and the wallet go in one commit, long before the diamond has flown.

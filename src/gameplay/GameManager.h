@@ -173,7 +173,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool CheckEndGame() const;
     void Die();
     void Continue();
-    engine::Task ContinueCorutine();
+    /// Play a continue's step: the board rises, the cleared blocks go, the rest settles.
+    engine::Task ContinueCorutine(gameplay::Step step);
     engine::Task PrepareToEndAnim();
 
     // --- play states and lifecycle ---
@@ -296,6 +297,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Pay the riding diamonds a resolved move collected (and `landed` more the shot collected
     /// as it landed), with the saved game after it.
     void payCollectedRiders(const gameplay::Move& move, int landed = 0);
+    /// The riding diamonds the merges of `move` collected.
+    static int collectedRiders(const gameplay::Move& move);
     /// The flight has ended: the rules take the shot and the board plays their step.
     void landShot(Block* shot, int col, int row);
     /// Show a step the rules made: at once without frames, else as a sequence.

@@ -227,6 +227,17 @@ bool PlayModel::anyBlockBelow(float y) const {
     return false;
 }
 
+Step PlayModel::continueGame(int botLimit, const MergeRules& rules, Range& range,
+                             const Chances& chances, bool classic) {
+    revive();
+    const std::vector<Removed> gone = clearForContinue(botLimit);
+    Step s = settle(rules, range, chances, true, classic);
+    Step cleared;
+    removedEvents(gone, cleared);
+    s.events.insert(s.events.begin(), cleared.events.begin(), cleared.events.end());
+    return s;
+}
+
 void PlayModel::removedEvents(const std::vector<Removed>& gone, Step& s) {
     for (const Removed& x : gone) {
         Event e;

@@ -154,17 +154,23 @@ void GameManager::CheckAndUpdateHighestAllBlocks() {
 
 Block* GameManager::SetCell(int col, int row, double num, bool isCoin) {
     ClearCell(col, row);
+    Block* b = showCell(col, row, num, isCoin);
+    if (!b) return nullptr;
+    if (isCoin) play.diamondAppeared();
+    play.board.place(col, row, num, isCoin);
+    return b;
+}
+
+Block* GameManager::showCell(int col, int row, double num, bool isCoin) {
+    if (Block* old = std::exchange(blocks[col][row], nullptr)) GPoolManager::Despawn(old);
     auto* b = GPoolManager::Spawn<Block>(blockTemplate());
     if (!b) return nullptr;
     b->setParent(blockHolder, false);
     b->setLocalPosition(GetBlockPos(col, row));
-    if (isCoin) {
+    if (isCoin)
         b->SetDiamond();
-        play.diamondAppeared();
-    } else {
+    else
         b->SetNumber(num);
-    }
-    play.board.place(col, row, num, isCoin);
     blocks[col][row] = b;
     return b;
 }

@@ -106,6 +106,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Put a new block in a cell, replacing what was there, and queue it for checking; a
     /// diamond block when `isCoin`. Answers its node.
     Block* SetCell(int col, int row, double num, bool isCoin);
+    /// Draw a cell's block: a new node in it, replacing the one there; the board is untouched.
+    Block* showCell(int col, int row, double num, bool isCoin);
     /// Empty a cell; its node goes back to the pool.
     void ClearCell(int col, int row);
     void UpdateTheme();

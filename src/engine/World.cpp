@@ -149,22 +149,30 @@ void World::step(float realDelta) {
 void World::leap(float dt, bool fixedSteps) {
     Scope scope(*this);
     dt = std::clamp(dt, 0.f, Time::kMaxDeltaTime);
-    time.unscaledDeltaTime = dt;
-    time.deltaTime = dt * time.timeScale;
-    time.unscaledTime += dt;
-    time.time += time.deltaTime;
-    scheduler.beginFrame();
-    mainQueue->drainAt(time.unscaledTime, headless);
-    if (fixedSteps) {
-        time.fixedAccumulator += time.deltaTime;
-        while (time.fixedAccumulator >= Time::kFixedStep - 1e-7) {
-            time.fixedAccumulator -= Time::kFixedStep;
+    const double scaled = static_cast<double>(dt) * time.timeScale;
+    double left = scaled;
+    if (fixedSteps && time.timeScale > 0) {
+        // The fixed steps inside the frame run at their own times, one after another: nothing
+        // timed ends between them, so only the fixed-step callbacks have anything to do there.
+        while (time.fixedAccumulator + left >= Time::kFixedStep - 1e-7) {
+            const double to = std::max(0.0, Time::kFixedStep - time.fixedAccumulator);
+            time.time += to;
+            time.unscaledTime += to / time.timeScale;
+            left -= to;
+            time.fixedAccumulator += to - Time::kFixedStep;
             for (size_t i = 0; i < updatables_.size(); ++i) {
                 Node* n = updatables_[i];
                 if (n && n->activeInHierarchy_) n->onFixedUpdate();
             }
         }
+        time.fixedAccumulator += left;
     }
+    time.time += left;
+    time.unscaledTime += time.timeScale > 0 ? left / time.timeScale : dt;
+    time.unscaledDeltaTime = dt;
+    time.deltaTime = static_cast<float>(scaled);
+    scheduler.beginFrame();
+    mainQueue->drainAt(time.unscaledTime, headless);
     updateNodes();
     scheduler.tick();
     tweens.tick();

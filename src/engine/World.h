@@ -81,9 +81,9 @@ class World {
 
     /// Run one frame of `realDelta` seconds (scaled by the time scale for game time).
     void step(float realDelta);
-    /// Without frames: a frame of `dt` seconds with no input to take and, unless
-    /// `fixedSteps`, no fixed steps (most nodes have none); the caller lands it on a timed
-    /// end, so what ends there runs at its own time.
+    /// Without frames: a frame of `dt` seconds with no input to take; the caller lands it on
+    /// a timed end, so what ends there runs at its own time. With `fixedSteps` the fixed steps
+    /// inside it run first, each at its own time; without, none (most nodes have none).
     void leap(float dt, bool fixedSteps);
     /// Without frames: jump the clock from one timed end (a wait, a tween) to the next and
     /// run what ends there, until nothing timed is left or `maxSeconds` have passed. Per-frame

@@ -219,7 +219,8 @@ class GamePlayer {
         const double a = w.scheduler.nextDue(w.time.timeScale);
         const double b = w.tweens.nextDue(w.time.timeScale);
         double due = a < 0 ? b : b < 0 ? a : std::min(a, b);
-        if (opt_.mode == Gamemode::Time && w.time.timeScale > 0) {
+        // Without frames the world runs the fixed steps inside a frame at their own times.
+        if (opt_.frames && opt_.mode == Gamemode::Time && w.time.timeScale > 0) {
             const double fixed = std::max(0.0, engine::Time::kFixedStep - w.time.fixedAccumulator) /
                                  w.time.timeScale;
             due = due < 0 ? fixed : std::min(due, fixed);

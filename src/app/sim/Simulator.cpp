@@ -210,11 +210,11 @@ class GamePlayer {
     /// Game seconds so far.
     double clock() const { return app_->world().time.time; }
 
-    /// One frame of play, never past the next timed end (a wait, a tween, and in Time mode
-    /// the next fixed step, which sinks the board): a step's game time is then its
+    /// One frame of play, never past the next timed end (a wait, a tween, and with frames in
+    /// Time mode the next fixed step, which sinks the board): a step's game time is then its
     /// animations' lengths in either mode. With frames a frame is at most 1/60 s; without,
-    /// the clock goes from one timed end straight to the next. Answers the seconds it took.
-    double frame(double most) {
+    /// the clock goes from one timed end straight to the next.
+    void frame(double most) {
         engine::World& w = app_->world();
         const double a = w.scheduler.nextDue(w.time.timeScale);
         const double b = w.tweens.nextDue(w.time.timeScale);
@@ -230,13 +230,11 @@ class GamePlayer {
         dt = std::min(
             {dt, most,
              static_cast<double>(opt_.frames ? Driver::kFrame : engine::Time::kMaxDeltaTime)});
-        const double before = w.time.unscaledTime;
         if (opt_.frames)
             app_->step(static_cast<float>(dt));
         else  // only the Time board has a rule on the fixed step
             w.leap(static_cast<float>(dt), opt_.mode == Gamemode::Time);
         sample();
-        return w.time.unscaledTime - before;
     }
 
     template <class Pred>
@@ -305,7 +303,10 @@ class GamePlayer {
         const int before = gm_->ShotsFired();
         // The press takes a frame's time; the release fires at the start of the next frame,
         // before anything timed in it: no offer opens between.
-        driver_->pushPress(x, y);
+        if (opt_.frames)
+            driver_->pushPress(x, y);
+        else
+            driver_->pressNow(x, y);
         runFor(Driver::kFrame);
         lapseOffers();
         if (opt_.frames) {

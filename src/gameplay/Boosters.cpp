@@ -2,6 +2,7 @@
 // sequences and payments.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "analytics/RemoteConfigManager.h"
 #include "analytics/TrackingManager.h"
@@ -17,10 +18,12 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "framework/AudioSystem.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
 #include "platform/Haptics.h"
 #include "platform/SettingsStore.h"
 
@@ -244,31 +247,35 @@ Task GameManager::C_RemoveBlock(Block* b) {
     const Vec3 p = b->position();
     cover().HammerGoto({p.x - 0.25f, p.y + 0.75f, 0});
     SetState(State::UseBoosterRemove01);
-    co_await WaitRealtime{1.f};
-
+    // The rules take the block at once: what it held, the gap closing and the merges after it
+    // are one step; the hammer's sequence only shows it, and pays when the block bursts.
     const auto [c, r] = GetCoorByBlock(b);
     const int col = static_cast<int>(c), row = static_cast<int>(r);
+    gameplay::Step step;
+    gameplay::Cell smashed;
+    if (col >= 0) {
+        smashed = play.board.at(col, row);
+        step = play.hammer({col, row}, mergeRules(), ShootManager::instance(), chances(),
+                           gameMode == Gamemode::Classic);
+    }
+    co_await WaitRealtime{1.f};
+
     if (col >= 0) {
         b->UpdateSortingOrder(20);
         tw::Scale(b, 1.2f, 0.15f).SetUpdate(true);
         b->AfterSwap();
-        const bool rider = b->FlyDiamond();
-        if (rider) play.collectRider();
-        // A smashed diamond block still pays its diamond.
-        const bool smashedDiamond = play.board.at(col, row).diamond;
-        if (smashedDiamond) {
-            core::hook<IGameBar>().FlyCollectedDiamond(b->position());
-            play.collectRider();
-        }
+        b->FlyDiamond();
+        if (smashed.diamond) core::hook<IGameBar>().FlyCollectedDiamond(b->position());
         co_await WaitRealtime{0.25f};
-        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), play.board.at(col, row).num);
+        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), smashed.num);
         AudioSystem::playEffect("Hammer");
         haptic();
-        ClearCell(col, row);
-        // The board without the block, the price, the quest and a collected diamond: one
+        if (Block* x = std::exchange(blocks[col][row], nullptr)) GPoolManager::Despawn(x);
+        // The board the step left, the price, the quest and every diamond it collected: one
         // commit, so a kill leaves either the block or the payment, never one of them.
+        const int diamonds = int{smashed.rider} + int{smashed.diamond} + collectedRiders(step.move);
         platform::settings().transaction([&] {
-            if (rider || smashedDiamond) GameData::IncreaseDiamond(int{rider} + smashedDiamond);
+            if (diamonds > 0) GameData::IncreaseDiamond(diamonds);
             payBooster(true);
             core::hook<IDailyQuests>().OnUseHammer();
             UpdateGameData(true);
@@ -278,7 +285,10 @@ Task GameManager::C_RemoveBlock(Block* b) {
     closeBoosterCover(true);
     UpdateBoosterQuantity();
     core::hook<IPopupRequests>().AfterUseBooster();
-    CloseGapsAndMerge();
+    if (col >= 0)
+        present(std::move(step), true);
+    else
+        CloseGapsAndMerge();
 }
 
 Task GameManager::C_SwapBlock() {

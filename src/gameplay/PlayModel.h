@@ -88,6 +88,10 @@ struct PlayModel {
     /// that follow, all decided at once.
     Step continueGame(int botLimit, const MergeRules& rules, Range& range, const Chances& chances,
                       bool classic);
+    /// The step of a hammer on the block at `at`: it goes (a riding diamond on it, or a
+    /// diamond block itself, is collected), then the gap closes and the merges follow.
+    Step hammer(Pos at, const MergeRules& rules, Range& range, const Chances& chances,
+                bool classic);
     /// The step of a range rise being served: the blocks of the four levels under the new
     /// bottom `botLimit` go (their gaps close in the `settle` that follows).
     Step riseRange(int botLimit);

@@ -302,6 +302,21 @@ Task GameManager::C_SwapBlock() {
         tw::Rotate(x, x->localRotation() + 180, 0.3f).SetUpdate(true);
         tw::Scale(x, 0, 0.3f).SetEase(Ease::InBack).SetUpdate(true);
     };
+    // The rules swap the two cells at once, with the gaps closing and the merges after it, as
+    // one step; the spanner's sequence only shows it, and pays when the blocks come back.
+    const auto [ca, ra] = GetCoorByBlock(a);
+    const auto [cb, rb] = GetCoorByBlock(b);
+    const bool swapped = ca >= 0 && cb >= 0;
+    const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
+    const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
+    gameplay::Step step;
+    if (swapped) {
+        // The two cells trade what they hold, so a riding diamond goes wherever its number
+        // goes.
+        std::swap(play.board.at(A.col, A.row), play.board.at(B.col, B.row));
+        step = play.settle(mergeRules(), ShootManager::instance(), chances(), true,
+                           gameMode == Gamemode::Classic);
+    }
     const Vec3 pa = a->position(), pb = b->position();
     cover().SpannerGoto({pa.x - 0.3f, pa.y - 0.3f, 0}, false);
     co_await WaitRealtime{1.f};
@@ -314,24 +329,18 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.3f};
 
     closeBoosterCover(false);
-    // The two cells trade what they hold; the nodes trade places with them, so a riding
-    // diamond goes wherever its number goes.
-    const auto [ca, ra] = GetCoorByBlock(a);
-    const auto [cb, rb] = GetCoorByBlock(b);
-    const bool swapped = ca >= 0 && cb >= 0;
-    if (swapped)
-        std::swap(play.board.at(static_cast<int>(ca), static_cast<int>(ra)),
-                  play.board.at(static_cast<int>(cb), static_cast<int>(rb)));
-    // The swapped board, the price and the quest: one commit.
+    // The board the step left, the price, the quest and the diamonds its merges collected:
+    // one commit.
+    const int diamonds = collectedRiders(step.move);
     platform::settings().transaction([&] {
+        if (diamonds > 0) GameData::IncreaseDiamond(diamonds);
         payBooster(false);
         core::hook<IDailyQuests>().OnUseSpanner();
         UpdateGameData(true);
     });
     UpdateBoosterQuantity();
     if (swapped) {
-        const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
-        const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
+        // The nodes trade places as their cells did.
         blocks[A.col][A.row] = b;
         blocks[B.col][B.row] = a;
         world()->tweens.kill(a);
@@ -354,7 +363,10 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.7f};
     swapBlock01 = swapBlock02 = nullptr;
     core::hook<IPopupRequests>().AfterUseBooster();
-    CloseGapsAndMerge();
+    if (swapped)
+        present(std::move(step), true);
+    else
+        CloseGapsAndMerge();
 }
 
 // ---------------------------------------------------------------- riding diamonds

@@ -422,6 +422,33 @@ TEST(Boosters, AHammerIsOneStepDecidedAtThePick) {
     EXPECT_EQ(d["board"].dump(), "[[],[16],[],[],[]]") << "the board shows the step";
 }
 
+// The spanner too: the swap and the merge it sets off are the rules' at the second pick, and
+// the price is paid when the blocks come back.
+TEST(Boosters, ASwapIsOneStepDecidedAtTheSecondPick) {
+    Board b;
+    b.run(
+        "setting freeSpanner int 0\nsetting diamond int 500\ncell 0 0 2\ncell 1 0 4\ncell 2 0 "
+        "2\nsettle");
+    b.run("tap Game/OnSpannerClicked\nwait 0.4\n" + tapCell(b, 1, 0) + "\nwait 0.1\n" +
+          tapCell(b, 2, 0) + "\nwait 0.1");
+    auto row0 = [&b] {
+        return b.inWorld([] {
+            const gameplay::Board& board = GameManager::instance().play.board;
+            std::string s;
+            for (int c = 0; c < 3; ++c) s += std::to_string(int(board.at(c, 0).num)) + " ";
+            return s;
+        });
+    };
+    const std::string decided = row0();
+    EXPECT_EQ(decided, "4 0 4 ") << "the 2s met and merged at once";
+    EXPECT_EQ(b.dump()["diamonds"], 500) << "nothing is paid before the blocks come back";
+    b.run("wait 4\nsettle");
+    EXPECT_EQ(b.dump()["diamonds"], 350);
+    EXPECT_EQ(row0(), decided);
+    const gameplay::Step step = b.inWorld([] { return GameManager::instance().LastStep(); });
+    EXPECT_EQ(step.count(gameplay::EventKind::Merged), 1);
+}
+
 TEST(Boosters, ContinueCollectsTheRidingDiamond) {
     Board b;
     b.run("settle\npreview 2");

@@ -771,13 +771,24 @@ void GameManager::RemoveBlockAfterAchievement() {
 }
 
 Task GameManager::RemoveBlockWithValue() {
-    co_await Wait{0.5f};
+    // The range rise is one step of the rules, decided now: the levels under the new bottom
+    // go, the waiting numbers rise to it, and the gaps close and merge. The board shows it
+    // after a moment.
     ShootManager& sm = ShootManager::instance();
     gameplay::Step step = play.riseRange(sm.botLimit);
-    bool removed = false;
+    const bool removed = step.has(gameplay::EventKind::Removed);
+    UpdateGameData(false);
+    const double bottom = PowerOfTwo(sm.botLimit);
+    const bool raisePreview = previewBlock && bottom > previewBlock->num;
+    if (raisePreview) sm.currentNum = bottom;
+    if (bottom > sm.nextNum) sm.nextNum = bottom;
+    gameplay::Step after =
+        play.settle(mergeRules(), sm, chances(), removed, gameMode == Gamemode::Classic);
+    after.events.insert(after.events.begin(), step.events.begin(), step.events.end());
+    co_await Wait{0.5f};
+
     for (const gameplay::Event& e : step.events) {
         if (e.kind != gameplay::EventKind::Removed) continue;
-        removed = true;
         Block*& b = blocks[e.at.col][e.at.row];
         if (b && frameless_)
             GPoolManager::Despawn(b);
@@ -785,17 +796,8 @@ Task GameManager::RemoveBlockWithValue() {
             b->DoAnimDestroy();
         b = nullptr;
     }
-    UpdateGameData(false);
-    double bottom = PowerOfTwo(sm.botLimit);
-    if (previewBlock && bottom > previewBlock->num) {
-        previewBlock->SetNumberWithOutAnimation(bottom);
-        sm.currentNum = bottom;
-    }
-    if (bottom > sm.nextNum) sm.nextNum = bottom;
+    if (raisePreview && previewBlock) previewBlock->SetNumberWithOutAnimation(bottom);
     SetState(State::Playing);
     if (removed) AudioSystem::playEffect("Disappear");
-    gameplay::Step after =
-        play.settle(mergeRules(), sm, chances(), removed, gameMode == Gamemode::Classic);
-    after.events.insert(after.events.begin(), step.events.begin(), step.events.end());
     present(std::move(after), removed);
 }

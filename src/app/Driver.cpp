@@ -156,8 +156,7 @@ Driver::Driver(engine::App& app, std::ostream& out, std::ostream& err)
         auto& input = app_.world().input;
         input.push(*k);
         frame();
-        for (int i = 0; i < 8 && (!input.queued.empty() || !input.queuedKeys.empty()); ++i)
-            frame();
+        for (int i = 0; i < 8 && (!input.queued.empty() || !input.queuedKeys.empty()); ++i) frame();
         return std::string();
     });
     addCommand("buttons", [this, expect](const auto& a) {
@@ -218,17 +217,23 @@ bool Driver::runUntil(const std::function<bool()>& done, float maxSeconds) {
     return true;
 }
 
-void Driver::press(float x, float y) {
+void Driver::pushPress(float x, float y) {
     app_.world().input.push(engine::PointerEventType::Down, toCanvas(x, y));
+}
+void Driver::pushRelease(float x, float y) {
+    app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
+    app_.world().input.push(engine::PointerEventType::Up, toCanvas(x, y));
+}
+void Driver::press(float x, float y) {
+    pushPress(x, y);
     frame();
 }
 void Driver::pressNow(float x, float y) {
-    app_.world().input.push(engine::PointerEventType::Down, toCanvas(x, y));
+    pushPress(x, y);
     app_.world().deliverInput();
 }
 void Driver::releaseNow(float x, float y) {
-    app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
-    app_.world().input.push(engine::PointerEventType::Up, toCanvas(x, y));
+    pushRelease(x, y);
     app_.world().deliverInput();
 }
 void Driver::move(float x, float y) {
@@ -236,8 +241,7 @@ void Driver::move(float x, float y) {
     frame();
 }
 void Driver::release(float x, float y) {
-    app_.world().input.push(engine::PointerEventType::Move, toCanvas(x, y));
-    app_.world().input.push(engine::PointerEventType::Up, toCanvas(x, y));
+    pushRelease(x, y);
     frame();
 }
 

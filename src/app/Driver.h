@@ -48,6 +48,9 @@ class Driver {
     /// Press and release delivered at once, without a frame (the simulator without frames).
     void pressNow(float x, float y);
     void releaseNow(float x, float y);
+    /// Queue a press or a release for the next frame (or delivery) without running one.
+    void pushPress(float x, float y);
+    void pushRelease(float x, float y);
 
     /// The on-screen UI element at a path "Screen/Child/...", or "Screen/Name" for the one
     /// element of that name under the screen; null when there is none (or two).

@@ -23,7 +23,7 @@ class IPopupRequests {
     virtual bool CanShowInter() { return false; }
     virtual bool CanShowAdBreak() { return false; }
     /// Seconds of play since the last full-screen ad.
-    virtual float DurationFromAdBreak() { return 0; }
+    virtual double DurationFromAdBreak() { return 0; }
     /// The game screen is the current screen (no popup over it).
     virtual bool IsInGame() { return true; }
     /// The continue popup can offer a continue.

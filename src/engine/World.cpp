@@ -146,27 +146,40 @@ void World::step(float realDelta) {
     compact(updatables_, liveUpdatables_, &Node::updateIndex_, 32);
 }
 
-void World::advance(double seconds) {
-    if (seconds <= 0) return;
-    const double t0 = time.time, u0 = time.unscaledTime;
-    const double rest = seconds - hurry(seconds);
-    if (rest > 0) {
-        time.unscaledTime += rest;
-        time.time += rest * time.timeScale;
-    }
-    passed(time.time - t0, time.unscaledTime - u0);
-}
-
-void World::passed(double scaled, double unscaled) {
-    if (scaled <= 0 && unscaled <= 0) return;
+void World::leap(float dt, bool fixedSteps) {
     Scope scope(*this);
+    dt = std::clamp(dt, 0.f, Time::kMaxDeltaTime);
+    const double scaled = static_cast<double>(dt) * time.timeScale;
+    double left = scaled;
+    if (fixedSteps && time.timeScale > 0) {
+        // The fixed steps inside the frame run at their own times, one after another: nothing
+        // timed ends between them, so only the fixed-step callbacks have anything to do there.
+        while (time.fixedAccumulator + left >= Time::kFixedStep - 1e-7) {
+            const double to = std::max(0.0, Time::kFixedStep - time.fixedAccumulator);
+            time.time += to;
+            time.unscaledTime += to / time.timeScale;
+            left -= to;
+            time.fixedAccumulator += to - Time::kFixedStep;
+            for (size_t i = 0; i < updatables_.size(); ++i) {
+                Node* n = updatables_[i];
+                if (n && n->activeInHierarchy_) n->onFixedUpdate();
+            }
+        }
+        time.fixedAccumulator += left;
+    }
+    time.time += left;
+    time.unscaledTime += time.timeScale > 0 ? left / time.timeScale : dt;
+    time.unscaledDeltaTime = dt;
     time.deltaTime = static_cast<float>(scaled);
-    time.unscaledDeltaTime = static_cast<float>(unscaled);
     scheduler.beginFrame();
     mainQueue->drainAt(time.unscaledTime, headless);
     updateNodes();
+    scheduler.tick();
+    tweens.tick();
     flushDestroyed();
-    time.deltaTime = time.unscaledDeltaTime = 0;
+    ++time.frameCount;
+    compact(nodes_, liveNodes_, &Node::registryIndex_, 64);
+    compact(updatables_, liveUpdatables_, &Node::updateIndex_, 32);
 }
 
 void World::updateNodes() {
@@ -186,33 +199,6 @@ void World::deliverInput() {
     Scope scope(*this);
     processInput();
     input.pressedThisFrame = input.releasedThisFrame = false;
-}
-
-double World::hurry(double maxSeconds, const std::function<bool()>& done) {
-    Scope scope(*this);
-    double skipped = 0;
-    // A chain that restarts itself at once would never let the clock go; it gets a bound.
-    for (int jumps = 0; jumps < 100000; ++jumps) {
-        const double a = scheduler.nextDue(time.timeScale);
-        const double b = tweens.nextDue(time.timeScale);
-        double due = a < 0 ? b : b < 0 ? a : std::min(a, b);
-        if (due < 0 || skipped + due > maxSeconds) break;
-        // Land on the end itself: waits and tweens compare with a small slack only.
-        const double dt = due + 1e-6;
-        time.unscaledDeltaTime = static_cast<float>(dt);
-        time.deltaTime = static_cast<float>(dt * time.timeScale);
-        time.unscaledTime += dt;
-        time.time += dt * time.timeScale;
-        skipped += dt;
-        scheduler.beginFrame();
-        mainQueue->drainAt(time.unscaledTime, headless);
-        scheduler.tick();
-        tweens.tick();
-        flushDestroyed();
-        if (done && done()) break;
-    }
-    time.unscaledDeltaTime = time.deltaTime = 0;
-    return skipped;
 }
 
 void World::compact(std::vector<Node*>& list, size_t live, int Node::*index, size_t minSize) {

@@ -81,17 +81,10 @@ class World {
 
     /// Run one frame of `realDelta` seconds (scaled by the time scale for game time).
     void step(float realDelta);
-    /// Without frames: jump the clock from one timed end (a wait, a tween) to the next and
-    /// run what ends there, until nothing timed is left or `maxSeconds` have passed. Per-frame
-    /// and fixed-step callbacks do not run. Answers the seconds skipped.
-    double hurry(double maxSeconds, const std::function<bool()>& done = {});
-    /// Without frames: let `seconds` pass, running what ends meanwhile as `hurry` does, then
-    /// catch up on them as `passed` does.
-    void advance(double seconds);
-    /// Without frames: the clock went on by `scaled` game and `unscaled` real seconds; run one
-    /// per-frame callback over all of them, as one long frame. Fixed steps are the caller's:
-    /// most nodes have none, and a long frame would call every node for each of them.
-    void passed(double scaled, double unscaled);
+    /// Without frames: a frame of `dt` seconds with no input to take; the caller lands it on
+    /// a timed end, so what ends there runs at its own time. With `fixedSteps` the fixed steps
+    /// inside it run first, each at its own time; without, none (most nodes have none).
+    void leap(float dt, bool fixedSteps);
     /// Deliver the queued pointer events now, without a frame.
     void deliverInput();
     /// Tell every node the application was sent to the background (true) or came back.

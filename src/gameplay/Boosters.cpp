@@ -2,6 +2,7 @@
 // sequences and payments.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "analytics/RemoteConfigManager.h"
 #include "analytics/TrackingManager.h"
@@ -17,10 +18,12 @@
 #include "engine/Tweens.h"
 #include "engine/World.h"
 #include "framework/AudioSystem.h"
+#include "framework/GPoolManager.h"
 #include "framework/PowerOfTwo.h"
 #include "gameplay/Block.h"
 #include "gameplay/BoardParts.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/ShootManager.h"
 #include "platform/Haptics.h"
 #include "platform/SettingsStore.h"
 
@@ -253,32 +256,36 @@ Task GameManager::C_RemoveBlock(Block* b) {
     const Vec3 p = b->position();
     cover().HammerGoto({p.x - 0.25f, p.y + 0.75f, 0});
     SetState(State::UseBoosterRemove01);
-    co_await WaitRealtime{1.f};
-
+    // The rules take the block at once: what it held, the gap closing and the merges after it
+    // are one step; the hammer's sequence only shows it, and pays when the block bursts.
     const auto [c, r] = GetCoorByBlock(b);
     const int col = static_cast<int>(c), row = static_cast<int>(r);
+    gameplay::Step step;
+    gameplay::Cell smashed;
+    if (col >= 0) {
+        smashed = play.board.at(col, row);
+        step = play.hammer({col, row}, mergeRules(), ShootManager::instance(), chances(),
+                           gameMode == Gamemode::Classic);
+    }
+    co_await WaitRealtime{1.f};
+
     if (col >= 0) {
         b->UpdateSortingOrder(20);
         tw::Scale(b, 1.2f, 0.15f).SetUpdate(true);
         b->AfterSwap();
-        const bool rider = b->FlyDiamond();
-        if (rider) play.collectRider();
-        // A smashed diamond block still pays its diamond.
-        const bool smashedDiamond = play.board.at(col, row).diamond;
-        if (smashedDiamond) {
-            core::hook<IGameBar>().FlyCollectedDiamond(b->position());
-            play.collectRider();
-        }
+        b->FlyDiamond();
+        if (smashed.diamond) core::hook<IGameBar>().FlyCollectedDiamond(b->position());
         co_await WaitRealtime{0.25f};
-        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), play.board.at(col, row).num);
+        core::hook<IBoardEffects>().PlayHammerBurst(b->position(), smashed.num);
         AudioSystem::playEffect("Hammer");
         haptic();
-        ClearCell(col, row);
+        if (Block* x = std::exchange(blocks[col][row], nullptr)) GPoolManager::Despawn(x);
         CheckAndUpdateHighestAllBlocks();  // a smashed crown passes to an equal block
-        // The board without the block, the price, the quest and a collected diamond: one
+        // The board the step left, the price, the quest and every diamond it collected: one
         // commit, so a kill leaves either the block or the payment, never one of them.
+        const int diamonds = int{smashed.rider} + int{smashed.diamond} + collectedRiders(step.move);
         platform::settings().transaction([&] {
-            if (rider || smashedDiamond) GameData::IncreaseDiamond(int{rider} + smashedDiamond);
+            if (diamonds > 0) GameData::IncreaseDiamond(diamonds);
             payBooster(true);
             core::hook<IDailyQuests>().OnUseHammer();
             UpdateGameData(true);
@@ -288,7 +295,10 @@ Task GameManager::C_RemoveBlock(Block* b) {
     closeBoosterCover(true);
     UpdateBoosterQuantity();
     core::hook<IPopupRequests>().AfterUseBooster();
-    CloseGapsAndMerge();
+    if (col >= 0)
+        present(std::move(step), true);
+    else
+        CloseGapsAndMerge();
 }
 
 Task GameManager::C_SwapBlock() {
@@ -302,6 +312,21 @@ Task GameManager::C_SwapBlock() {
         tw::Rotate(x, x->localRotation() + 180, 0.3f).SetUpdate(true);
         tw::Scale(x, 0, 0.3f).SetEase(Ease::InBack).SetUpdate(true);
     };
+    // The rules swap the two cells at once, with the gaps closing and the merges after it, as
+    // one step; the spanner's sequence only shows it, and pays when the blocks come back.
+    const auto [ca, ra] = GetCoorByBlock(a);
+    const auto [cb, rb] = GetCoorByBlock(b);
+    const bool swapped = ca >= 0 && cb >= 0;
+    const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
+    const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
+    gameplay::Step step;
+    if (swapped) {
+        // The two cells trade what they hold, so a riding diamond goes wherever its number
+        // goes.
+        std::swap(play.board.at(A.col, A.row), play.board.at(B.col, B.row));
+        step = play.settle(mergeRules(), ShootManager::instance(), chances(), true,
+                           gameMode == Gamemode::Classic);
+    }
     const Vec3 pa = a->position(), pb = b->position();
     cover().SpannerGoto({pa.x - 0.3f, pa.y - 0.3f, 0}, false);
     co_await WaitRealtime{1.f};
@@ -314,24 +339,18 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.3f};
 
     closeBoosterCover(false);
-    // The two cells trade what they hold; the nodes trade places with them, so a riding
-    // diamond goes wherever its number goes.
-    const auto [ca, ra] = GetCoorByBlock(a);
-    const auto [cb, rb] = GetCoorByBlock(b);
-    const bool swapped = ca >= 0 && cb >= 0;
-    if (swapped)
-        std::swap(play.board.at(static_cast<int>(ca), static_cast<int>(ra)),
-                  play.board.at(static_cast<int>(cb), static_cast<int>(rb)));
-    // The swapped board, the price and the quest: one commit.
+    // The board the step left, the price, the quest and the diamonds its merges collected:
+    // one commit.
+    const int diamonds = collectedRiders(step.move);
     platform::settings().transaction([&] {
+        if (diamonds > 0) GameData::IncreaseDiamond(diamonds);
         payBooster(false);
         core::hook<IDailyQuests>().OnUseSpanner();
         UpdateGameData(true);
     });
     UpdateBoosterQuantity();
     if (swapped) {
-        const gameplay::Pos A{static_cast<int>(ca), static_cast<int>(ra)};
-        const gameplay::Pos B{static_cast<int>(cb), static_cast<int>(rb)};
+        // The nodes trade places as their cells did.
         blocks[A.col][A.row] = b;
         blocks[B.col][B.row] = a;
         world()->tweens.kill(a);
@@ -354,7 +373,10 @@ Task GameManager::C_SwapBlock() {
     co_await WaitRealtime{0.7f};
     swapBlock01 = swapBlock02 = nullptr;
     core::hook<IPopupRequests>().AfterUseBooster();
-    CloseGapsAndMerge();
+    if (swapped)
+        present(std::move(step), true);
+    else
+        CloseGapsAndMerge();
 }
 
 // ---------------------------------------------------------------- riding diamonds

@@ -28,9 +28,15 @@ void GameManager::DoubleHighestBlock() {
     // with whatever granted it: a kill after the video still finds the block doubled.
     double number = 0;
     gameplay::PlayModel::Doubling d;
+    gameplay::Step step;
     platform::settings().transaction([&] {
         number = play.doubleAt({col, row});
         d = play.afterDoubleChance(doubled, beyond, ShootManager::instance());
+        // What the board does after it is the rules' at once too; the board plays it once the
+        // block has popped.
+        step = play.settle(mergeRules(), ShootManager::instance(), chances(), false,
+                           gameMode == Gamemode::Classic);
+        payCollectedRiders(step.move);
         UpdateGameData(true);
     });
     b->num = number;
@@ -49,12 +55,12 @@ void GameManager::DoubleHighestBlock() {
         b->UpdateSortingOrder(1);
     });
 
-    tw::DelayedCall(this, 1.1f, [this, doubled, d] {
+    tw::DelayedCall(this, 1.1f, [this, doubled, d, step] {
         if (d.raised) {
             if (d.logged) core::hook<IGameEventLog>().LogHighNum(doubled);
             if (d.rangeRose) SetState(d.infinite ? State::Remove : State::PrepareToRemove);
             CheckAndUpdateHighestAllBlocks();
         }
-        Merge();
+        present(step, false);
     }).SetUpdate(true);
 }

@@ -409,7 +409,8 @@ void GameManager::MoveBlocksDown() {
 void GameManager::showRowOffset(float seconds) {
     const Vec3 p = blockHolder->position();
     const Vec3 to{p.x, Constant::BLOCKS_HOLDER_START_Y - play.rowOffset, p.z};
-    if (seconds <= 0 || frameless_) {
+    // A Classic board never sinks, and nothing reads how it moves there.
+    if (seconds <= 0 || (frameless_ && gameMode == Gamemode::Classic)) {
         blockHolder->setPosition(to);
         isMovingUp = false;
         return;
@@ -486,13 +487,16 @@ void GameManager::Die() {
 
 void GameManager::Continue() {
     RecordAction("continue");
-    // The continue is decided at once, in the commit of whatever paid for it: the revive, the
-    // cleared board with the diamonds it collected, and the saved game the loss had cleared.
-    // The sequence only shows it, so a kill after paying still finds the game going on.
-    play.revive();
-    int riders = 0;
-    for (const gameplay::Removed& x : play.clearForContinue(ShootManager::instance().botLimit))
-        riders += x.cell.rider;
+    // The continue is one step of the rules, decided at once in the commit of whatever paid
+    // for it: the revive, the cleared board, its gaps closing and the merges after them, with
+    // the diamonds they collected and the saved game the loss had cleared. The sequence only
+    // shows it, so a kill after paying still finds the game going on.
+    ShootManager& range = ShootManager::instance();
+    gameplay::Step step = play.continueGame(range.botLimit, mergeRules(), range, chances(),
+                                            gameMode == Gamemode::Classic);
+    int riders = collectedRiders(step.move);
+    for (const gameplay::Event& e : step.events)
+        riders += e.kind == gameplay::EventKind::Removed && e.cell.rider;
     platform::settings().transaction([&] {
         if (riders > 0) GameData::IncreaseDiamond(riders);
         // The board shows the lost game until the sequence plays again; the store keeps the
@@ -501,27 +505,27 @@ void GameManager::Continue() {
         UpdateGameData(true);
         gameState_ = State::End;
     });
-    StartCoroutine(ContinueCorutine());
+    StartCoroutine(ContinueCorutine(std::move(step)));
 }
 
-Task GameManager::ContinueCorutine() {
+Task GameManager::ContinueCorutine(gameplay::Step step) {
     isDoingAnimShoot = true;
     world()->tweens.kill(blockHolder);
     Vec3 p = blockHolder->position();
     tw::Move(blockHolder, {p.x, Constant::BLOCKS_HOLDER_START_Y, p.z}, 0.3f);
     co_await Wait{0.5f};
     // The cells the continue cleared still show their blocks.
-    for (int c = 0; c < kCols; ++c)
-        for (int r = 0; r < kRows; ++r) {
-            Block*& b = blocks[c][r];
-            if (!b || !play.board.at(c, r).empty()) continue;
-            b->FlyDiamond();
-            b->DoAnimDestroy();
-            b = nullptr;
-        }
+    for (const gameplay::Event& e : step.events) {
+        if (e.kind != gameplay::EventKind::Removed) continue;
+        Block*& b = blocks[e.at.col][e.at.row];
+        if (!b) continue;
+        b->FlyDiamond();
+        b->DoAnimDestroy();
+        b = nullptr;
+    }
     AudioSystem::playEffect("areablaster");
     SetState(State::Playing);
-    CloseGapsAndMerge();
+    present(std::move(step), true);
     alertSignController->UpdateState(CheckAlert());
 }
 

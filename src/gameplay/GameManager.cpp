@@ -39,6 +39,8 @@ constexpr int kCols = Constant::MAX_COLLUMN;
 constexpr int kRows = Constant::MAX_ROW;
 const Vec3 kPreviewPos{Constant::PREVIEW_POS_X, Constant::PREVIEW_POS_Y, 0};
 const Vec3 kPreviewStart{0, -6.054f, 0};
+/// The waiting block's way onto the launcher; no shot leaves before it is there.
+constexpr float kPreviewIn = 0.17f;
 
 /// The pause after a cycle that closed no gap, shorter as the chain grows.
 constexpr float kChainWaits[] = {0.06f, 0.05f, 0.04f, 0.03f, 0.02f, 0.01f};
@@ -153,17 +155,23 @@ void GameManager::CheckAndUpdateHighestAllBlocks() {
 
 Block* GameManager::SetCell(int col, int row, double num, bool isCoin) {
     ClearCell(col, row);
+    Block* b = showCell(col, row, num, isCoin);
+    if (!b) return nullptr;
+    if (isCoin) play.diamondAppeared();
+    play.board.place(col, row, num, isCoin);
+    return b;
+}
+
+Block* GameManager::showCell(int col, int row, double num, bool isCoin) {
+    if (Block* old = std::exchange(blocks[col][row], nullptr)) GPoolManager::Despawn(old);
     auto* b = GPoolManager::Spawn<Block>(blockTemplate());
     if (!b) return nullptr;
     b->setParent(blockHolder, false);
     b->setLocalPosition(GetBlockPos(col, row));
-    if (isCoin) {
+    if (isCoin)
         b->SetDiamond();
-        play.diamondAppeared();
-    } else {
+    else
         b->SetNumber(num);
-    }
-    play.board.place(col, row, num, isCoin);
     blocks[col][row] = b;
     return b;
 }
@@ -324,7 +332,7 @@ void GameManager::OnCancelShoot() {
     isUpdatingPreviewBlock = true;
     p->ResetBlockLocalPos();
     world()->tweens.kill(p);
-    tw::Move(p, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, p] {
+    tw::Move(p, kPreviewPos, kPreviewIn).SetUpdate(true).OnComplete([this, p] {
         isUpdatingPreviewBlock = false;
         p->EnableDrag();
     });
@@ -376,14 +384,23 @@ void GameManager::Shoot(int col, int row) {
         float delay = std::max(0.f, std::min(flight - 0.1f, 10.f));
         tw::DelayedCall(this, delay, [] { AudioSystem::playEffect("Diamond2"); }).SetUpdate(true);
     }
+    world()->tweens.kill(shot);
     if (frameless_) {
-        playedSeconds_ += flight;
-        shot->setLocalPosition(t);
-        landShot(shot, col, row);
+        StartCoroutine(LandAfter(shot, col, row, flight));
         return;
     }
-    world()->tweens.kill(shot);
     tw::LocalMove(shot, t, flight).OnComplete([this, shot, col, row] { landShot(shot, col, row); });
+}
+
+Task GameManager::LandAfter(Block* shot, int col, int row, float flight) {
+    co_await Wait{flight};
+    shot->setLocalPosition(GetBlockPos(col, row));
+    landShot(shot, col, row);
+}
+
+Task GameManager::SettleAfter(float seconds) {
+    co_await Wait{seconds};
+    OnSettle();
 }
 
 void GameManager::landShot(Block* shot, int col, int row) {
@@ -489,11 +506,13 @@ void GameManager::present(gameplay::Step step, bool gapsFirst) {
         OnSettle();
         return;
     }
-    playedSeconds_ += lastStep_.seconds;
-    if (frameless_)
+    if (frameless_) {
+        // Shown at once; the board rests when its animations would have ended.
         playMoveNow(move);
-    else
+        StartCoroutine(SettleAfter(lastStep_.seconds));
+    } else {
         StartCoroutine(PlayMove(move));
+    }
 }
 
 int GameManager::mergeCycleSound() {
@@ -544,7 +563,6 @@ void GameManager::playMoveNow(const gameplay::Move& move) {
         placeShifted(k < 0 ? move.firstShifts : move.cycles[k].shifts);
         leaveBoosterPick();
     }
-    OnSettle();
 }
 
 Task GameManager::PlayMove(gameplay::Move move) {
@@ -582,13 +600,18 @@ Task GameManager::PlayMove(gameplay::Move move) {
     OnSettle();
 }
 
-void GameManager::payCollectedRiders(const gameplay::Move& move, int landed) {
-    int riders = landed;
+int GameManager::collectedRiders(const gameplay::Move& move) {
+    int riders = 0;
     for (const gameplay::Cycle& cycle : move.cycles)
         for (const gameplay::MergeOutcome& o : cycle.merges) {
             riders += o.merge.targetRider;
             for (int i = 0; i < o.merge.count; ++i) riders += o.merge.absorbedRider[i];
         }
+    return riders;
+}
+
+void GameManager::payCollectedRiders(const gameplay::Move& move, int landed) {
+    const int riders = landed + collectedRiders(move);
     if (riders == 0) return;
     // The move is settled on the board already: its saved game, which no longer holds the
     // diamond, and the wallet go in one commit, long before the diamond has flown.
@@ -733,17 +756,12 @@ void GameManager::bringInPreview(double value, bool withDiamondChance) {
     if (!b) return;
     previewBlock = b;
     b->SetNumber(value);
-    if (frameless_) {
-        b->setPosition(kPreviewPos);
+    // Without frames too: no shot leaves before the block has come in.
+    b->setPosition(kPreviewStart);
+    tw::Move(b, kPreviewPos, kPreviewIn).SetUpdate(true).OnComplete([this, b] {
         isUpdatingPreviewBlock = false;
         b->EnableDrag();
-    } else {
-        b->setPosition(kPreviewStart);
-        tw::Move(b, kPreviewPos, 0.17f).SetUpdate(true).OnComplete([this, b] {
-            isUpdatingPreviewBlock = false;
-            b->EnableDrag();
-        });
-    }
+    });
     if (!withDiamondChance) return;
     if (play.countWaitingBlock(core::hook<IGameScreen>().PiggyOfferOpen()) &&
         play.rng.value() > 0.7f)
@@ -765,13 +783,24 @@ void GameManager::RemoveBlockAfterAchievement() {
 }
 
 Task GameManager::RemoveBlockWithValue() {
-    if (!frameless_) co_await Wait{0.5f};
+    // The range rise is one step of the rules, decided now: the levels under the new bottom
+    // go, the waiting numbers rise to it, and the gaps close and merge. The board shows it
+    // after a moment.
     ShootManager& sm = ShootManager::instance();
     gameplay::Step step = play.riseRange(sm.botLimit);
-    bool removed = false;
+    const bool removed = step.has(gameplay::EventKind::Removed);
+    UpdateGameData(false);
+    const double bottom = PowerOfTwo(sm.botLimit);
+    const bool raisePreview = previewBlock && bottom > previewBlock->num;
+    if (raisePreview) sm.currentNum = bottom;
+    if (bottom > sm.nextNum) sm.nextNum = bottom;
+    gameplay::Step after =
+        play.settle(mergeRules(), sm, chances(), removed, gameMode == Gamemode::Classic);
+    after.events.insert(after.events.begin(), step.events.begin(), step.events.end());
+    co_await Wait{0.5f};
+
     for (const gameplay::Event& e : step.events) {
         if (e.kind != gameplay::EventKind::Removed) continue;
-        removed = true;
         Block*& b = blocks[e.at.col][e.at.row];
         if (b && frameless_)
             GPoolManager::Despawn(b);
@@ -779,17 +808,8 @@ Task GameManager::RemoveBlockWithValue() {
             b->DoAnimDestroy();
         b = nullptr;
     }
-    UpdateGameData(false);
-    double bottom = PowerOfTwo(sm.botLimit);
-    if (previewBlock && bottom > previewBlock->num) {
-        previewBlock->SetNumberWithOutAnimation(bottom);
-        sm.currentNum = bottom;
-    }
-    if (bottom > sm.nextNum) sm.nextNum = bottom;
+    if (raisePreview && previewBlock) previewBlock->SetNumberWithOutAnimation(bottom);
     SetState(State::Playing);
     if (removed) AudioSystem::playEffect("Disappear");
-    gameplay::Step after =
-        play.settle(mergeRules(), sm, chances(), removed, gameMode == Gamemode::Classic);
-    after.events.insert(after.events.begin(), step.events.begin(), step.events.end());
     present(std::move(after), removed);
 }

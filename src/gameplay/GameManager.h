@@ -116,6 +116,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Put a new block in a cell, replacing what was there, and queue it for checking; a
     /// diamond block when `isCoin`. Answers its node.
     Block* SetCell(int col, int row, double num, bool isCoin);
+    /// Draw a cell's block: a new node in it, replacing the one there; the board is untouched.
+    Block* showCell(int col, int row, double num, bool isCoin);
     /// Empty a cell; its node goes back to the pool.
     void ClearCell(int col, int row);
     void UpdateTheme();
@@ -153,12 +155,10 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     static float PlayLength(const gameplay::Move& move, int chainBefore);
     /// The last step the rules made and the board applied.
     const gameplay::Step& LastStep() const { return lastStep_; }
-    /// Without frames (the simulator): every step is applied and shown at once, with no
-    /// flight, pop or shift to wait for.
+    /// Without frames (the simulator): every step is applied and shown at once; the shot
+    /// lands and the board rests when their animations would have ended.
     void SetFrameless(bool on) { frameless_ = on; }
     bool Frameless() const { return frameless_; }
-    /// The game seconds the steps applied since the last call take to play; starts over.
-    double TakePlayedSeconds() { return std::exchange(playedSeconds_, 0.0); }
     /// Close the gaps a removal left, then resolve and play the merges that follow.
     void CloseGapsAndMerge();
     /// Play a move the rules resolved.
@@ -185,7 +185,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool CheckEndGame() const;
     void Die();
     void Continue();
-    engine::Task ContinueCorutine();
+    /// Play a continue's step: the board rises, the cleared blocks go, the rest settles.
+    engine::Task ContinueCorutine(gameplay::Step step);
     engine::Task PrepareToEndAnim();
 
     // --- play states and lifecycle ---
@@ -311,11 +312,15 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// Pay the riding diamonds a resolved move collected (and `landed` more the shot collected
     /// as it landed), with the saved game after it.
     void payCollectedRiders(const gameplay::Move& move, int landed = 0);
+    /// The riding diamonds the merges of `move` collected.
+    static int collectedRiders(const gameplay::Move& move);
     /// The flight has ended: the rules take the shot and the board plays their step.
     void landShot(Block* shot, int col, int row);
     /// Show a step the rules made: at once without frames, else as a sequence.
     void present(gameplay::Step step, bool gapsFirst);
     void playMoveNow(const gameplay::Move& move);
+    engine::Task LandAfter(Block* shot, int col, int row, float flight);
+    engine::Task SettleAfter(float seconds);
     void showMerge(Block* target, const gameplay::MergeOutcome& outcome);
     /// What a merge reports once it has popped: records, quests, the crowns, the state.
     void reportMerge(Block* target, const gameplay::MergeOutcome& outcome);
@@ -326,7 +331,6 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool frameless_ = false;
     int shotsFired_ = 0;
     std::array<int, 4> popupsAsked_{};
-    double playedSeconds_ = 0;
     gameplay::Step lastStep_;
     int movesPlaying_ = 0;    ///< moves resolved and still being played
     int moveGeneration_ = 0;  ///< a new game forgets the moves of the last one

@@ -227,6 +227,36 @@ bool PlayModel::anyBlockBelow(float y) const {
     return false;
 }
 
+Step PlayModel::continueGame(int botLimit, const MergeRules& rules, Range& range,
+                             const Chances& chances, bool classic) {
+    revive();
+    const std::vector<Removed> gone = clearForContinue(botLimit);
+    Step s = settle(rules, range, chances, true, classic);
+    Step cleared;
+    removedEvents(gone, cleared);
+    s.events.insert(s.events.begin(), cleared.events.begin(), cleared.events.end());
+    return s;
+}
+
+Step PlayModel::hammer(Pos at, const MergeRules& rules, Range& range, const Chances& chances,
+                       bool classic) {
+    const Cell gone = board.take(at.col, at.row);
+    // A smashed diamond block pays its diamond as a riding one does.
+    if (gone.rider) collectRider();
+    if (gone.diamond) collectRider();
+    Step s = settle(rules, range, chances, true, classic);
+    Step removed;
+    removedEvents({Removed{at, gone}}, removed);
+    for (int i = 0; i < int{gone.rider} + int{gone.diamond}; ++i) {
+        Event e;
+        e.kind = EventKind::DiamondCollected;
+        e.at = at;
+        removed.events.push_back(e);
+    }
+    s.events.insert(s.events.begin(), removed.events.begin(), removed.events.end());
+    return s;
+}
+
 void PlayModel::removedEvents(const std::vector<Removed>& gone, Step& s) {
     for (const Removed& x : gone) {
         Event e;

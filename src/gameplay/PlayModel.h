@@ -83,6 +83,15 @@ struct PlayModel {
     /// when `gapsFirst`, then the merges.
     Step settle(const MergeRules& rules, Range& range, const Chances& chances, bool gapsFirst,
                 bool classic);
+    /// The step of a continue: the revive, then whole levels cleared from the bottom of the
+    /// range `botLimit` up (`clearForContinue`), the gaps they left closing and the merges
+    /// that follow, all decided at once.
+    Step continueGame(int botLimit, const MergeRules& rules, Range& range, const Chances& chances,
+                      bool classic);
+    /// The step of a hammer on the block at `at`: it goes (a riding diamond on it, or a
+    /// diamond block itself, is collected), then the gap closes and the merges follow.
+    Step hammer(Pos at, const MergeRules& rules, Range& range, const Chances& chances,
+                bool classic);
     /// The step of a range rise being served: the blocks of the four levels under the new
     /// bottom `botLimit` go (their gaps close in the `settle` that follows).
     Step riseRange(int botLimit);

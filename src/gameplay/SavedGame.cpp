@@ -316,15 +316,20 @@ Task GameManager::RestoreGame() {
     sm.nextNum = g.nextNum != 0 ? g.nextNum : bottomNow;
     IncreaseScore(true);
     UpdatePreviewBlock01();
-    co_await Wait{0.2f};
 
+    // The whole restore is the rules' at once: the blocks, the range they set, the numbers
+    // under its bottom gone, the gaps closing and the merges after them. The board shows the
+    // blocks coming back a moment later and then plays the step.
+    std::vector<double> numbers;
+    numbers.reserve(g.blocks.size());
     for (const gameplay::SavedGame::Block& b : g.blocks) {
         // Before the "infUpdate" flag, -1 was an older game's marker for 2^31.
         const bool older = !b.isCoin && b.num == -1 && GameData::NotInfUpdate();
-        RestoreBlock(b.col, b.row, play.restoreBlock(b.num, b.isCoin, older), b.isCoin);
+        numbers.push_back(play.restoreBlock(b.num, b.isCoin, older));
+        play.board.take(b.col, b.row);
+        if (b.isCoin) play.diamondAppeared();
+        play.board.place(b.col, b.row, numbers.back(), b.isCoin);
     }
-    // Crowns are handed out once the whole board is back.
-    CheckAndUpdateHighestAllBlocks();
     sm.OnHighestNumberChange();
     double bottom = AFramework::PowerOfTwo(sm.botLimit);
     if (g.currentNum == 0) {
@@ -333,14 +338,27 @@ Task GameManager::RestoreGame() {
     }
     if (g.nextNum == 0) sm.nextNum = bottom;
     // Diamond blocks carry no number, so the range never clears them.
-    for (const gameplay::Removed& x : play.board.removeBelow(bottom)) {
-        if (Block* b = blocks[x.pos.col][x.pos.row]) GPoolManager::Despawn(b);
-        blocks[x.pos.col][x.pos.row] = nullptr;
-    }
+    const std::vector<gameplay::Removed> below = play.board.removeBelow(bottom);
     if (const std::string line = gameplay::DamageLine(g.damaged); !line.empty())
         engine::logLine(line);
     if (gameMode == Gamemode::Classic) GameData::InfUpdate();
-    CloseGapsAndMerge();
+    gameplay::Step step =
+        play.settle(mergeRules(), sm, chances(), true, gameMode == Gamemode::Classic);
+    payCollectedRiders(step.move);
+    gameplay::Step cleared;
+    gameplay::PlayModel::removedEvents(below, cleared);
+    step.events.insert(step.events.begin(), cleared.events.begin(), cleared.events.end());
+    co_await Wait{0.2f};
+
+    bool gone[Constant::MAX_COLLUMN][Constant::MAX_ROW] = {};
+    for (const gameplay::Removed& x : below) gone[x.pos.col][x.pos.row] = true;
+    for (size_t i = 0; i < g.blocks.size(); ++i) {
+        const gameplay::SavedGame::Block& b = g.blocks[i];
+        if (!gone[b.col][b.row]) RestoreBlock(b.col, b.row, numbers[i], b.isCoin);
+    }
+    // Crowns are handed out once the whole board is back.
+    CheckAndUpdateHighestAllBlocks();
+    present(std::move(step), true);
     UpdateFlagWaitToBeatHighScore();
     alertSignController->UpdateState(CheckAlert());
     core::hook<IGameScreen>().UpdateBoosterButtons(play.hammerCount, play.spannerCount);
@@ -348,7 +366,7 @@ Task GameManager::RestoreGame() {
 }
 
 void GameManager::RestoreBlock(int col, int row, double num, bool isCoin) {
-    Block* b = SetCell(col, row, num, isCoin);
+    Block* b = showCell(col, row, num, isCoin);
     if (!b) return;
     b->setLocalScale(0);
     tw::Scale(b, 1, 0.1f);

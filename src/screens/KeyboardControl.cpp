@@ -83,7 +83,8 @@ void KeyboardControl::onUpdate() {
     }
     for (Key k : w.input.keys) handle(static_cast<int>(k));
     if (ring_) {
-        ring_->color = RingColor(PopupPalette::Current());
+        // The palette costs a look at the skin: only a ring that shows needs its colour.
+        if (focused_) ring_->color = RingColor(PopupPalette::Current());
         ring_->follow(focused_);
     }
 }

@@ -47,7 +47,7 @@ class ScreenRequests : public IPopupRequests {
     void ResetRatingTime() override { sm_.ResetRatingTime(); }
     bool CanShowInter() override { return sm_.CanShowInter(); }
     bool CanShowAdBreak() override { return sm_.CanShowAdBreak(); }
-    float DurationFromAdBreak() override { return sm_.DurationFromAdBreak(); }
+    double DurationFromAdBreak() override { return sm_.DurationFromAdBreak(); }
     bool IsInGame() override { return sm_.isInGame; }
     void AfterUseBooster() override { sm_.AfterUseBooster(); }
     bool CanShowContinue() override {
@@ -350,8 +350,8 @@ void StateManager::ResetAdBreakTime() {
 void StateManager::AfterUseBooster() {
     play().ResetPrepareToShow();
     durationFromAdBreak =
-        std::min(durationFromAdBreak,
-                 RemoteConfigManager::instance().adBreakCooldownTime - AD_BREAK_AFTER_BOOSTER);
+        std::min<double>(durationFromAdBreak, RemoteConfigManager::instance().adBreakCooldownTime -
+                                                  AD_BREAK_AFTER_BOOSTER);
 }
 
 bool StateManager::CanShowInter() const {

@@ -112,9 +112,9 @@ class StateManager : public engine::Node {
     bool CanShowInter() const;
     void ShowAdBreak();
     void CheckAndShowAdBreak();
-    float DurationFromAdBreak() const { return durationFromAdBreak; }
-    void SetDurationFromAdBreak(float seconds) { durationFromAdBreak = seconds; }
-    float DurationFromRating() const { return durationFromRating; }
+    double DurationFromAdBreak() const { return durationFromAdBreak; }
+    void SetDurationFromAdBreak(double seconds) { durationFromAdBreak = seconds; }
+    double DurationFromRating() const { return durationFromRating; }
 
     bool isBusy = false;
     bool isInGame = true;
@@ -143,6 +143,7 @@ class StateManager : public engine::Node {
     engine::Shield* imgShield = nullptr;
     std::shared_ptr<class IPopupRequests> requests_;
     std::vector<IPiggyBankButton*> piggyBankButtons_;
-    float durationFromAdBreak = 0;
-    float durationFromRating = 0;
+    // Sums of frame times: in float they drift by a tenth of a second in five minutes.
+    double durationFromAdBreak = 0;
+    double durationFromRating = 0;
 };

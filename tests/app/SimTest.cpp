@@ -38,23 +38,26 @@ ordered_json withoutTime(ordered_json r) {
 }
 
 TEST(Sim, StepsWithoutFramesGiveTheReportOfEveryFrame) {
-    // Both bots: the random one ends its games early, with the offers of a game over.
-    for (app::sim::BotKind bot : {app::sim::BotKind::Greedy, app::sim::BotKind::Random}) {
-        SCOPED_TRACE(app::sim::botName(bot));
-        SimOptions o = shortRun();
-        o.bot = bot;
-        const ordered_json frameless = app::sim::makeReport(o, app::sim::runSim(o));
-        o.frames = true;
-        const ordered_json frames = app::sim::makeReport(o, app::sim::runSim(o));
-        EXPECT_EQ(withoutTime(frameless), withoutTime(frames));
-        EXPECT_EQ(frameless["ends"]["over"], 2);
-        EXPECT_EQ(frameless["popups"]["opened"]["End"], 2) << frameless["popups"].dump();
-        // The clock goes on by what the steps take to play; frames round every wait up and
-        // spend two on each shot's press and release.
-        EXPECT_GT(frameless["gameSeconds"].get<double>(),
-                  0.7 * frames["gameSeconds"].get<double>());
-        EXPECT_LE(frameless["gameSeconds"].get<double>(), frames["gameSeconds"].get<double>());
-    }
+    // Both bots: the random one ends its games early, with the offers of a game over. Time
+    // mode sinks the board on the clock, so its game time has to be the same too.
+    for (Gamemode mode : {Gamemode::Classic, Gamemode::Time})
+        for (app::sim::BotKind bot : {app::sim::BotKind::Greedy, app::sim::BotKind::Random}) {
+            SCOPED_TRACE(std::string(app::sim::botName(bot)) +
+                         (mode == Gamemode::Time ? " time" : " classic"));
+            SimOptions o = shortRun();
+            o.bot = bot;
+            o.mode = mode;
+            const ordered_json frameless = app::sim::makeReport(o, app::sim::runSim(o));
+            o.frames = true;
+            const ordered_json frames = app::sim::makeReport(o, app::sim::runSim(o));
+            EXPECT_EQ(withoutTime(frameless), withoutTime(frames));
+            EXPECT_EQ(frameless["ends"]["over"], 2);
+            EXPECT_EQ(frameless["popups"]["opened"]["End"], 2) << frameless["popups"].dump();
+            // The clock goes from one animation's end to the next in both: frames end on
+            // them too, so the two clocks differ only by the slack each end is reached with.
+            EXPECT_NEAR(frameless["gameSeconds"].get<double>(), frames["gameSeconds"].get<double>(),
+                        1e-4 * frames["shots"].get<double>());
+        }
 }
 
 TEST(Sim, SameReportTwiceAndWithMoreJobs) {

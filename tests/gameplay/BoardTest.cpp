@@ -4,12 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "BoardFixture.h"
 #include "app/DataCommands.h"
 #include "app/Driver.h"
 #include "app/Game.h"
 #include "engine/App.h"
+#include "gameplay/GameManager.h"
 #include "gameplay/ShootManager.h"
 #include "platform/DataFolder.h"
 #include "platform/SettingsStore.h"
@@ -115,7 +117,19 @@ TEST(Board, RangeRisesOnceForAJumpAndClearsSmallBlocks) {
     b.run("tap Compliment/OnOKClick\nwait 2");
     EXPECT_EQ(b.dump()["state"], "Remove");
     EXPECT_EQ(b.dump()["popups"], nlohmann::json::array({"Archivement"}));
-    b.run("achievement\nsettle");
+    b.run("achievement");
+    // The rise is one step, decided when the popup closes: the small blocks are gone from the
+    // rules and the 16 has risen before the board shows any of it.
+    ASSERT_EQ(b.dump()["state"], "Remove");
+    const auto cells = b.inWorld([] {
+        const gameplay::Board& board = GameManager::instance().play.board;
+        return std::make_tuple(board.at(3, 0).num, board.at(4, 0).num, board.at(4, 1).num);
+    });
+    EXPECT_EQ(cells, std::make_tuple(0.0, 16.0, 0.0));
+    b.run("settle");
+    const gameplay::Step step = b.inWorld([] { return GameManager::instance().LastStep(); });
+    EXPECT_EQ(step.count(gameplay::EventKind::Removed), 2);
+    EXPECT_EQ(step.count(gameplay::EventKind::Shifted), 1);
     auto d = b.dump();
     EXPECT_EQ(d["highestNum"].get<double>(), 32768);
     EXPECT_EQ(d["botLimit"].get<int>(), 3);

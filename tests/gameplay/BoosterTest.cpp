@@ -391,6 +391,64 @@ TEST(Boosters, HammerCollectsTheRidingDiamond) {
     expectCollected(b);
 }
 
+// The hammer is one step, decided at the pick: the block goes and the block under it rises
+// and merges in the rules at once, while the wallet pays only when the block bursts; the
+// board then plays that step.
+TEST(Boosters, AHammerIsOneStepDecidedAtThePick) {
+    Board b;
+    b.run(
+        "setting freeHammer int 0\nsetting diamond int 500\ncell 1 0 8\ncell 0 0 2\ncell 0 1 "
+        "8\nsettle");
+    ASSERT_EQ(b.dump()["board"].dump(), "[[2,8],[8],[],[],[]]");
+    b.run("tap Game/OnHammerClicked\nwait 0.4\n" + tapCell(b, 0, 0) + "\nwait 0.1");
+    auto model = [&b] {
+        return b.inWorld([] {
+            const gameplay::Board& board = GameManager::instance().play.board;
+            return board.at(0, 0).num + board.at(1, 0).num + board.at(0, 1).num;
+        });
+    };
+    EXPECT_EQ(model(), 16) << "the 8 under the 2 rose and merged";
+    EXPECT_EQ(b.dump()["diamonds"], 500) << "nothing is paid before the block bursts";
+    b.run("wait 3\nsettle");
+    auto d = b.dump();
+    EXPECT_EQ(d["diamonds"], 400);
+    EXPECT_EQ(model(), 16);
+    const gameplay::Step step = b.inWorld([] { return GameManager::instance().LastStep(); });
+    ASSERT_FALSE(step.events.empty());
+    EXPECT_EQ(step.events[0].kind, gameplay::EventKind::Removed);
+    EXPECT_EQ(step.events[0].at, (gameplay::Pos{0, 0}));
+    EXPECT_EQ(step.count(gameplay::EventKind::Shifted), 1);
+    EXPECT_EQ(step.count(gameplay::EventKind::Merged), 1);
+    EXPECT_EQ(d["board"].dump(), "[[],[16],[],[],[]]") << "the board shows the step";
+}
+
+// The spanner too: the swap and the merge it sets off are the rules' at the second pick, and
+// the price is paid when the blocks come back.
+TEST(Boosters, ASwapIsOneStepDecidedAtTheSecondPick) {
+    Board b;
+    b.run(
+        "setting freeSpanner int 0\nsetting diamond int 500\ncell 0 0 2\ncell 1 0 4\ncell 2 0 "
+        "2\nsettle");
+    b.run("tap Game/OnSpannerClicked\nwait 0.4\n" + tapCell(b, 1, 0) + "\nwait 0.1\n" +
+          tapCell(b, 2, 0) + "\nwait 0.1");
+    auto row0 = [&b] {
+        return b.inWorld([] {
+            const gameplay::Board& board = GameManager::instance().play.board;
+            std::string s;
+            for (int c = 0; c < 3; ++c) s += std::to_string(int(board.at(c, 0).num)) + " ";
+            return s;
+        });
+    };
+    const std::string decided = row0();
+    EXPECT_EQ(decided, "4 0 4 ") << "the 2s met and merged at once";
+    EXPECT_EQ(b.dump()["diamonds"], 500) << "nothing is paid before the blocks come back";
+    b.run("wait 4\nsettle");
+    EXPECT_EQ(b.dump()["diamonds"], 350);
+    EXPECT_EQ(row0(), decided);
+    const gameplay::Step step = b.inWorld([] { return GameManager::instance().LastStep(); });
+    EXPECT_EQ(step.count(gameplay::EventKind::Merged), 1);
+}
+
 TEST(Boosters, ContinueCollectsTheRidingDiamond) {
     Board b;
     b.run("settle\npreview 2");

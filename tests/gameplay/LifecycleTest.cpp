@@ -7,11 +7,14 @@
 #include <sstream>
 
 #include "BoardFixture.h"
+#include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/render/DrawList.h"
 #include "gameplay/AlertSignController.h"
 #include "gameplay/GameManager.h"
+#include "screens/StateContinue.h"
+#include "screens/StateManager.h"
 
 namespace {
 
@@ -117,6 +120,53 @@ TEST(Lifecycle, ContinueRemovesWholeLevelsFromTheBottomOfTheRange) {
     EXPECT_EQ(d["state"], "Playing");
     // The quota is floor(30 / 7) = 4: the 2s and the 4s go (whole levels), nothing more.
     EXPECT_EQ(d["board"].dump(), "[[],[16,64],[8],[32,128],[8]]");
+}
+
+// The continue is one step, decided when it is paid for: the cleared blocks, the gap they
+// leave closing and the merge after it are the rules' at once, and a riding diamond on a
+// cleared block reaches the wallet once, in that commit; the board then plays that step.
+TEST(Lifecycle, AContinueIsOneStepDecidedWhenItIsPaid) {
+    Board b;
+    // Column 0: a 2 with a riding diamond over an 8; column 1: an 8 beside the 2.
+    b.run("cell 1 0 8\npreview 2 diamond\nshoot 0\nsettle\npreview 8\nshoot 0\nsettle");
+    ASSERT_EQ(b.dump()["board"].dump(), "[[2,8],[8],[],[],[]]");
+    b.run("setting diamond int 500");
+    b.forceEnd();
+    b.run("settle");
+    auto diamonds = [&b] { return b.inWorld([] { return GameData::GetDiamond(); }); };
+    const int wallet = diamonds();
+    const int price = b.inWorld([] {
+        return dynamic_cast<StateContinue*>(StateManager::instance()->FindPopup("Continue"))->price;
+    });
+    b.run("tap Continue/OnContinueWithCoinClicked");
+    auto model = [&b] {
+        return b.inWorld([] {
+            const gameplay::Board& board = GameManager::instance().play.board;
+            return std::make_pair(board.at(0, 0).num, board.at(1, 0).num);
+        });
+    };
+    // Nothing has played yet: the 2 is gone, the 8 under it rose and merged, and the rider is
+    // in the wallet with the price taken.
+    ASSERT_EQ(b.dump()["state"], "End");
+    const auto [left, right] = model();
+    EXPECT_EQ(left + right, 16) << left << " " << right;
+    EXPECT_EQ(diamonds(), wallet - price + 1);
+    b.run("settle");
+    EXPECT_EQ(diamonds(), wallet - price + 1) << "the rider is paid once";
+    EXPECT_EQ(b.dump()["state"], "Playing");
+    const gameplay::Step step = b.inWorld([] { return GameManager::instance().LastStep(); });
+    ASSERT_FALSE(step.events.empty());
+    EXPECT_EQ(step.events[0].kind, gameplay::EventKind::Removed);
+    EXPECT_EQ(step.events[0].at.col, 0);
+    EXPECT_EQ(step.events[0].at.row, 0);
+    EXPECT_TRUE(step.events[0].cell.rider);
+    EXPECT_EQ(step.count(gameplay::EventKind::Removed), 1);
+    EXPECT_EQ(step.count(gameplay::EventKind::Shifted), 1);
+    EXPECT_EQ(step.count(gameplay::EventKind::Merged), 1);
+    // The board shows what the step decided.
+    const auto [l, r] = model();
+    EXPECT_EQ(b.dump()["board"][0].dump(), l ? "[" + std::to_string(int(l)) + "]" : "[]");
+    EXPECT_EQ(b.dump()["board"][1].dump(), r ? "[" + std::to_string(int(r)) + "]" : "[]");
 }
 
 // Nothing of a lost game leaks into the next: not the continue it used, its booster prices,

@@ -13,6 +13,7 @@
 #include "engine/Log.h"
 #include "framework/JsonRead.h"
 #include "framework/PowerOfTwo.h"
+#include "gameplay/GameManager.h"
 #include "gameplay/SavedGame.h"
 
 namespace {
@@ -270,6 +271,22 @@ TEST(SavedGame, MergesOfTheRestoreDoNotDeepenTheFirstChain) {
     for (auto& s : d["sounds"])
         if (s.get<std::string>().rfind("match_", 0) == 0) chain.push_back(s);
     EXPECT_EQ(chain, std::vector<std::string>{"match_1"});
+}
+
+// A restore is one step: the blocks, the gap between them closing and the merge after it,
+// which the board then plays.
+TEST(SavedGame, ARestoreIsOneStepTheBoardThenPlays) {
+    Board b(
+        7, false, "",
+        "setting gameDataClassic text "
+        R"({"score":4,"currentNumIndex":1,"nextIndex":1,"blocks":[{"col":0,"row":0,"index":2,"isCoin":false},{"col":0,"row":2,"index":2,"isCoin":false}],"highestNum":4})"
+        "\n");
+    b.run("settle");
+    EXPECT_EQ(b.dump()["board"].dump(), "[[8],[],[],[],[]]");
+    const gameplay::Step step = b.inWorld([] { return GameManager::instance().LastStep(); });
+    EXPECT_EQ(step.count(gameplay::EventKind::Shifted), 1);
+    EXPECT_EQ(step.count(gameplay::EventKind::Merged), 1);
+    EXPECT_TRUE(step.move.gapsFirst);
 }
 
 }  // namespace

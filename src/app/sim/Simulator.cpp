@@ -406,7 +406,7 @@ class GamePlayer {
         if (opt_.afterGame) opt_.afterGame(*driver_, *gm_, r_.index);
         // The end stays on screen until the window is closed.
         if (opt_.watch) try {
-                for (;;) watchFrame();
+                for (;;) watchFrame(Driver::kFrame);
             } catch (const std::runtime_error&) {
             }
     }
@@ -430,21 +430,12 @@ class GamePlayer {
     /// Game seconds so far.
     double clock() const { return app_->world().time.time; }
 
-    void frame() {
-        if (opt_.watch) {
-            watchFrame();
-        } else {
-            driver_->frame();
-        }
-        sample();
-    }
-
     /// One frame on screen, at the chosen speed; a paused game shows frames without time.
-    void watchFrame() {
+    void watchFrame(float dt) {
         using clock = std::chrono::steady_clock;
-        const auto frameTime = std::chrono::duration<double>(Driver::kFrame);
+        const auto frameTime = std::chrono::duration<double>(dt);
         for (;;) {
-            if (!app_->showFrame(paused_ ? 0.f : Driver::kFrame))
+            if (!app_->showFrame(paused_ ? 0.f : dt))
                 throw std::runtime_error("the window was closed");
             next_ += std::chrono::duration_cast<clock::duration>(frameTime / speed_);
             const auto now = clock::now();
@@ -456,63 +447,52 @@ class GamePlayer {
         }
     }
 
-    /// Without frames: the world's clock goes on by what the board would have taken to play
-    /// the steps applied since the last call.
-    void takePlayed() {
-        const double s = gm_->TakePlayedSeconds();
-        if (opt_.frames) return;
-        app_->world().advance(s);
-        sinkFor(s);
-    }
-
-    /// Without frames the Time board still sinks on every fixed step of play that passed; the
-    /// board is the only rule on the fixed step.
-    void sinkFor(double seconds) {
-        if (opt_.mode != Gamemode::Time) return;
-        fixedDebt_ += seconds;
-        engine::World::Scope scope(app_->world());
-        while (fixedDebt_ >= engine::Time::kFixedStep - 1e-7) {
-            fixedDebt_ -= engine::Time::kFixedStep;
-            gm_->onFixedUpdate();
+    /// One frame of play, never past the next timed end (a wait, a tween, and with frames in
+    /// Time mode the next fixed step, which sinks the board): a step's game time is then its
+    /// animations' lengths in either mode. With frames a frame is at most 1/60 s; without,
+    /// the clock goes from one timed end straight to the next.
+    void frame(double most) {
+        engine::World& w = app_->world();
+        const double a = w.scheduler.nextDue(w.time.timeScale);
+        const double b = w.tweens.nextDue(w.time.timeScale);
+        double due = a < 0 ? b : b < 0 ? a : std::min(a, b);
+        // Without frames the world runs the fixed steps inside a frame at their own times.
+        if (opt_.frames && opt_.mode == Gamemode::Time && w.time.timeScale > 0) {
+            const double fixed = std::max(0.0, engine::Time::kFixedStep - w.time.fixedAccumulator) /
+                                 w.time.timeScale;
+            due = due < 0 ? fixed : std::min(due, fixed);
         }
+        // Nothing timed: something waits on frames themselves, which get a frame's time.
+        double dt = due < 0 ? Driver::kFrame : due + 1e-6;
+        dt = std::min(
+            {dt, most,
+             static_cast<double>(opt_.frames ? Driver::kFrame : engine::Time::kMaxDeltaTime)});
+        if (opt_.watch)
+            watchFrame(static_cast<float>(dt));
+        else if (opt_.frames)
+            app_->step(static_cast<float>(dt));
+        else  // only the Time board has a rule on the fixed step
+            w.leap(static_cast<float>(dt), opt_.mode == Gamemode::Time);
+        sample();
     }
 
     template <class Pred>
     bool runUntil(Pred done, float maxSeconds) {
         auto& t = app_->world().time;
         const double end = t.time + maxSeconds, realEnd = t.unscaledTime + maxSeconds;
-        if (!opt_.frames) {
-            // Jump from one timed end to the next; a frame only where a sequence waits on one.
-            takePlayed();
-            while (!done()) {
-                if (t.time >= end || t.unscaledTime >= realEnd) return false;
-                const double before = t.unscaledTime, scaledBefore = t.time;
-                app_->world().hurry(end - t.time, [&] { return done(); });
-                app_->world().passed(t.time - scaledBefore, t.unscaledTime - before);
-                sinkFor(t.time - scaledBefore);
-                takePlayed();
-                sample();
-                if (!done() && t.unscaledTime == before) frame();
-            }
-            return true;
-        }
         while (!done()) {
             if (t.time >= end || t.unscaledTime >= realEnd) return false;
-            frame();
+            frame(std::min(end - t.time, realEnd - t.unscaledTime) + 2e-6);
         }
         return true;
     }
 
+    /// As the driver's "wait": game time, or real time while the clock stands still.
     void runFor(float seconds) {
-        if (!opt_.frames) {
-            app_->world().advance(seconds);
-            sinkFor(seconds);
-            return;
-        }
-        // As the driver's "wait": game time, or real frames while the clock stands still.
         auto& t = app_->world().time;
         const double end = t.time + seconds - 1e-6, realEnd = t.unscaledTime + seconds - 1e-6;
-        while (t.time < end && t.unscaledTime < realEnd) frame();
+        while (t.time < end && t.unscaledTime < realEnd)
+            frame(std::min(end - t.time, realEnd - t.unscaledTime) + 2e-6);
     }
 
     /// Run until the board and screens rest, declining every popup that opens meanwhile.
@@ -580,16 +560,18 @@ class GamePlayer {
     bool shoot(int col) {
         auto [x, y] = columnPoint(col);
         const int before = gm_->ShotsFired();
-        if (opt_.frames) {
-            driver_->press(x, y);
-            sample();
-            // The release fires before anything timed in its frame: no offer opens between.
-            lapseOffers();
-            driver_->release(x, y);
-            sample();
-        } else {
-            lapseOffers();
+        // The press takes a frame's time; the release fires at the start of the next frame,
+        // before anything timed in it: no offer opens between.
+        if (opt_.frames)
+            driver_->pushPress(x, y);
+        else
             driver_->pressNow(x, y);
+        runFor(Driver::kFrame);
+        lapseOffers();
+        if (opt_.frames) {
+            driver_->pushRelease(x, y);
+            frame(Driver::kFrame);
+        } else {
             driver_->releaseNow(x, y);
             sample();
         }
@@ -616,9 +598,12 @@ class GamePlayer {
         const engine::Vec3 p = b->position();
         const engine::Vec2 c = app_->world().camera.worldToCanvas({p.x, p.y});
         const float x = c.x, y = engine::Camera::kRefHeight - c.y;
+        // As a shot's: the press takes a frame, the release comes at the start of the next.
         if (opt_.frames) {
-            driver_->press(x, y);
-            driver_->release(x, y);
+            driver_->pushPress(x, y);
+            runFor(Driver::kFrame);
+            driver_->pushRelease(x, y);
+            frame(Driver::kFrame);
         } else {
             driver_->pressNow(x, y);
             driver_->releaseNow(x, y);
@@ -732,7 +717,6 @@ class GamePlayer {
     StateManager* sm_ = nullptr;
     std::vector<GameState*> showing_;
     double lastScore_ = 0;
-    double fixedDebt_ = 0;  ///< game seconds not yet taken in fixed steps (without frames)
     int lastBot_ = 0, lastTop_ = 0, prevBot_ = 0, prevTop_ = 0;
 };
 

@@ -392,6 +392,9 @@ void GameManager::onFixedUpdate() {
     if (isPause || gameState_ != State::Playing || gameMode != Gamemode::Time || isMovingUp ||
         !IsBlockOnBoard())
         return;
+    // A replay played again sinks no further than the player's game had when the next
+    // action came.
+    if (sinkLimit >= 0 && play.sinkSteps >= sinkLimit) return;
     MoveBlocksDown();
 }
 
@@ -484,8 +487,11 @@ void GameManager::Die() {
     screens().ResetAdBreakTime();
 }
 
-void GameManager::Continue() {
-    RecordAction("continue");
+void GameManager::Continue(const char* paidWith) {
+    if (replay.recording())
+        replay.action(play, "continue",
+                      paidWith ? nlohmann::json{{"paid", paidWith}} : nlohmann::json::object(),
+                      world()->time.time);
     // The continue is decided at once, in the commit of whatever paid for it: the revive, the
     // cleared board with the diamonds it collected, and the saved game the loss had cleared.
     // The sequence only shows it, so a kill after paying still finds the game going on.

@@ -157,6 +157,13 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// flight, pop or shift to wait for.
     void SetFrameless(bool on) { frameless_ = on; }
     bool Frameless() const { return frameless_; }
+    /// The Time board sinks on no fixed step once `play.sinkSteps` reaches this; -1: no limit.
+    int sinkLimit = -1;
+    /// The board's row offset as the rules hold it, drawn there at once.
+    void PlaceBoardAt(float rowOffset) {
+        play.rowOffset = rowOffset;
+        showRowOffset(0);
+    }
     /// The game seconds the steps applied since the last call take to play; starts over.
     double TakePlayedSeconds() { return std::exchange(playedSeconds_, 0.0); }
     /// Close the gaps a removal left, then resolve and play the merges that follow.
@@ -184,7 +191,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool CheckAlert() const;
     bool CheckEndGame() const;
     void Die();
-    void Continue();
+    /// The revive once paid for: `paidWith` ("video", "diamonds") goes into the replay.
+    void Continue(const char* paidWith = nullptr);
     engine::Task ContinueCorutine();
     engine::Task PrepareToEndAnim();
 

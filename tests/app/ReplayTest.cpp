@@ -379,9 +379,11 @@ fs::path playWithUnevenFrames(const fs::path& folder, Gamemode mode, int diamond
         d.releaseNow(x, y);
         wait(0.05 + next(9) * 0.12);
     }
-    // A Time board left alone sinks until the game is lost.
+    // A Time board left alone sinks until the game is lost; the last shot lands before its
+    // board is taken.
     if (mode == Gamemode::Time)
         for (int i = 0; i < 4000 && !app::sim::gameOver(gm); ++i) wait(0.05);
+    wait(3);
     gm.replay.flush(gm.play);
     return gameplay::ReplayRecorder::latest(folder / "data" / "replays");
 }
@@ -430,6 +432,31 @@ TEST(Replay, AContinueTheWalletCouldNotPayForIsNotPaidWhenPlayedAgain) {
     const app::ReplayOutcome o = app::playReplay(poorer.string());
     ASSERT_TRUE(o.readable) << o.error;
     EXPECT_EQ(o.firstDifference, step) << o.difference;
+}
+
+TEST(Replay, AFileOfTheFirstVersionStillPlays) {
+    // Version 1 had no wallet and no Time board steps: its games play by their times, paid for
+    // by a wallet that never runs dry.
+    ScratchFolder dir;
+    const fs::path corpus = fs::path(ZORBLY_SOURCE_DIR) / ".." / "tests" / "replays";
+    std::vector<std::string> lines =
+        linesOf(readWholeFile(corpus / "time-greedy-offers" / "game-0000.jsonl"));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto j = nlohmann::ordered_json::parse(lines[i]);
+        if (i == 0) j["replay"] = 1;
+        for (const char* k : {"wallet", "k", "y", "paid"}) j.erase(k);
+        lines[i] = j.dump();
+    }
+    const fs::path old = dir.path() / "old.jsonl";
+    std::ofstream(old) << joined(lines);
+    app::Replay r;
+    std::string why;
+    ASSERT_TRUE(app::readReplay(old, r, why)) << why;
+    EXPECT_EQ(r.version, 1);
+    EXPECT_EQ(r.diamonds, -1);
+    const app::ReplayOutcome o = app::playReplay(old.string());
+    EXPECT_EQ(o.firstDifference, 0) << o.difference;
+    EXPECT_GT(o.steps, 20);
 }
 
 TEST(Replay, TheCommittedCorpusPlaysToTheSameBoards) {

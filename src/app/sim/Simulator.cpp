@@ -594,22 +594,16 @@ class GamePlayer {
         gm_->PlaceBoardAt(lost.rowOffset);
     }
 
-    /// Sink the Time board step by step until it has sunk on as many fixed steps as the
+    /// Let the Time board sink, frame by frame, until it has sunk on as many fixed steps as the
     /// player's had when the action in `line` came, then stand it where that board stood.
     void sinkTo(const ReplayLine& line) {
         if (gm_->play.sinkSteps > line.sinkSteps || !settle()) return;
-        for (int frames = 0; gm_->play.sinkSteps < line.sinkSteps;) {
-            if (gameOver(*gm_) || frames > 7200) return;
-            const int before = gm_->play.sinkSteps;
-            {
-                engine::World::Scope scope(app_->world());
-                gm_->onFixedUpdate();
-            }
-            if (gm_->play.sinkSteps == before) {
-                frame();  // not in play yet: a rise or a popup still shows
-                ++frames;
-            }
-        }
+        // Frames at a player's pace: their fixed steps sink the board, and its limit stops it
+        // at the action's step. A board that cannot sink (a popup, a rise) waits for it.
+        auto& t = app_->world().time;
+        const double end = t.unscaledTime + (line.sinkSteps - gm_->play.sinkSteps) * 0.04 + 120;
+        while (gm_->play.sinkSteps < line.sinkSteps && !gameOver(*gm_) && t.unscaledTime < end)
+            frame();
         if (!gameOver(*gm_) && gm_->GameState() == State::Playing) {
             engine::World::Scope scope(app_->world());
             gm_->PlaceBoardAt(line.rowOffset);

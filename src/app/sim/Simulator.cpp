@@ -412,8 +412,7 @@ class GamePlayer {
                 break;
             }
             const Choice choice = decider_->next(*gm_);
-            if (choice.kind == "stop")
-                break;  // nothing accepts the waiting block  // nothing accepts the waiting block
+            if (choice.kind == "stop") break;  // nothing accepts the waiting block
             if (choice.kind != "shot") {
                 useBooster(choice);
                 applied();
@@ -632,9 +631,9 @@ class GamePlayer {
                         sm_->ExitPopUp();
                         gm_->Continue(paid.empty() ? nullptr : paid.c_str());
                     }
-                    // The board comes back into play once the continue's sequence has shown it.
                     applied();
-                    // A wallet short of the price has the shop open instead.
+                    // The board comes back into play once the continue's sequence has shown it;
+                    // a wallet short of the price has the shop open instead.
                     runUntil(
                         [this] {
                             const auto& showing = sm_->ShowingPopups();

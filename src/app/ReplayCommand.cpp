@@ -34,7 +34,15 @@ void compare(const Replay& want, const Replay& got, ReplayOutcome& o) {
             o.firstDifference = std::max(1, w.step);
             ReplayLine same = g;
             same.hash = w.hash;
-            if (w.sameAs(same))
+            ReplayLine placed = g;
+            placed.sinkSteps = w.sinkSteps, placed.rowOffset = w.rowOffset;
+            if (w.sameAs(placed))
+                o.difference = "the Time board after " + w.kind +
+                               " stands elsewhere (the file has " + std::to_string(w.sinkSteps) +
+                               " steps to " + std::to_string(w.rowOffset) + ", the game made " +
+                               std::to_string(g.sinkSteps) + " to " + std::to_string(g.rowOffset) +
+                               ")";
+            else if (w.sameAs(same))
                 o.difference = "the board or score after " + w.kind + " differs (the file has " +
                                w.hash + ", the game made " + g.hash + ")";
             else

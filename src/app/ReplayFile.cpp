@@ -50,8 +50,8 @@ bool text(const nlohmann::json& j, const char* key, size_t max, std::string& out
 bool readHeader(const nlohmann::json& h, Replay& r, std::string& why) {
     if (!h.is_object() || !whole(h, "replay", 0, 1 << 20, r.version))
         return why = "the first line is not a replay's (no \"replay\" version)", false;
-    if (r.version != gameplay::kReplayVersion)
-        return why = "version " + std::to_string(r.version) + " is not one this game reads (" +
+    if (r.version < 1 || r.version > gameplay::kReplayVersion)
+        return why = "version " + std::to_string(r.version) + " is not one this game reads (1 to " +
                      std::to_string(gameplay::kReplayVersion) + ")",
                false;
     std::string mode;
@@ -82,6 +82,13 @@ bool readHeader(const nlohmann::json& h, Replay& r, std::string& why) {
             return why = "\"player\" holds a value out of range", false;
         r.player = p;
     }
+    if (auto it = h.find("wallet"); it != h.end()) {
+        constexpr int kMax = 1 << 30;
+        if (!it->is_object() || !whole(*it, "diamonds", 0, kMax, r.diamonds) ||
+            !whole(*it, "hammers", 0, kMax, r.hammers) ||
+            !whole(*it, "spanners", 0, kMax, r.spanners))
+            return why = "\"wallet\" is not diamonds, hammers and spanners", false;
+    }
     if (auto it = h.find("saved"); it != h.end()) {
         if (!it->is_object()) return why = "\"saved\" is not an object", false;
         r.saved = *it;
@@ -101,6 +108,13 @@ bool readLine(const nlohmann::json& j, ReplayLine& l, std::string& why) {
         l.remote = *it;
     }
     if (!text(j, "h", 8, l.hash) || l.hash.size() != 8) return why = "no board hash \"h\"", false;
+    if (j.contains("k") || j.contains("y")) {
+        double y = 0;
+        // The board sinks 0.0014 a step and never rises above its start.
+        if (!whole(j, "k", 0, 1 << 30, l.sinkSteps) || !number(j, "y", 0, 1e6, y))
+            return why = "a Time board's \"k\" or \"y\" is missing or out of range", false;
+        l.rowOffset = static_cast<float>(y);
+    }
     auto cell = [&](const char* c, const char* r, int& col, int& row) {
         return whole(j, c, 0, Constant::MAX_COLLUMN - 1, col) &&
                whole(j, r, 0, Constant::MAX_ROW - 1, row);
@@ -120,7 +134,11 @@ bool readLine(const nlohmann::json& j, ReplayLine& l, std::string& why) {
     } else if (k == "mode") {
         if (!text(j, "to", 16, l.to) || (l.to != "classic" && l.to != "time"))
             return why = "a mode switch to no mode", false;
-    } else if (k != "continue" && k != "doubleChance" && k != "restart" && k != "lost") {
+    } else if (k == "continue") {
+        if (j.contains("paid") &&
+            (!text(j, "paid", 16, l.paid) || (l.paid != "video" && l.paid != "diamonds")))
+            return why = "a continue paid with neither video nor diamonds", false;
+    } else if (k != "doubleChance" && k != "restart" && k != "lost") {
         return why = "unknown action \"" + k.substr(0, 16) + "\"", false;
     }
     return true;
@@ -129,7 +147,9 @@ bool readLine(const nlohmann::json& j, ReplayLine& l, std::string& why) {
 
 bool ReplayLine::sameAs(const ReplayLine& o) const {
     return step == o.step && kind == o.kind && col == o.col && row == o.row && col2 == o.col2 &&
-           row2 == o.row2 && to == o.to && number == o.number && hash == o.hash;
+           row2 == o.row2 && to == o.to && number == o.number && hash == o.hash &&
+           (sinkSteps < 0 || o.sinkSteps < 0 ||
+            (sinkSteps == o.sinkSteps && rowOffset == o.rowOffset));
 }
 
 std::string ReplayLine::describe() const {
@@ -138,6 +158,7 @@ std::string ReplayLine::describe() const {
     if (row >= 0) s += " at column " + std::to_string(col) + " row " + std::to_string(row);
     if (row2 >= 0) s += " and column " + std::to_string(col2) + " row " + std::to_string(row2);
     if (!to.empty()) s += " to " + to;
+    if (sinkSteps >= 0) s += " after " + std::to_string(sinkSteps) + " sinking steps";
     return s + " (board " + hash + ")";
 }
 

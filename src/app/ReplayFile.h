@@ -21,8 +21,13 @@ struct ReplayLine {
                        ///< restart, mode, lost, cut
     int col = -1, row = -1, col2 = -1, row2 = -1;
     std::string to;     ///< the mode a mode switch went to
+    std::string paid;   ///< what paid for a continue: video, diamonds, or empty (not said)
     double number = 0;  ///< the bigger block a game began from
     std::string hash;   ///< the board and score after it
+    /// A Time game's (version 2): the fixed steps the board had sunk on when it came, and
+    /// the board's row offset then; -1 when the line has none.
+    int sinkSteps = -1;
+    float rowOffset = 0;
     /// Remote values that arrived before it (the keys that changed); null when none did.
     nlohmann::json remote;
     /// The fields that must come out the same when the game is played again.
@@ -39,6 +44,8 @@ struct Replay {
     int64_t clock = 0;
     nlohmann::json remote = nlohmann::json::object();
     nlohmann::json player = nlohmann::json::object();
+    /// The diamonds and free boosters at the start (version 2); without one, -1.
+    int diamonds = -1, hammers = -1, spanners = -1;
     /// The saved game a restored game began from (null: a new game).
     nlohmann::json saved;
     std::vector<ReplayLine> lines;

@@ -392,6 +392,9 @@ void GameManager::onFixedUpdate() {
     if (isPause || gameState_ != State::Playing || gameMode != Gamemode::Time || isMovingUp ||
         !IsBlockOnBoard())
         return;
+    // A replay played again sinks no further than the player's game had when the next
+    // action came.
+    if (sinkLimit >= 0 && play.sinkSteps >= sinkLimit) return;
     MoveBlocksDown();
 }
 
@@ -485,8 +488,11 @@ void GameManager::Die() {
     screens().ResetAdBreakTime();
 }
 
-void GameManager::Continue() {
-    RecordAction("continue");
+void GameManager::Continue(const char* paidWith) {
+    if (replay.recording())
+        replay.action(play, "continue",
+                      paidWith ? nlohmann::json{{"paid", paidWith}} : nlohmann::json::object(),
+                      world()->time.time);
     // The continue is one step of the rules, decided at once in the commit of whatever paid
     // for it: the revive, the cleared board, its gaps closing and the merges after them, with
     // the diamonds they collected and the saved game the loss had cleared. The sequence only

@@ -159,6 +159,13 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     /// lands and the board rests when their animations would have ended.
     void SetFrameless(bool on) { frameless_ = on; }
     bool Frameless() const { return frameless_; }
+    /// The Time board sinks on no fixed step once `play.sinkSteps` reaches this; -1: no limit.
+    int sinkLimit = -1;
+    /// The board's row offset as the rules hold it, drawn there at once.
+    void PlaceBoardAt(float rowOffset) {
+        play.rowOffset = rowOffset;
+        showRowOffset(0);
+    }
     /// Close the gaps a removal left, then resolve and play the merges that follow.
     void CloseGapsAndMerge();
     /// Play a move the rules resolved.
@@ -184,7 +191,8 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     bool CheckAlert() const;
     bool CheckEndGame() const;
     void Die();
-    void Continue();
+    /// The revive once paid for: `paidWith` ("video", "diamonds") goes into the replay.
+    void Continue(const char* paidWith = nullptr);
     /// Play a continue's step: the board rises, the cleared blocks go, the rest settles.
     engine::Task ContinueCorutine(gameplay::Step step);
     engine::Task PrepareToEndAnim();

@@ -132,8 +132,14 @@ struct PlayModel {
     /// The Time board's sink below its start, in world units; it rises when blocks merge and
     /// sinks on every fixed step of play.
     float rowOffset = 0;
-    /// The board sinks by `by`.
-    void sink(float by) { rowOffset += by; }
+    /// Fixed steps on which the board sank this game: the Time board's clock, the same
+    /// whatever frames the game ran at.
+    int sinkSteps = 0;
+    /// The board sinks by `by` on one fixed step.
+    void sink(float by) {
+        rowOffset += by;
+        ++sinkSteps;
+    }
     /// The board rises by `by` (never above its start).
     void rise(float by) { rowOffset = std::max(0.f, rowOffset - by); }
     /// A numbered block lies below world height `y` on the sunk board.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analytics/RemoteConfigManager.h"
+#include "data/GameData.h"
 #include "engine/Log.h"
 #include "engine/Services.h"
 #include "gameplay/PlayModel.h"
@@ -48,6 +49,13 @@ std::vector<std::pair<long, fs::path>> numbered(const fs::path& folder) {
 double millis(double seconds) {
     return std::round(seconds * 1000) / 1000;
 }
+
+/// What the Time board's rules read besides the board: the fixed steps it has sunk on and
+/// where it stands. Frames of any length give the same numbers; the game time does not.
+void timeBoard(nlohmann::ordered_json& line, const PlayModel& play) {
+    line["k"] = play.sinkSteps;
+    line["y"] = static_cast<double>(play.rowOffset);
+}
 }  // namespace
 
 std::string boardHash(const PlayModel& play) {
@@ -78,6 +86,7 @@ void ReplayRecorder::begin(const PlayModel& play, nlohmann::json start, double n
     open_ = nullptr;
     step_ = 0;
     startTime_ = now;
+    timeMode_ = start.value("mode", "") == "time";
     file_.clear();
     ReplaySettings& s = ReplaySettings::of();
     if (s.folder.empty() && !s.collect) return;
@@ -89,6 +98,10 @@ void ReplayRecorder::begin(const PlayModel& play, nlohmann::json start, double n
     h["draws"] = play.rng.draws();
     h["clock"] = platform::formatIsoUtc(platform::nowUnixSeconds());
     h["player"] = s.player;
+    // What the player could pay with: a game played again pays from the same wallet.
+    h["wallet"] = {{"diamonds", GameData::GetDiamond()},
+                   {"hammers", GameData::GetFreeHammer()},
+                   {"spanners", GameData::GetFreeSpanner()}};
     remote_ = RemoteConfigManager::instance().Snapshot();
     h["remote"] = remote_;
     header_ = h.dump() + "\n";
@@ -137,6 +150,7 @@ void ReplayRecorder::action(const PlayModel& play, const char* kind, nlohmann::j
     line["t"] = millis(now - startTime_);
     line["a"] = kind;
     for (auto& [k, v] : fields.items()) line[k] = v;
+    if (timeMode_) timeBoard(line, play);
     // A fetch that answers after the game began changes what the next moves are judged by.
     nlohmann::json values = RemoteConfigManager::instance().Snapshot();
     if (values != remote_) {
@@ -158,6 +172,7 @@ void ReplayRecorder::mark(const PlayModel& play, const char* kind, double now) {
     line["s"] = step_;
     line["t"] = millis(now - startTime_);
     line["a"] = kind;
+    if (timeMode_) timeBoard(line, play);
     line["h"] = boardHash(play);
     if (!full_) {
         lines_.push_back(line.dump() + "\n");

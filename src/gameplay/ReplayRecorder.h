@@ -12,8 +12,9 @@ namespace gameplay {
 
 struct PlayModel;
 
-/// The format's version, the first member of a replay's first line.
-inline constexpr int kReplayVersion = 1;
+/// The format's version, the first member of a replay's first line. Version 2 adds the Time
+/// board's fixed steps and row offset to every line (version 1 files are still read).
+inline constexpr int kReplayVersion = 2;
 
 /// A short hash of the board and the score: the checkpoint every action line carries.
 std::string boardHash(const PlayModel& play);
@@ -79,6 +80,7 @@ class ReplayRecorder {
     bool full_ = false;
     bool ended_ = false;  ///< a restart or a mode switch ended the game: nothing follows
     bool dirty_ = false;
+    bool timeMode_ = false;  ///< lines carry the Time board's clock
     int step_ = 0;
     int revision_ = 0;
     double startTime_ = 0;

@@ -106,7 +106,7 @@ void StateContinue::OnPlayOnClicked() {
         [](bool earned) {
             if (!earned) return;
             if (StateManager* sm = StateManager::instance()) sm->ExitPopUp();
-            if (GameManager* gm = GameManager::TryInstance()) gm->Continue();
+            if (GameManager* gm = GameManager::TryInstance()) gm->Continue("video");
             TrackingManager::TrackEvent("Continue_Video");
         },
         "playOn");
@@ -123,7 +123,7 @@ void StateContinue::OnContinueWithCoinClicked() {
     platform::settings().transaction([&] {
         core::hook<IGameBar>().DecreaseDiamond(price);
         if (sm) sm->ExitPopUp();
-        if (GameManager* gm = GameManager::TryInstance()) gm->Continue();
+        if (GameManager* gm = GameManager::TryInstance()) gm->Continue("diamonds");
     });
     TrackingManager::TrackEvent("Continue_Diamond");
 }

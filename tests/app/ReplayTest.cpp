@@ -11,14 +11,22 @@
 #include <sstream>
 
 #include "app/Driver.h"
+#include "app/Game.h"
 #include "app/ReplayCommand.h"
 #include "app/ReplayFile.h"
+#include "app/sim/Bot.h"
+#include "app/sim/GameControl.h"
 #include "app/sim/Simulator.h"
+#include "data/GameData.h"
+#include "engine/App.h"
+#include "engine/World.h"
 #include "gameplay/BoardFixture.h"
 #include "gameplay/GameManager.h"
+#include "gameplay/ReplayRecorder.h"
 #include "platform/DataFolder.h"
 #include "platform/DeviceId.h"
 #include "platform/UrlOpener.h"
+#include "screens/StateManager.h"
 #include "support/GameProcess.h"
 #include "support/TempWorld.h"
 
@@ -205,6 +213,11 @@ TEST(Replay, DamagedOrHostileFilesAreRefusedWithExitTwo) {
          "unknown action"},
         {"step jump", withLine(2, R"({"s":900,"t":1,"a":"shot","col":1,"h":"00000000"})"),
          "does not follow"},
+        {"wallet", headerWith("wallet", R"({"diamonds":-5,"hammers":0,"spanners":0})"), "wallet"},
+        {"sinking steps without the board's place",
+         withLine(1, R"({"s":1,"t":0.5,"a":"shot","col":1,"k":3,"h":"00000000"})"), "\"y\""},
+        {"continue paid by",
+         withLine(1, R"({"s":1,"t":0.5,"a":"continue","paid":"iou","h":"00000000"})"), "paid"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +312,151 @@ TEST(Replay, TheGameKeepsItsLastTwentyAndTheMailDraftNamesTheNewest) {
     ASSERT_FALSE(deviceId.empty());
     for (const std::string& n : names)
         EXPECT_EQ(readWholeFile(folder / n).find(deviceId), std::string::npos) << n;
+}
+
+/// A player's game in a headless world whose frames vary in length as a window's do: taps on
+/// the board's columns with pauses between, one continue paid with diamonds when the game is
+/// first lost. Answers the replay the game wrote.
+fs::path playWithUnevenFrames(const fs::path& folder, Gamemode mode, int diamonds) {
+    app::GameOptions go;
+    go.dataDir = (folder / "data").string();
+    go.seed = 77;
+    go.memorySettings = true;
+    go.services = false;
+    go.tutorialDone = true;
+    go.clock = 1798106400;
+    auto game = app::makeHeadlessGame(go, go.seed);
+    std::ostringstream sink;
+    app::Driver d(*game, sink, sink);
+    engine::World::Scope scope(game->world());
+    app::registerGameCommands(d);
+    GameManager& gm = *GameManager::TryInstance();
+    StateManager* sm = StateManager::instance();
+    GameData::IncreaseDiamond(diamonds - GameData::GetDiamond());
+    app::sim::declinePopups(sm);
+    app::sim::setMode(gm, mode);
+    app::sim::startNextGame(gm);
+
+    static constexpr float kFrames[] = {1 / 60.f, 1 / 30.f, 1 / 144.f, 0.05f,
+                                        1 / 60.f, 1 / 90.f, 0.041f};
+    size_t frame = 0;
+    auto wait = [&](double seconds) {
+        const double end = game->world().time.unscaledTime + seconds;
+        while (game->world().time.unscaledTime < end) game->step(kFrames[frame++ % 7]);
+    };
+    auto popup = [&]() -> std::string {
+        const auto& showing = sm->ShowingPopups();
+        return showing.empty() ? "" : showing.back()->name();
+    };
+    uint32_t lcg = 12345;
+    auto next = [&lcg](uint32_t n) { return (lcg = lcg * 1103515245u + 12345u) / 65536u % n; };
+    int continues = 0;
+    for (int shot = 0; shot < 70; ++shot) {
+        if (app::sim::gameOver(gm)) {
+            for (int i = 0; i < 400 && popup() != "Continue" && popup() != "End"; ++i) {
+                app::sim::closeAds();
+                wait(0.05);
+            }
+            if (popup() != "Continue" || continues++ > 0) break;
+            wait(1.0);  // the offer's buttons take taps once it has come in
+            EXPECT_EQ(d.execute("tap Continue/OnContinueWithCoinClicked"), "");
+            wait(1.2);
+            continue;
+        }
+        if (!popup().empty()) {
+            app::sim::declinePopups(sm);
+            wait(0.4);
+            continue;
+        }
+        if (app::sim::standIn(gm)) {
+            wait(0.3);
+            continue;
+        }
+        // Some taps come while the last shot still plays: the board refuses those.
+        auto [x, y] = app::sim::columnPoint(static_cast<int>(next(5)));
+        d.pressNow(x, y);
+        game->step(kFrames[frame++ % 7]);
+        d.releaseNow(x, y);
+        wait(0.05 + next(9) * 0.12);
+    }
+    // A Time board left alone sinks until the game is lost; the last shot lands before its
+    // board is taken.
+    if (mode == Gamemode::Time)
+        for (int i = 0; i < 4000 && !app::sim::gameOver(gm); ++i) wait(0.05);
+    wait(3);
+    gm.replay.flush(gm.play);
+    return gameplay::ReplayRecorder::latest(folder / "data" / "replays");
+}
+
+TEST(Replay, AGamePlayedAtUnevenFramesPlaysAgainToTheSameBoards) {
+    for (const Gamemode mode : {Gamemode::Time, Gamemode::Classic}) {
+        SCOPED_TRACE(mode == Gamemode::Time ? "time" : "classic");
+        ScratchFolder dir;
+        const fs::path file = playWithUnevenFrames(dir.path(), mode, 150);
+        app::Replay r;
+        std::string why;
+        ASSERT_TRUE(app::readReplay(file, r, why)) << why;
+        std::map<std::string, int> kinds;
+        for (const auto& l : r.lines) ++kinds[l.kind];
+        EXPECT_GT(kinds["shot"], 20);
+        EXPECT_EQ(r.diamonds, 150);
+        if (mode == Gamemode::Time) {
+            EXPECT_EQ(kinds["continue"], 1);
+            EXPECT_EQ(kinds["lost"], 2);
+        }
+        const app::ReplayOutcome o = app::playReplay(file.string());
+        ASSERT_TRUE(o.readable) << o.error;
+        EXPECT_EQ(o.firstDifference, 0) << o.difference;
+        EXPECT_EQ(o.steps, static_cast<int>(r.lines.size()));
+    }
+}
+
+TEST(Replay, AContinueTheWalletCouldNotPayForIsNotPaidWhenPlayedAgain) {
+    ScratchFolder dir;
+    const fs::path file = playWithUnevenFrames(dir.path(), Gamemode::Time, 150);
+    std::vector<std::string> lines = linesOf(readWholeFile(file));
+    int step = 0;
+    for (size_t i = 1; i < lines.size() && !step; ++i)
+        if (auto j = nlohmann::json::parse(lines[i]); j["a"] == "continue") {
+            EXPECT_EQ(j["paid"], "diamonds");
+            step = j["s"].get<int>();
+        }
+    ASSERT_GT(step, 0);
+    // The same game begun with none of the continue's 100 diamonds (the board's diamonds it
+    // collects on the way are far fewer).
+    auto header = nlohmann::ordered_json::parse(lines[0]);
+    header["wallet"]["diamonds"] = 0;
+    lines[0] = header.dump();
+    const fs::path poorer = dir.path() / "poorer.jsonl";
+    std::ofstream(poorer) << joined(lines);
+    const app::ReplayOutcome o = app::playReplay(poorer.string());
+    ASSERT_TRUE(o.readable) << o.error;
+    EXPECT_EQ(o.firstDifference, step) << o.difference;
+}
+
+TEST(Replay, AFileOfTheFirstVersionStillPlays) {
+    // Version 1 had no wallet and no Time board steps: its games play by their times, paid for
+    // by a wallet that never runs dry.
+    ScratchFolder dir;
+    const fs::path corpus = fs::path(ZORBLY_SOURCE_DIR) / ".." / "tests" / "replays";
+    std::vector<std::string> lines =
+        linesOf(readWholeFile(corpus / "time-greedy-offers" / "game-0000.jsonl"));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto j = nlohmann::ordered_json::parse(lines[i]);
+        if (i == 0) j["replay"] = 1;
+        for (const char* k : {"wallet", "k", "y", "paid"}) j.erase(k);
+        lines[i] = j.dump();
+    }
+    const fs::path old = dir.path() / "old.jsonl";
+    std::ofstream(old) << joined(lines);
+    app::Replay r;
+    std::string why;
+    ASSERT_TRUE(app::readReplay(old, r, why)) << why;
+    EXPECT_EQ(r.version, 1);
+    EXPECT_EQ(r.diamonds, -1);
+    const app::ReplayOutcome o = app::playReplay(old.string());
+    EXPECT_EQ(o.firstDifference, 0) << o.difference;
+    EXPECT_GT(o.steps, 20);
 }
 
 TEST(Replay, TheCommittedCorpusPlaysToTheSameBoards) {

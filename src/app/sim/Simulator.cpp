@@ -184,6 +184,12 @@ class BotDecider : public Decider {
 class ReplayDecider : public Decider {
   public:
     explicit ReplayDecider(const Replay& r) : lines_(r.lines) {}
+    /// A player's Time game: the board sinks no further than it had when the next action
+    /// came (the steps until a loss are the rules' own).
+    void limitSinks(GameManager* gm) {
+        gm_ = gm;
+        limit();
+    }
     Choice next(GameManager&) override {
         skipMarks();
         Choice c;
@@ -192,8 +198,7 @@ class ReplayDecider : public Decider {
         if (l.kind != "shot" && l.kind != "hammer" && l.kind != "spanner" &&
             l.kind != "doubleBlock")
             return c;  // the game ends here, or goes on only through a popup's answer
-        ++i_;
-        arrived(l);
+        take(l);
         c.kind = l.kind;
         c.col = l.col, c.row = l.row, c.col2 = l.col2, c.row2 = l.row2;
         return c;
@@ -202,14 +207,26 @@ class ReplayDecider : public Decider {
     double startFrom() override {
         skipMarks();
         if (i_ >= lines_.size() || lines_[i_].kind != "startFrom") return 0;
-        arrived(lines_[i_]);
-        return lines_[i_++].number;
+        const double n = lines_[i_].number;
+        take(lines_[i_]);
+        return n;
     }
     bool takeDouble(GameManager&) override { return take("doubleChance"); }
     double nextTime() const override {
+        const ReplayLine* l = nextAction();
+        return l ? l->t : -1;
+    }
+    /// The game was lost before the next action (the Time board sank to its end).
+    const ReplayLine* lossNext() const {
+        return i_ < lines_.size() && lines_[i_].kind == "lost" ? &lines_[i_] : nullptr;
+    }
+    /// What paid for the continue taken last ("" when the file does not say).
+    const std::string& lastPaid() const { return paid_; }
+    /// The next action's line past the marks, or null.
+    const ReplayLine* nextAction() const {
         size_t i = i_;
         while (i < lines_.size() && lines_[i].kind == "lost") ++i;
-        return i < lines_.size() ? lines_[i].t : -1;
+        return i < lines_.size() ? &lines_[i] : nullptr;
     }
 
   private:
@@ -219,8 +236,27 @@ class ReplayDecider : public Decider {
     bool take(const char* kind) {
         skipMarks();
         if (i_ >= lines_.size() || lines_[i_].kind != kind) return false;
-        arrived(lines_[i_++]);
+        take(lines_[i_]);
         return true;
+    }
+    void take(const ReplayLine& l) {
+        arrived(l);
+        paid_ = l.paid;
+        ++i_;
+        // The board stands still while the action is applied; `applied` lets it go on.
+        if (gm_) gm_->sinkLimit = l.sinkSteps;
+    }
+
+  public:
+    /// The action taken last has been applied: the board may sink on to the next one's.
+    void applied() { limit(); }
+
+  private:
+    void limit() {
+        if (!gm_) return;
+        // Before a loss the board sinks until it ends the game, as it did.
+        gm_->sinkLimit = i_ < lines_.size() ? lines_[i_].sinkSteps : -1;
+        if (i_ < lines_.size() && lines_[i_].kind == "lost") gm_->sinkLimit = -1;
     }
     /// The remote values that had arrived when the player took this action.
     static void arrived(const ReplayLine& l) {
@@ -229,6 +265,8 @@ class ReplayDecider : public Decider {
     }
     const std::vector<ReplayLine>& lines_;
     size_t i_ = 0;
+    GameManager* gm_ = nullptr;
+    std::string paid_;
 };
 
 /// One game in its own world, played shot by shot.
@@ -239,7 +277,7 @@ class GamePlayer {
         r_.index = index;
         r_.seed = o.replay ? o.replay->seed : gameSeed(o.seed, index);
         if (o.replay)
-            decider_ = std::make_unique<ReplayDecider>(*o.replay);
+            decider_.reset(replayDecider_ = new ReplayDecider(*o.replay));
         else
             decider_ = std::make_unique<BotDecider>(o, r_.seed);
         // A player's replay is played by the times of its actions; a simulated game's as the
@@ -282,8 +320,15 @@ class GamePlayer {
                      {"think", o.think},
                      {"frames", o.frames},
                      {"offers", o.offers}};
-        // A keen player's wallet never refuses what the bot takes; no rule reads it.
-        if (o.offers || o.replay) GameData::IncreaseDiamond(1000000);
+        // A keen player's wallet never refuses what the bot takes; no rule reads it. A
+        // replay pays from the wallet its game began with, where the file says it.
+        if (o.replay && o.replay->diamonds >= 0) {
+            GameData::IncreaseDiamond(o.replay->diamonds - GameData::GetDiamond());
+            GameData::AddFreeHammer(o.replay->hammers - GameData::GetFreeHammer());
+            GameData::AddFreeSpanner(o.replay->spanners - GameData::GetFreeSpanner());
+        } else if (o.offers || o.replay) {
+            GameData::IncreaseDiamond(1000000);
+        }
         // A keen player's game has had its remote values: the double chance is open to it as
         // soon as a fetch starts.
         if (o.offers) RemoteConfigManager::instance().doubleMax = std::ldexp(1.0, 307);
@@ -309,6 +354,7 @@ class GamePlayer {
             gameplay::ReplaySettings::of().nextName = name;
         }
         if (const Replay* rp = opt_.replay) {
+            if (timed_ && rp->mode == Gamemode::Time) replayDecider_->limitSinks(gm_);
             gm_->play.rng.restore(rp->seed, rp->draws);
             if (!rp->saved.is_null()) {
                 GameData::SaveGameData(rp->saved.dump());
@@ -330,12 +376,23 @@ class GamePlayer {
         for (;;) {
             if (timed_) {
                 // A player's next action came at its own time; the board goes on meanwhile.
+                // The Time board's came after as many sinking steps as it had then, whatever
+                // the frames were.
+                const ReplayLine* next = replayDecider_->nextAction();
                 const double at = decider_->nextTime();
-                if (at > clock() - start) runFor(static_cast<float>(at - (clock() - start)));
+                if (replayDecider_->lossNext() && opt_.replay->mode == Gamemode::Time)
+                    sinkToLoss(*replayDecider_->lossNext());
+                else if (next && next->sinkSteps >= 0)
+                    sinkTo(*next);
+                else if (at > clock() - start)
+                    runFor(static_cast<float>(at - (clock() - start)));
                 if (!settle()) {
                     fail(r_.shots, "the board did not settle within 120 s before an action");
                     break;
                 }
+                // A popup's answer (a continue) was the action waited for: the next one has
+                // its own time.
+                if (next && replayDecider_->nextAction() != next && !gameOver(*gm_)) continue;
             } else if (opt_.mode == Gamemode::Time && opt_.think > 0) {
                 runFor(opt_.think);
                 if (!settle()) {
@@ -355,10 +412,10 @@ class GamePlayer {
                 break;
             }
             const Choice choice = decider_->next(*gm_);
-            if (choice.kind == "stop")
-                break;  // nothing accepts the waiting block  // nothing accepts the waiting block
+            if (choice.kind == "stop") break;  // nothing accepts the waiting block
             if (choice.kind != "shot") {
                 useBooster(choice);
+                applied();
                 if (!settle()) {
                     fail(r_.shots, "the board did not settle within 120 s after a booster");
                     break;
@@ -366,7 +423,9 @@ class GamePlayer {
                 continue;
             }
             const int col = choice.col;
-            if (!shoot(col)) {
+            const bool fired = shoot(col);
+            applied();
+            if (!fired) {
                 if (++unfired >= kMaxUnfired) {
                     r_.end = GameEnd::Stalled;
                     break;
@@ -495,6 +554,41 @@ class GamePlayer {
             frame(std::min(end - t.time, realEnd - t.unscaledTime) + 2e-6);
     }
 
+    void applied() {
+        if (replayDecider_) replayDecider_->applied();
+    }
+
+    /// Let the Time board sink until it ends the game. Within a frame the window decided
+    /// whether a rise landed before or after a sinking step, so the loss may come a step or
+    /// two from the file's; one that close takes the file's step and place.
+    void sinkToLoss(const ReplayLine& lost) {
+        constexpr int kSlack = 5;
+        runUntil([this] { return gm_->GameState() != State::Playing || gameOver(*gm_); },
+                 kSettleLimit);
+        if (gm_->GameState() != State::PrepareToEnd || lost.sinkSteps < 0 ||
+            std::abs(gm_->play.sinkSteps - lost.sinkSteps) > kSlack)
+            return;
+        engine::World::Scope scope(app_->world());
+        gm_->play.sinkSteps = lost.sinkSteps;
+        gm_->PlaceBoardAt(lost.rowOffset);
+    }
+
+    /// Let the Time board sink, frame by frame, until it has sunk on as many fixed steps as the
+    /// player's had when the action in `line` came, then stand it where that board stood.
+    void sinkTo(const ReplayLine& line) {
+        if (gm_->play.sinkSteps > line.sinkSteps || !settle()) return;
+        // Frames at a player's pace: their fixed steps sink the board, and its limit stops it
+        // at the action's step. A board that cannot sink (a popup, a rise) waits for it.
+        auto& t = app_->world().time;
+        const double end = t.unscaledTime + (line.sinkSteps - gm_->play.sinkSteps) * 0.04 + 120;
+        while (gm_->play.sinkSteps < line.sinkSteps && !gameOver(*gm_) && t.unscaledTime < end)
+            frame(Driver::kFrame);
+        if (!gameOver(*gm_) && gm_->GameState() == State::Playing) {
+            engine::World::Scope scope(app_->world());
+            gm_->PlaceBoardAt(line.rowOffset);
+        }
+    }
+
     /// Run until the board and screens rest, declining every popup that opens meanwhile.
     bool settle() {
         auto ready = [this] {
@@ -508,14 +602,29 @@ class GamePlayer {
                 GameState* top = sm_->ShowingPopups().back();
                 if (top->name() == "End") return true;
                 if (top->name() == "Continue" && decider_->takeContinue(*gm_)) {
-                    // What the continue button does once paid for.
-                    sm_->ExitPopUp();
-                    gm_->Continue();
-                    // The board comes back into play once the continue's sequence has shown it.
-                    runUntil([this] { return gm_->GameState() != State::End; }, kSettleLimit);
+                    const std::string paid = replayDecider_ ? replayDecider_->lastPaid() : "";
+                    if (paid == "diamonds") {
+                        // The player's button: a wallet that cannot pay opens the shop.
+                        driver_->execute("tap Continue/OnContinueWithCoinClicked");
+                    } else {
+                        // What the continue button does once paid for (a video always is).
+                        sm_->ExitPopUp();
+                        gm_->Continue(paid.empty() ? nullptr : paid.c_str());
+                    }
+                    applied();
+                    // The board comes back into play once the continue's sequence has shown it;
+                    // a wallet short of the price has the shop open instead.
+                    runUntil(
+                        [this] {
+                            const auto& showing = sm_->ShowingPopups();
+                            return gm_->GameState() != State::End ||
+                                   (!showing.empty() && showing.back()->name() == "ShopDiamond");
+                        },
+                        kSettleLimit);
                 } else if (top->name() == "DoubleChance" && decider_->takeDouble(*gm_)) {
                     // What the double chance does once its video was watched.
                     gm_->DoubleHighestBlock();
+                    applied();
                     sm_->ExitPopUp();
                 } else {
                     declinePopups(sm_);
@@ -529,7 +638,10 @@ class GamePlayer {
                 continue;
             }
             if (gm_->GameState() == State::TouchToPlay && !gm_->IsBusy())
-                if (const double n = decider_->startFrom(); n > 0) beginFrom(n);
+                if (const double n = decider_->startFrom(); n > 0) {
+                    beginFrom(n);
+                    applied();
+                }
             if (!standIn(*gm_)) return true;
         }
         return false;
@@ -705,6 +817,7 @@ class GamePlayer {
     const SimOptions& opt_;
     GameResult& r_;
     std::unique_ptr<Decider> decider_;
+    ReplayDecider* replayDecider_ = nullptr;  ///< decider_, when it plays a replay
     bool timed_ = false;
     bool paused_ = false;
     double speed_ = 1;

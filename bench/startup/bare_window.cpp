@@ -22,51 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/render/RendererChoice.h"
+
 namespace {
 
-// The rules of App::openWindow, written out again: this program links nothing of the game.
-bool noGraphicsDevice() {
-    if (const char* sw = std::getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && *sw != '0') return true;
-#if defined(__linux__) && !defined(__ANDROID__)
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
-        if (e.path().filename().string().rfind("render", 0) == 0) return false;
-    return !std::filesystem::exists("/dev/nvidiactl", ec);
-#else
-    return false;
-#endif
-}
-
-bool rasterisesOnCpu(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name) return false;
-    if (std::string(info.name).rfind("opengl", 0) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
-    if (!name) return false;
-    const std::string s(reinterpret_cast<const char*>(name));
-    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
-        if (s.find(soft) != std::string::npos) return true;
-    return false;
-}
-
-SDL_Renderer* softwareRenderer(SDL_Window* w) {
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-}
-
 SDL_Renderer* chooseRenderer(SDL_Window* window, bool gl) {
-    const bool named = gl || std::getenv("SDL_RENDER_DRIVER") != nullptr;
-    SDL_Renderer* renderer = nullptr;
-    if (!named && noGraphicsDevice()) renderer = softwareRenderer(window);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer && !named && rasterisesOnCpu(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = softwareRenderer(window);
-    }
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    return renderer;
+    return engine::renderer_choice::choose(window, gl || std::getenv("SDL_RENDER_DRIVER"));
 }
 
 // The loop of App::runWindow with nothing in the scene: events, clear, present, sleep.

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "engine/Log.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/render/RendererChoice.h"
 #include "engine/render/SdlRenderer.h"
 
 namespace engine {
@@ -37,44 +37,6 @@ void App::setAudio(std::unique_ptr<AudioDevice> device) {
     audio_ = std::move(device);
     world_->audio = audio_.get();
 }
-
-namespace {
-// Whether the only OpenGL here rasterises on the CPU: a Linux machine with no graphics device
-// node, or a driver that says so. SDL's own software renderer drawing on the window's surface
-// then costs far less: such a driver blends on threads of its own, needs the kept frame copied
-// to the window every frame, and holds a compiler's worth of memory.
-bool noGraphicsDevice() {
-    if (const char* sw = std::getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && *sw != '0') return true;
-#if defined(__linux__) && !defined(__ANDROID__)
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
-        if (e.path().filename().string().rfind("render", 0) == 0) return false;
-    return !std::filesystem::exists("/dev/nvidiactl", ec);
-#else
-    return false;
-#endif
-}
-
-bool rasterisesOnCpu(SDL_Renderer* r) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name) return false;
-    if (std::string(info.name).rfind("opengl", 0) != 0) return false;
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
-    if (!name) return false;
-    const std::string s(reinterpret_cast<const char*>(name));
-    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SwiftShader"})
-        if (s.find(soft) != std::string::npos) return true;
-    return false;
-}
-
-SDL_Renderer* softwareRenderer(SDL_Window* w) {
-    // Straight to the window system: a texture framebuffer would bring a GL driver back.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    return SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-}
-}  // namespace
 
 bool App::openWindow() {
     const char* forced = std::getenv("SDL_VIDEODRIVER");
@@ -103,14 +65,7 @@ bool App::openWindow() {
     }
     // Vertical sync stays off: the loop paces itself at 60 frames per second. A renderer asked
     // for by name (SDL_RENDER_DRIVER) is SDL's choice.
-    const bool named = std::getenv("SDL_RENDER_DRIVER") != nullptr;
-    if (!named && noGraphicsDevice()) renderer_ = softwareRenderer(window_);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ && !named && rasterisesOnCpu(renderer_)) {
-        SDL_DestroyRenderer(renderer_);
-        renderer_ = softwareRenderer(window_);
-    }
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    renderer_ = renderer_choice::choose(window_, std::getenv("SDL_RENDER_DRIVER") != nullptr);
     if (!renderer_) {
         logLine(std::string("window: no renderer: ") + SDL_GetError());
         return false;

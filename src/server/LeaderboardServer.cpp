@@ -186,8 +186,7 @@ struct LeaderboardServer::Worker {
         if (evcon) flushNow(evcon);
     }
     /// The library writes an answer once the loop finds the socket writable, a turn later and
-    /// two epoll changes per answer. Written here instead, its "sent" handling runs at once, and
-    /// the loop's change list folds what is left into one change.
+    /// two epoll changes per answer. Written here instead, its "sent" handling runs at once.
     static void flushNow(evhttp_connection* evcon) {
         bufferevent* bev = evhttp_connection_get_bufferevent(evcon);
         evbuffer* out = bufferevent_get_output(bev);
@@ -516,12 +515,9 @@ bool LeaderboardServer::bind(std::string& error) {
         if (port == 0) port = boundPort(fd);
         auto w = std::make_unique<Worker>();
         w->server = this;
-        // The changelist folds a request's read/write toggles into one epoll_ctl per
-        // connection and loop turn, instead of one call each.
-        event_config* config = event_config_new();
-        event_config_set_flag(config, EVENT_BASE_FLAG_EPOLL_USE_CHANGELIST);
-        w->base = event_base_new_with_config(config);
-        event_config_free(config);
+        // No epoll changelist: it defers a closed socket's epoll_ctl to the next loop turn,
+        // when its number may already belong to a socket or pipe another thread just opened.
+        w->base = event_base_new();
         w->http = evhttp_new(w->base);
         if (!w->base || !w->http || !evhttp_accept_socket_with_handle(w->http, fd)) {
             close(fd);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -131,6 +132,10 @@ bool RedisProcess::startOn(int port, std::string& error) {
             dup2(null, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
         }
+        // Not our stderr: a Redis (or a child it forked) outliving us would hold the pipe of
+        // whoever reads our output, a test runner among them, open.
+        int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (logFd >= 0) dup2(logFd, STDERR_FILENO);
         execv(server_.c_str(), argv.data());
         _exit(127);
     }
@@ -159,8 +164,18 @@ bool RedisProcess::startOn(int port, std::string& error) {
 void RedisProcess::reap(int signal) {
     if (pid_ <= 0) return;
     ::kill(pid_, signal);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    // Redis may refuse a shutdown (a replica still writing its first append-only file) and
+    // keep running: after a while it is killed. Every acknowledged write is on disk already.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno != EINTR)) break;
+        if (signal != SIGKILL && std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid_, SIGKILL);
+            signal = SIGKILL;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     pid_ = -1;
 }

@@ -2,12 +2,17 @@
 // live on the node that owns the board's slot, the service reaches them through the cluster's
 // redirects, and a master killed under submissions costs 503s for a few seconds but no score
 // the service acknowledged.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "ServiceFixture.h"
@@ -17,15 +22,27 @@ using server_testing::eventually;
 
 namespace {
 
-/// A free port whose cluster bus port (port + 10000) is free too.
+bool canBind(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+/// A free port whose cluster bus port (port + 10000) is free too, both below the ephemeral
+/// range: there, while the killed master is down, any outgoing connection of the tests running
+/// beside this one could take its port, and it could not come back.
 int freeClusterPort() {
-    for (int i = 0; i < 50; ++i) {
-        int port = RedisProcess::freePort();
-        if (port <= 0 || port + 10000 > 65535) continue;
-        std::string why;
-        // Nothing may answer on the bus port.
-        if (!RedisConnection::open("127.0.0.1", port + 10000, std::chrono::milliseconds(100), why))
-            return port;
+    static std::mt19937 pick(std::random_device{}());
+    std::uniform_int_distribution<int> ports(12000, 22000);
+    for (int i = 0; i < 200; ++i) {
+        const int port = ports(pick);
+        if (canBind(port) && canBind(port + 10000)) return port;
     }
     return 0;
 }
@@ -198,6 +215,17 @@ TEST_F(LeaderboardCluster, AKilledMasterCostsUnavailableAnswersButNoAcknowledged
     std::atomic<bool> stop{false};
     std::atomic<int> acks{0}, victimAcks{0}, unavailable{0}, otherFailures{0};
     std::vector<std::thread> writers;
+    // A failed assertion returns with the writers still running: stop them rather than end
+    // the run with std::terminate.
+    struct JoinWriters {
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& writers;
+        ~JoinWriters() {
+            stop = true;
+            for (auto& t : writers)
+                if (t.joinable()) t.join();
+        }
+    } joinWriters{stop, writers};
     for (int w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
             LeaderboardClient c("127.0.0.1", server_->port());
@@ -228,6 +256,8 @@ TEST_F(LeaderboardCluster, AKilledMasterCostsUnavailableAnswersButNoAcknowledged
     // Answers for the board of the dead master are 503 in JSON with Retry-After until the
     // replica is promoted; then reads are served again by themselves.
     httplib::Client http("127.0.0.1", server_->port());
+    http.set_connection_timeout(std::chrono::seconds(5));
+    http.set_read_timeout(std::chrono::seconds(5));
     auto during = http.Get(("/v1/boards/" + board + "/top?n=1").c_str());
     ASSERT_TRUE(during);
     if (during->status == 503) {
@@ -249,7 +279,8 @@ TEST_F(LeaderboardCluster, AKilledMasterCostsUnavailableAnswersButNoAcknowledged
     // (as its supervisor would start it again); then submissions are acknowledged again.
     const int acksAtPromotion = victimAcks;
     std::string error;
-    ASSERT_TRUE(nodes_[victim]->start(error)) << error;
+    ASSERT_TRUE(eventually([&] { return nodes_[victim]->start(error); }, std::chrono::seconds(5)))
+        << error;
     ASSERT_TRUE(
         eventually([&] { return victimAcks > acksAtPromotion + 100; }, std::chrono::seconds(30)))
         << "submissions did not come back once the old master was a replica again";
@@ -261,6 +292,7 @@ TEST_F(LeaderboardCluster, AKilledMasterCostsUnavailableAnswersButNoAcknowledged
         unavailable.load());
     stop = true;
     for (auto& t : writers) t.join();
+    writers.clear();
     EXPECT_GT(unavailable, 0) << "the kill was not noticed";
     EXPECT_EQ(otherFailures, 0);
 

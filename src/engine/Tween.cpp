@@ -18,6 +18,9 @@ Tween& TweenManager::add(const void* target, float duration) {
     t->duration_ = std::max(0.f, duration);
     t->ease_ = kDefaultEase;
     t->serial_ = ++serial_;
+    t->bornAt_ = time_.time - backdate_;
+    t->bornAtUnscaled_ =
+        time_.unscaledTime - (time_.timeScale > 0 ? backdate_ / time_.timeScale : 0.0);
     ++alive_[target];
     ++aliveTotal_;
     Tween& ref = *t;
@@ -50,6 +53,14 @@ void TweenManager::tick() {
         Tween& t = *tweens_[i];
         if (t.dead_) continue;
         double dt = t.unscaled_ ? time_.unscaledDeltaTime : time_.deltaTime;
+        if (!t.ticked_) {
+            // A tween made by a wait that ended with the frame starts there, not at the frame's
+            // start: a frame without frames between can be long.
+            t.ticked_ = true;
+            const double since =
+                t.unscaled_ ? time_.unscaledTime - t.bornAtUnscaled_ : time_.time - t.bornAt_;
+            dt = std::clamp(since, 0.0, dt);
+        }
         if (!t.started_) {
             if (t.delay_ > 0) {
                 t.delay_ -= dt;

@@ -64,6 +64,9 @@ class Tween {
     float duration_ = 0;
     double delay_ = 0;  // seconds are summed in double: float frame times drift a frame late
     double elapsed_ = 0;
+    // The clocks when it was made: made during a frame, it has none of that frame's time.
+    double bornAt_ = 0, bornAtUnscaled_ = 0;
+    bool ticked_ = false;
     int loops_ = 1;
     int loopsDone_ = 0;
     LoopType loopType_ = LoopType::Restart;
@@ -89,6 +92,9 @@ class TweenManager {
     Tween& add(const void* target, float duration);
     /// Advance every tween by this frame's time.
     void tick();
+    /// Tweens made from now on start this many (scaled) seconds before the clock: input is
+    /// taken at the frame's start, though the clock shows its end already.
+    void backdate(double seconds) { backdate_ = seconds; }
     /// Cancel every tween of `target`; with `complete`, jump each to its end first and call its
     /// completion. Returns how many were cancelled.
     int kill(const void* target, bool complete = false);
@@ -105,6 +111,7 @@ class TweenManager {
     void finish(Tween& t);
     void markDead(Tween& t);
     const Time& time_;
+    double backdate_ = 0;
     /// Live tweens per target: most kills (every node that goes away asks) find none, and
     /// answer without a look at the list.
     std::unordered_map<const void*, int> alive_;

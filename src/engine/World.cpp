@@ -120,8 +120,10 @@ void World::step(float realDelta) {
     time.time += time.deltaTime;
     scheduler.beginFrame();
 
+    tweens.backdate(time.deltaTime);
     mainQueue->drainAt(time.unscaledTime, headless);
     processInput();
+    tweens.backdate(0);
 
     time.fixedAccumulator += time.deltaTime;
     while (time.fixedAccumulator >= Time::kFixedStep - 1e-7) {

@@ -403,6 +403,22 @@ Task GameManager::SettleAfter(float seconds) {
     OnSettle();
 }
 
+Task GameManager::RiseAndSettle(gameplay::Move move, int chain) {
+    // The waits of the merges as they play, cycle by cycle.
+    const int cycles = static_cast<int>(move.cycles.size());
+    for (int k = move.gapsFirst ? -1 : 0; k < cycles; ++k) {
+        if (k >= 0) {
+            ++chain;
+            for (const gameplay::MergeOutcome& o : move.cycles[k].merges)
+                if (o.merge.kind != gameplay::MergeKind::InfWithInf) MoveBlocksUp();
+        }
+        const bool shifts = !(k < 0 ? move.firstShifts : move.cycles[k].shifts).empty();
+        co_await Wait{0.3f};
+        co_await Wait{shifts ? 0.16f : kChainWaits[std::clamp(chain, 0, 5)]};
+    }
+    OnSettle();
+}
+
 void GameManager::landShot(Block* shot, int col, int row) {
     ShootManager::instance().UpdateNum();
     gameplay::Step step =
@@ -506,7 +522,12 @@ void GameManager::present(gameplay::Step step, bool gapsFirst) {
         OnSettle();
         return;
     }
-    if (frameless_) {
+    if (frameless_ && gameMode == Gamemode::Time) {
+        // Shown at once, but the sinking board rises with each merge at the moment it pops.
+        const int chain = sameTimeMerges;
+        playMoveNow(move);
+        StartCoroutine(RiseAndSettle(move, chain));
+    } else if (frameless_) {
         // Shown at once; the board rests when its animations would have ended.
         playMoveNow(move);
         StartCoroutine(SettleAfter(lastStep_.seconds));
@@ -664,7 +685,8 @@ void GameManager::showMerge(Block* target, const gameplay::MergeOutcome& outcome
             target->DoAnimSetNumberWithoutActualySetNumber(merge.number);
         target->num = merge.number;
         IncreaseScore(false);
-        MoveBlocksUp();
+        // Without frames a Time board rises by the merges' own clock.
+        if (!frameless_ || gameMode != Gamemode::Time) MoveBlocksUp();
     } else {
         IncreaseScore(false);
         absorb(false);

@@ -329,6 +329,9 @@ class GameManager : public engine::Node, public MonoSingleton<GameManager> {
     void playMoveNow(const gameplay::Move& move);
     engine::Task LandAfter(Block* shot, int col, int row, float flight);
     engine::Task SettleAfter(float seconds);
+    /// Without frames in Time mode: the rises of a move shown at once, each at its merge's
+    /// moment, then the settle.
+    engine::Task RiseAndSettle(gameplay::Move move, int chain);
     void showMerge(Block* target, const gameplay::MergeOutcome& outcome);
     /// What a merge reports once it has popped: records, quests, the crowns, the state.
     void reportMerge(Block* target, const gameplay::MergeOutcome& outcome);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Coroutine.h"
 #include "engine/Tween.h"
 #include "engine/World.h"
 #include "engine/WorldFixture.h"
@@ -12,6 +13,7 @@ namespace {
 
 using engine::Ease;
 using engine::LoopType;
+using engine::Task;
 using engine::Tween;
 using enginetest::WorldTest;
 
@@ -189,6 +191,40 @@ TEST_F(TweenTest, TweenStartedFromACompletionRunsNextFrameFromTheEndValue) {
     steps(30);
     EXPECT_EQ(v, 3);
     EXPECT_EQ(secondEnd, 60);
+}
+
+Task tweenAfterWait(engine::TweenManager* tweens, float* v, double* endedAt) {
+    co_await engine::Wait{0.25f};
+    engine::Tween& t = tweens->add(v, 0.1f);
+    t.apply = [v](float e) { *v = e; };
+    t.OnComplete([endedAt] { *endedAt = engine::World::current()->time.time; });
+}
+
+TEST_F(TweenTest, TweenMadeWhenAWaitEndsRunsItsWholeLengthFromThere) {
+    // A sequence resumed at the end of a frame makes its tween there: the frame's time before
+    // that is not the tween's, however long the frame was (one leap over the whole wait).
+    for (bool leap : {false, true}) {
+        SCOPED_TRACE(leap ? "one leap" : "frames");
+        engine::World w;
+        engine::World::Scope in(w);
+        float v = 0;
+        double endedAt = -1;
+        w.root().StartCoroutine(tweenAfterWait(&w.tweens, &v, &endedAt));
+        if (leap)
+            w.leap(0.25f + 1e-6f, false);
+        else
+            while (w.time.time < 0.25 - 1e-6) w.step(1.f / 60);
+        EXPECT_EQ(v, 0) << "the tween has not run yet";
+        const double madeAt = w.time.time;
+        while (endedAt < 0 && w.time.time < 1) {
+            const double due = w.tweens.nextDue(w.time.timeScale);
+            if (leap)
+                w.leap(static_cast<float>(due + 1e-6), false);
+            else
+                w.step(static_cast<float>(std::min(1.0 / 60, due + 1e-6)));
+        }
+        EXPECT_NEAR(endedAt - madeAt, 0.1, 1e-4);
+    }
 }
 
 }  // namespace

@@ -412,7 +412,19 @@ class GamePlayer {
                 break;
             }
             const Choice choice = decider_->next(*gm_);
-            if (choice.kind == "stop") break;  // nothing accepts the waiting block
+            if (choice.kind == "stop") {
+                // Nothing accepts the waiting block: a Time board sinks on until it ends the
+                // game, and the bot can only wait for that. A player's replay is over here.
+                if (opt_.mode != Gamemode::Time || timed_) break;
+                auto ended = [this] {
+                    return gameOver(*gm_) || (sm_ && !sm_->ShowingPopups().empty());
+                };
+                if (!runUntil(ended, kSettleLimit) || !settle()) {
+                    fail(r_.shots, "a full Time board did not sink to its end within 120 s");
+                    break;
+                }
+                continue;
+            }
             if (choice.kind != "shot") {
                 useBooster(choice);
                 applied();

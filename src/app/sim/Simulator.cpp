@@ -604,6 +604,8 @@ class GamePlayer {
     /// Run until the board and screens rest, declining every popup that opens meanwhile.
     bool settle() {
         auto ready = [this] {
+            // A full-screen ad holds the clock: it is watched through, as at the game's end.
+            closeAds();
             if (sm_ && !sm_->ShowingPopups().empty()) return screensAtRest();
             return atRest(*gm_);
         };

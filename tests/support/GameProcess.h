@@ -26,6 +26,23 @@ inline std::string readWholeFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+/// `binary --headless --script SCRIPT --data-dir DATA ARGS...` started with `fa`; the clock
+/// starts at a fixed date unless `args` set one. Answers its pid, -1 when it did not start.
+inline pid_t spawnHeadless(const char* binary, const std::string& script, const std::string& data,
+                           std::vector<std::string> args, const posix_spawn_file_actions_t* fa) {
+    std::vector<std::string> all = {binary, "--headless", "--script", script, "--data-dir", data};
+    bool clock = false;
+    for (const auto& a : args) clock = clock || a == "--clock";
+    if (!clock) args.insert(args.end(), {"--clock", "2026-12-24T10:00:00Z"});
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary, fa, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
 /// One run of `zorbly --headless` on `script`, its data in `dir`/data, its output in `dir`.
 class GameProcess {
   public:
@@ -49,17 +66,8 @@ class GameProcess {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, (dir / "err.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<std::string> all = {binary,       "--headless",
-                                        "--script",   (dir / "script.txt").string(),
-                                        "--data-dir", (dir / "data").string()};
-        bool clock = false;
-        for (const auto& a : args) clock = clock || a == "--clock";
-        if (!clock) args.insert(args.end(), {"--clock", "2026-12-24T10:00:00Z"});
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, binary, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        pid_ = spawnHeadless(binary, (dir / "script.txt").string(), (dir / "data").string(),
+                             std::move(args), &fa);
         posix_spawn_file_actions_destroy(&fa);
     }
     GameProcess(const GameProcess&) = delete;
@@ -123,16 +131,7 @@ class PipedGame {
             posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         }
         posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> all = {ZORBLY_BINARY, "--headless", "--script",
-                                        "-",           "--data-dir", data.string()};
-        bool clock = false;
-        for (const auto& a : args) clock = clock || a == "--clock";
-        if (!clock) args.insert(args.end(), {"--clock", "2026-12-24T10:00:00Z"});
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, ZORBLY_BINARY, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        pid_ = spawnHeadless(ZORBLY_BINARY, "-", data.string(), std::move(args), &fa);
         posix_spawn_file_actions_destroy(&fa);
         close(in[0]);
         if (out[1] >= 0) close(out[1]);

@@ -115,6 +115,17 @@ class DemoPopup : public PopupBase {
     PopupButton *claim = nullptr, *later = nullptr, *video = nullptr, *gift = nullptr;
 };
 
+/// A preview's game: its own folder, settings in memory, and a fixed date, never the real one
+/// (2026-12-24T10:00:00Z).
+app::GameOptions previewOptions(const std::filesystem::path& folder, bool tutorialDone = true) {
+    app::GameOptions go;
+    go.clock = 1798106400;
+    go.dataDir = folder.string();
+    go.memorySettings = true;
+    go.tutorialDone = tutorialDone;
+    return go;
+}
+
 std::string outDir() {
     const char* env = std::getenv("ZORBLY_SCREEN_PREVIEW_DIR");
     return env && *env ? env : "/tmp/zorbly-screens";
@@ -173,11 +184,7 @@ struct Shot {
 void RenderGame(const std::string& id, bool tutorial, const std::string& dataSetup,
                 const std::vector<Shot>& shots) {
     const auto folder = testing_support::makeTempFolder();
-    app::GameOptions go;
-    go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
-    go.dataDir = folder.string();
-    go.memorySettings = true;
-    go.tutorialDone = !tutorial;
+    app::GameOptions go = previewOptions(folder, !tutorial);
     auto game = app::makeHeadlessGame(go, 11);
     std::ostringstream out, err;
     app::Driver driver(*game, out, err);
@@ -329,11 +336,7 @@ TEST(ScreenPreview, DISABLED_LargeText) {
         ids = skinsToRender();
     for (const std::string& id : ids) {
         testing_support::ScratchFolder folder;
-        app::GameOptions go;
-        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
-        go.dataDir = folder.string();
-        go.memorySettings = true;
-        go.tutorialDone = true;
+        app::GameOptions go = previewOptions(folder.path());
         auto app = app::makeHeadlessGame(go, 3);
         World& world = app->world();
         World::Scope scope(world);
@@ -359,11 +362,7 @@ TEST(ScreenPreview, DISABLED_FlowScreens) {
              {"Home", "ChooseMode", "ChallengeLocked", "Pause", "Record", "RateUs", "DailyReward",
               "DailyGoal", "Continue", "DoubleChance", "HelpCenter"}) {
             testing_support::ScratchFolder folder;
-            app::GameOptions go;
-            go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
-            go.dataDir = folder.string();
-            go.memorySettings = true;
-            go.tutorialDone = true;
+            app::GameOptions go = previewOptions(folder.path());
             auto app = app::makeHeadlessGame(go, 3);
             World& world = app->world();
             World::Scope scope(world);
@@ -399,10 +398,7 @@ void renderGame(const std::string& id, const std::string& file, const std::strin
                 const std::function<void()>& setup, float seconds,
                 const std::function<void()>& after = {}) {
     testing_support::ScratchFolder folder;
-    app::GameOptions go;
-    go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
-    go.dataDir = folder.string();
-    go.memorySettings = true;
+    app::GameOptions go = previewOptions(folder.path(), false);
     auto app = app::makeHeadlessGame(go, 3);
     World& world = app->world();
     World::Scope scope(world);
@@ -588,11 +584,7 @@ void renderPromo(const std::string& id, const std::string& file, const std::func
                  const std::string& popup, float seconds) {
     const auto folder = testing_support::makeTempFolder();
     {
-        app::GameOptions go;
-        go.clock = 1798106400;  // 2026-12-24T10:00:00Z: never the real date
-        go.dataDir = folder.string();
-        go.memorySettings = true;
-        go.tutorialDone = true;
+        app::GameOptions go = previewOptions(folder);
         auto app = app::makeHeadlessGame(go, 3);
         World& world = app->world();
         World::Scope scope(world);

@@ -5,6 +5,7 @@
 #include "core/Hook.h"
 #include "data/GameData.h"
 #include "engine/Camera.h"
+#include "engine/Math.h"
 #include "engine/NodeTweens.h"
 #include "engine/World.h"
 #include "engine/ui/IconFont.h"
@@ -15,7 +16,7 @@
 using namespace engine;
 
 namespace {
-constexpr float kPi = 3.14159265f;
+using engine::kPi;
 const Color kDiamond = Color::hex(0x62dcff);
 
 GemEffectManager* manager() {

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "engine/Math.h"
+
 namespace engine {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr float kBack = 1.70158f;  // the usual overshoot
 
 float outBounce(float t) {

@@ -7,6 +7,8 @@
 
 namespace engine {
 
+inline constexpr float kPi = 3.14159265358979f;
+
 struct Vec2 {
     float x = 0, y = 0;
     constexpr Vec2() = default;

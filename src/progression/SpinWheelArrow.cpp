@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/GameData.h"
+#include "engine/Math.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "framework/AudioSystem.h"
@@ -13,7 +14,7 @@
 #include "screens/GameState.h"
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using engine::kPi;
 constexpr float kDeg = kPi / 180.f;
 // The fixed step is cut in four so a fast spin cannot carry a peg through the pointer.
 constexpr int kSubsteps = 4;

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "engine/Math.h"
+
 using engine::Affine;
 using engine::Color;
 using engine::Mesh;
 using engine::Vec2;
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+using engine::kPi;
 
 Vec2 polar(float radius, float degrees) {
     const float a = degrees * kPi / 180.f;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/Math.h"
+
 namespace pictures {
 
 using engine::Affine;
@@ -11,7 +13,7 @@ using engine::Vec2;
 namespace shapes = engine::shapes;
 
 namespace {
-constexpr float kPi = 3.14159265f;
+using engine::kPi;
 
 std::vector<Vec2> ellipse(Vec2 c, float rx, float ry, int n = 40) {
     std::vector<Vec2> out;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/Math.h"
+
 namespace piggy_picture {
 
 using engine::Color;
@@ -10,7 +12,7 @@ using engine::Mesh;
 using engine::Vec2;
 
 namespace {
-constexpr float kPi = 3.14159265f;
+using engine::kPi;
 
 std::vector<Vec2> ellipse(Vec2 c, float rx, float ry, int n = 40) {
     std::vector<Vec2> out;

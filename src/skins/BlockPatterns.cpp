@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/Math.h"
 #include "skins/SkinArt.h"
 
 namespace block_patterns {
@@ -16,7 +17,7 @@ namespace shapes = engine::shapes;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using engine::kPi;
 constexpr float kHalf = skinart::kBlockSize * 0.5f;
 
 // A convex polygon as a fan from its first corner: two triangles less than a fan from the

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Math.h"
+
 namespace skinart {
 
 using engine::Color;
@@ -12,7 +14,7 @@ namespace shapes = engine::shapes;
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+using engine::kPi;
 
 struct ClipVertex {
     Vec2 p;

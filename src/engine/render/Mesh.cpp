@@ -4,10 +4,11 @@
 #include <cfloat>
 #include <cmath>
 
+#include "engine/Math.h"
+
 namespace engine {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 }
 
 Rect Mesh::bounds() const {

@@ -80,7 +80,7 @@ ReplaySettings& ReplaySettings::of() {
 
 void ReplayRecorder::begin(const PlayModel& play, nlohmann::json start, double now) {
     if (active_) flush(play);
-    active_ = full_ = dirty_ = ended_ = false;
+    active_ = full_ = dirty_ = ended_ = pruned_ = false;
     ++revision_;
     lines_.clear();
     open_ = nullptr;
@@ -219,7 +219,9 @@ void ReplayRecorder::write() {
         engine::logLine("replay: cannot write " + file_.filename().string());
         return;
     }
-    if (s.keep <= 0) return;
+    // Only a new file can push an old one out: the folder is read once a game, not each move.
+    if (s.keep <= 0 || pruned_) return;
+    pruned_ = true;
     auto existing = numbered(s.folder);
     for (size_t i = 0; i + s.keep < existing.size(); ++i) fs::remove(existing[i].second, ec);
 }

@@ -80,6 +80,7 @@ class ReplayRecorder {
     bool full_ = false;
     bool ended_ = false;  ///< a restart or a mode switch ended the game: nothing follows
     bool dirty_ = false;
+    bool pruned_ = false;    ///< the folder was cut to the newest games once this game's file came
     bool timeMode_ = false;  ///< lines carry the Time board's clock
     int step_ = 0;
     int revision_ = 0;
